@@ -1,0 +1,90 @@
+#include "engine/core/FrameLoop.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "engine/core/Prefs.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Time.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+// The order of a frame:
+//  1. events and input, so that everything after sees this frame's touches and keys;
+//  2. fixed physics steps (the character motor and the movement controller run in FixedUpdate,
+//     and the physics world steps after them), catching up with the scaled game clock;
+//  3. every component's Update (links dispatch their received messages here), then the routines,
+//     which wait on what the updates produced (downloads, opened packs);
+//  4. LateUpdate, so cameras follow bodies that have already moved;
+//  5. the 3D scene, then the GUI passes drawn over it, then present;
+//  6. preferences written and destroyed objects deleted, once nothing of the frame uses them.
+bool FrameLoop::RunFrame(float dt) {
+  if (!platform_.PollEvents()) Application::quitRequested = true;
+
+  dt = std::clamp(dt, 0.0f, 0.25f);  // a stall (debugger, a blocking connect) must not explode physics
+  Time::unscaledDeltaTime = dt;
+  Time::realtimeSinceStartup += dt;
+  float scaled = dt * Time::timeScale;
+
+  Scene::RunStarts();
+
+  fixedAccumulator_ += scaled;
+  int steps = 0;
+  while (fixedAccumulator_ >= Time::fixedDeltaTime && steps < 8) {
+    fixedAccumulator_ -= Time::fixedDeltaTime;
+    Time::fixedTime += Time::fixedDeltaTime;
+    Time::deltaTime = Time::fixedDeltaTime;
+    Scene::RunPass(&Component::FixedUpdate);
+    for (auto& h : fixedHooks_) h(Time::fixedDeltaTime);
+    ++steps;
+  }
+  if (steps == 8) fixedAccumulator_ = 0.0f;
+
+  Time::time += scaled;
+  Time::deltaTime = scaled;
+  Scene::RunPass(&Component::Update);
+  Routines::Tick();
+  Scene::RunPass(&Component::LateUpdate);
+
+  platform_.RenderScene();
+  platform_.BeginGUI();
+  Scene::RunPass(&Component::OnGUI);
+  platform_.EndGUI();
+  platform_.Present();
+
+  ++Time::frameCount;
+  for (auto& h : endHooks_) h();
+  Prefs::Flush();
+  Scene::CollectDestroyed();
+  return !Application::quitRequested;
+}
+
+void FrameLoop::Run(long maxFrames, double maxSeconds) {
+  double start = Time::Now();
+  double last = start;
+  long frames = 0;
+  float dt = 0.0f;
+  while (true) {
+    if (!RunFrame(dt)) break;
+    ++frames;
+    if (maxFrames > 0 && frames >= maxFrames) break;
+    // Pace the loop: the frame-rate target when set, else 60 frames per second when headless
+    // (a window with vertical sync is paced by Present).
+    int target = Application::targetFrameRate > 0 ? Application::targetFrameRate
+                 : platform_.Headless()            ? 60
+                                                   : 0;
+    double now = Time::Now();
+    if (target > 0) {
+      double wait = 1.0 / target - (now - last);
+      if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+      now = Time::Now();
+    }
+    if (maxSeconds > 0 && now - start >= maxSeconds) break;
+    dt = static_cast<float>(now - last);
+    last = now;
+  }
+  Prefs::Flush();
+}
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#include "engine/core/Log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace engine::log {
+namespace {
+std::mutex mutex;
+std::FILE* file = nullptr;
+bool quiet = false;
+}  // namespace
+
+void Write(std::string_view line) {
+  std::lock_guard lock(mutex);
+  if (!quiet) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+  if (file) {
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fputc('\n', file);
+    std::fflush(file);
+  }
+}
+
+bool OpenFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "a");
+  if (!f) {
+    Write("Log - cannot open log file " + path);
+    return false;
+  }
+  std::lock_guard lock(mutex);
+  if (file) std::fclose(file);
+  file = f;
+  return true;
+}
+
+void CloseFile() {
+  std::lock_guard lock(mutex);
+  if (file) std::fclose(file);
+  file = nullptr;
+}
+
+void SetQuiet(bool q) {
+  std::lock_guard lock(mutex);
+  quiet = q;
+}
+
+}  // namespace engine::log

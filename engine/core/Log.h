@@ -1,0 +1,31 @@
+// The one log sink: every line goes to stdout and, when a log file is open, to that file.
+#pragma once
+#include <fmt/format.h>
+#include <string>
+#include <string_view>
+
+namespace engine::log {
+
+/// Writes one line (a trailing newline is added). Safe to call from any thread.
+void Write(std::string_view line);
+
+/// Opens FILE for appending every later line; returns false (and logs why) when it cannot.
+bool OpenFile(const std::string& path);
+
+/// Closes the log file, if any.
+void CloseFile();
+
+/// Silences stdout (the file still receives every line); for tests that flood the log.
+void SetQuiet(bool quiet);
+
+}  // namespace engine::log
+
+namespace engine {
+
+/// Formats and writes one log line.
+template <typename... Args>
+void Log(fmt::format_string<Args...> f, Args&&... args) {
+  log::Write(fmt::format(f, std::forward<Args>(args)...));
+}
+
+}  // namespace engine

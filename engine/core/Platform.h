@@ -1,0 +1,47 @@
+// What the frame loop needs from the window system: events, drawing and presenting a frame.
+#pragma once
+#include <string>
+
+namespace engine {
+
+/// Screen size in pixels (the drawable size on high-DPI screens) and application flags.
+struct Screen {
+  static inline int width = 1280;
+  static inline int height = 720;
+  static inline bool fullScreen = false;
+};
+
+struct Application {
+  /// Frame-rate target in frames per second; -1 for the platform's default (no explicit cap).
+  static inline int targetFrameRate = -1;
+  /// Vertical-sync count (0 off, 1 every blank, ...).
+  static inline int vSyncCount = 1;
+  static inline bool runInBackground = true;
+  static inline bool quitRequested = false;
+  static void Quit() { quitRequested = true; }
+  /// The application's data folder (built-in resources live below it).
+  static std::string DataPath();
+  static void SetDataPath(const std::string& path);
+};
+
+/// The platform layer of one run: the window, renderer and input (or their null forms when
+/// headless). The frame loop calls these in order once per frame.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  /// Reads the pending window and input events; false when the user closed the window.
+  virtual bool PollEvents() { return true; }
+  /// Draws the 3D scene through every camera.
+  virtual void RenderScene() {}
+  /// Opens and closes the GUI passes of the frame (the toolkit records, the renderer draws).
+  virtual void BeginGUI() {}
+  virtual void EndGUI() {}
+  /// Shows the finished frame; may block for vertical sync.
+  virtual void Present() {}
+  /// Applies Screen::fullScreen, Application::vSyncCount and the like after a change.
+  virtual void ApplyDisplaySettings() {}
+  /// True when there is no window (null renderer, silent audio).
+  virtual bool Headless() const { return true; }
+};
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+// The base of every behaviour attached to a scene object, with the hooks the frame loop calls.
+#pragma once
+
+namespace engine {
+
+class GameObject;
+class Transform;
+
+/// A behaviour on a GameObject. Every hook is a no-op by default. Broadcast messages (LoadEnd,
+/// LoadMap, OnResize) are typed virtual calls delivered by Scene::Broadcast.
+class Component {
+ public:
+  virtual ~Component() = default;
+
+  GameObject* gameObject() const { return gameObject_; }
+  Transform* transform() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool v);
+  /// Enabled and on an object that is active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  // Life cycle.
+  virtual void Awake() {}
+  virtual void Start() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+  // Frame loop.
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnGUI() {}
+
+  // Broadcast messages.
+  virtual void LoadEnd() {}
+  virtual void LoadMap() {}
+  virtual void OnResize() {}
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  GameObject* gameObject_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#include "game/core/Game.h"
+
+#include <charconv>
+
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Random.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Settings.h"
+#include "engine/core/Time.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "game/core/Config.h"
+#include "game/core/Loader.h"
+#include "game/core/Main.h"
+#include "game/content/CLoader.h"
+
+namespace game {
+namespace {
+
+void ApplySettings() {
+  using engine::Settings;
+  MainConfig::IP = Settings::GetString("master.host");
+  MainConfig::PORT = Settings::GetInt("master.port");
+  CLoader::host = Settings::GetString("content.host");
+  engine::Time::timeScale = Settings::GetFloat("time.scale");
+  std::string seed = Settings::GetString("seed");
+  uint64_t s = 0;
+  auto r = std::from_chars(seed.data(), seed.data() + seed.size(), s);
+  if (seed != "random" && r.ec == std::errc() && r.ptr == seed.data() + seed.size()) engine::Random::Seed(s);
+  engine::Prefs::Open(Settings::GetString("prefs.file"));
+}
+
+// The start scene: the boot object with the links and the loader, the GUI root with the screens,
+// the menu camera, the canvas and the main light. All of them live for the whole process.
+void BuildStartScene() {
+  using engine::GameObject;
+  GameObject::Create("DirectionalLight");
+  GameObject::Create("MenuCamera");
+  GameObject::Create("Canvas");
+  GameObject::Create("GUI");
+  GameObject* boot = GameObject::Create("Main");
+  boot->AddComponent<Loader>();
+  boot->AddComponent<Main>();
+}
+
+}  // namespace
+
+void Boot() {
+  DefineSettings();
+  ApplySettings();
+  engine::Scene::AddBuilder([](const std::string& name) { return name == "null"; });
+  BuildStartScene();
+}
+
+void Shutdown() {
+  engine::Routines::Clear();
+  engine::Scene::Clear();
+  engine::Prefs::Flush();
+  Main::ResetStatics();
+  Loader::ResetStatics();
+  CLoader::ResetStatics();
+}
+
+}  // namespace game

@@ -1,0 +1,76 @@
+#include "game/core/Main.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "game/content/CLoader.h"
+
+using engine::GameObject;
+using engine::Log;
+using engine::Scene;
+
+void Main::Awake() {
+  cs = this;
+  // 1-2: the frame loop runs at the platform's default rate and keeps running in the background.
+  Log("Refreshe rate auto: {} x {}", engine::Screen::width, engine::Screen::height);
+  engine::Application::targetFrameRate = -1;
+  engine::Application::runInBackground = true;
+  // 6: fill the content queue; an empty queue broadcasts LoadEnd from inside Init.
+  CLoader::Init();
+  // 9-10: the long-lived objects survive every scene load (a map is a scene of its own).
+  csLight = GameObject::FindRoot("DirectionalLight");
+  Scene::DontDestroyOnLoad(csLight);
+  Scene::DontDestroyOnLoad(gameObject());
+  for (const char* n : {"GUI", "MenuCamera", "Canvas"}) Scene::DontDestroyOnLoad(GameObject::FindRoot(n));
+}
+
+void Main::LoadEnd() { loadEndSeen_ = true; }
+
+void Main::Update() {
+  if (!loadEndSeen_ || (pendingHostCalls.empty() && pendingExec.empty())) return;
+  std::vector<std::string> calls = std::move(pendingHostCalls);
+  pendingHostCalls.clear();
+  for (const std::string& c : calls) {
+    auto eq = c.find('=');
+    std::string name = c.substr(0, eq);
+    std::string value = eq == std::string::npos ? std::string{} : c.substr(eq + 1);
+    if (!HostCall(name, value)) Log("Main - no host entry point named {}", name);
+  }
+  pendingExec.clear();
+}
+
+void Main::cb_get_auth_id(const std::string& value) { uid = value; }
+
+void Main::cb_get_auth_key(const std::string& value) { ukey = value; }
+
+void Main::cb_refresh() {}
+
+bool Main::HostCall(const std::string& name, const std::string& value) {
+  std::string n = name.rfind("Main.", 0) == 0 ? name.substr(5) : name;
+  if (n == "cb_get_auth_id") {
+    cb_get_auth_id(value);
+  } else if (n == "cb_get_auth_key") {
+    cb_get_auth_key(value);
+  } else if (n == "cb_refresh") {
+    cb_refresh();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Main::ResetStatics() {
+  cs = nullptr;
+  igid = 0;
+  gid = "0";
+  key = "NOKEY";
+  version = 100;
+  uid = "0";
+  ukey = "NOKEY";
+  csLight = nullptr;
+  pendingExec.clear();
+  pendingHostCalls.clear();
+}

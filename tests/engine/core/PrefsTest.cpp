@@ -1,0 +1,59 @@
+#include "engine/core/Prefs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using engine::Prefs;
+
+namespace {
+struct TempPrefs : ::testing::Test {
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("prefs_test_" + std::to_string(::getpid()) + "_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                         .string();
+  void SetUp() override {
+    std::remove(path.c_str());
+    Prefs::Open(path);
+  }
+  void TearDown() override { std::remove(path.c_str()); }
+};
+}  // namespace
+
+TEST_F(TempPrefs, ValuesSurviveReopenWithAnyBytes) {
+  Prefs::SetInt("weaponset_2_primary_1234", 21);
+  Prefs::SetFloat("sens", 2.5f);
+  Prefs::SetString("odd key %\n", std::string("two\nlines and % and \x01", 22));
+  ASSERT_TRUE(Prefs::Flush());
+  Prefs::Open(path);
+  EXPECT_EQ(Prefs::GetInt("weaponset_2_primary_1234"), 21);
+  EXPECT_FLOAT_EQ(Prefs::GetFloat("sens"), 2.5f);
+  EXPECT_EQ(Prefs::GetString("odd key %\n"), std::string("two\nlines and % and \x01", 22));
+  EXPECT_EQ(Prefs::GetInt("missing", 7), 7);
+  EXPECT_EQ(Prefs::GetInt("sens", -1), -1) << "a float key read as int gives the fallback";
+}
+
+TEST_F(TempPrefs, FileIsOwnerOnlyAndDeletedKeysStayDeleted) {
+  Prefs::SetString("token", "secret");
+  Prefs::SetInt("gone", 1);
+  Prefs::DeleteKey("gone");
+  ASSERT_TRUE(Prefs::Flush());
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  Prefs::Open(path);
+  EXPECT_FALSE(Prefs::HasKey("gone"));
+  EXPECT_TRUE(Prefs::HasKey("token"));
+}
+
+TEST_F(TempPrefs, BrokenLinesAreSkippedTheRestIsKept) {
+  std::ofstream(path) << "i good 5\ngarbage\ni bad notanumber\ns esc %4\nf fl 0.5\n";
+  Prefs::Open(path);
+  EXPECT_EQ(Prefs::GetInt("good"), 5);
+  EXPECT_FALSE(Prefs::HasKey("bad"));
+  EXPECT_FALSE(Prefs::HasKey("esc"));
+  EXPECT_FLOAT_EQ(Prefs::GetFloat("fl"), 0.5f);
+}

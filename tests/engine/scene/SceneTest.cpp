@@ -1,0 +1,137 @@
+#include "engine/scene/Scene.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/FrameLoop.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Time.h"
+
+using namespace engine;
+
+namespace {
+
+struct Recorder : Component {
+  std::vector<std::string>* log;
+  std::string tag;
+  Recorder(std::vector<std::string>* l, std::string t) : log(l), tag(std::move(t)) {}
+  void Awake() override { log->push_back(tag + ".Awake"); }
+  void Start() override { log->push_back(tag + ".Start"); }
+  void OnEnable() override { log->push_back(tag + ".OnEnable"); }
+  void OnDisable() override { log->push_back(tag + ".OnDisable"); }
+  void Update() override { log->push_back(tag + ".Update"); }
+  void LoadEnd() override { log->push_back(tag + ".LoadEnd"); }
+};
+
+struct SceneFixture : ::testing::Test {
+  std::vector<std::string> log;
+  void TearDown() override {
+    Routines::Clear();
+    Scene::Clear();
+    Time::Reset();
+  }
+};
+
+}  // namespace
+
+TEST_F(SceneFixture, FindByNameAndPathSkipsInactiveAndDestroyed) {
+  GameObject* a = GameObject::Create("a");
+  GameObject* b = GameObject::Create("b", a);
+  GameObject* c = GameObject::Create("c", b);
+  EXPECT_EQ(GameObject::Find("a/b/c"), c);
+  EXPECT_EQ(a->transform.Find("b/c"), &c->transform);
+  EXPECT_EQ(a->transform.Find("b/x"), nullptr);
+  b->SetActive(false);
+  EXPECT_EQ(GameObject::Find("c"), nullptr);
+  EXPECT_FALSE(c->activeInHierarchy());
+  b->SetActive(true);
+  GameObject::Destroy(b);
+  EXPECT_EQ(a->transform.childCount(), 0);
+  EXPECT_EQ(GameObject::Find("c"), nullptr);
+}
+
+TEST_F(SceneFixture, BroadcastReachesActiveObjectsAndTheirChildrenOnly) {
+  GameObject* a = GameObject::Create("a");
+  GameObject::Create("child", a)->AddComponent<Recorder>(&log, "child");
+  GameObject* off = GameObject::Create("off");
+  off->AddComponent<Recorder>(&log, "off");
+  off->SetActive(false);
+  log.clear();
+  Scene::Broadcast([](Component& c) { c.LoadEnd(); });
+  EXPECT_EQ(log, std::vector<std::string>{"child.LoadEnd"});
+}
+
+TEST_F(SceneFixture, LifeCycleOrderAndActivation) {
+  Platform p;
+  FrameLoop loop(p);
+  GameObject* o = GameObject::Create("o");
+  o->AddComponent<Recorder>(&log, "r");
+  loop.RunFrame(0.016f);
+  o->SetActive(false);
+  loop.RunFrame(0.016f);
+  o->SetActive(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.OnDisable",
+                                           "r.OnEnable"}));
+}
+
+TEST_F(SceneFixture, LoadDestroysAllButSurvivors) {
+  GameObject* keep = GameObject::Create("keep");
+  GameObject* kid = GameObject::Create("kid", keep);
+  GameObject::Create("drop");
+  Scene::DontDestroyOnLoad(kid);
+  Scene::AddBuilder([](const std::string& n) {
+    if (n != "arena") return false;
+    GameObject::Create("map");
+    return true;
+  });
+  EXPECT_TRUE(Scene::Load("arena"));
+  Scene::CollectDestroyed();
+  EXPECT_NE(GameObject::FindRoot("keep"), nullptr);
+  EXPECT_EQ(GameObject::FindRoot("drop"), nullptr);
+  EXPECT_NE(GameObject::FindRoot("map"), nullptr);
+  EXPECT_FALSE(Scene::Load("nowhere"));
+}
+
+TEST_F(SceneFixture, EulerRoundTripAndAxes) {
+  for (glm::vec3 e : {glm::vec3(10, 20, 30), glm::vec3(270, 90, 0), glm::vec3(0, 359, 45), glm::vec3(80, 200, 300)}) {
+    glm::vec3 back = Transform::ToEuler(Transform::Euler(e));
+    glm::quat q1 = Transform::Euler(e), q2 = Transform::Euler(back);
+    EXPECT_NEAR(std::abs(glm::dot(q1, q2)), 1.0f, 1e-4f) << e.x << "," << e.y << "," << e.z;
+  }
+  glm::vec3 f = Transform::Euler({0, 90, 0}) * glm::vec3(0, 0, 1);
+  EXPECT_NEAR(f.x, 1.0f, 1e-5f);  // yaw +90 turns forward (+Z) to the right (+X)
+  glm::vec3 d = Transform::Euler({90, 0, 0}) * glm::vec3(0, 0, 1);
+  EXPECT_NEAR(d.y, -1.0f, 1e-5f);  // pitch +90 looks down
+}
+
+namespace {
+Routine Counter(int* n) {
+  for (;;) {
+    ++*n;
+    co_await NextFrame{};
+  }
+}
+Routine WaitFlag(bool* flag, int* done) {
+  co_await WaitUntil{[flag] { return *flag; }};
+  *done = 1;
+}
+}  // namespace
+
+TEST_F(SceneFixture, RoutinesResumeOncePerFrameAndStopWithOwner) {
+  int n = 0, done = 0;
+  bool flag = false;
+  int owner;
+  Routines::Start(Counter(&n), &owner);
+  EXPECT_EQ(n, 1) << "runs at once up to its first wait";
+  Routines::Start(WaitFlag(&flag, &done));
+  Routines::Tick();
+  Routines::Tick();
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(done, 0);
+  flag = true;
+  Routines::Tick();
+  EXPECT_EQ(done, 1);
+  Routines::StopAll(&owner);
+  Routines::Tick();
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(Routines::Count(), 0u);
+}
