@@ -11,6 +11,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/core/Config.h"
+#include "game/core/Console.h"
 #include "game/core/Loader.h"
 #include "game/core/Main.h"
 #include "game/content/CLoader.h"
@@ -58,6 +59,7 @@ void Shutdown() {
   engine::Scene::Clear();
   engine::Prefs::Flush();
   Main::ResetStatics();
+  Console::ResetStatics();
   Loader::ResetStatics();
   CLoader::ResetStatics();
 }

@@ -7,6 +7,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/content/CLoader.h"
+#include "game/core/Console.h"
 
 using engine::GameObject;
 using engine::Log;
@@ -39,7 +40,9 @@ void Main::Update() {
     std::string value = eq == std::string::npos ? std::string{} : c.substr(eq + 1);
     if (!HostCall(name, value)) Log("Main - no host entry point named {}", name);
   }
+  std::vector<std::string> lines = std::move(pendingExec);
   pendingExec.clear();
+  for (const std::string& line : lines) Console::ParsingCommand(line);
 }
 
 void Main::cb_get_auth_id(const std::string& value) { uid = value; }
