@@ -15,6 +15,7 @@
 #include "game/core/Loader.h"
 #include "game/core/Main.h"
 #include "game/content/CLoader.h"
+#include "game/net/NET.h"
 
 namespace game {
 namespace {
@@ -62,6 +63,7 @@ void Shutdown() {
   Console::ResetStatics();
   Loader::ResetStatics();
   CLoader::ResetStatics();
+  NET::ResetStatics();
 }
 
 }  // namespace game
