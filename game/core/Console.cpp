@@ -1,13 +1,119 @@
 #include "game/core/Console.h"
 
+#include <charconv>
+#include <cmath>
+#include <optional>
+
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Time.h"
 
 namespace {
+
 void PushCapped(std::deque<std::string>& list, const std::string& line) {
   list.push_back(line);
   while (list.size() > Console::kMaxLines) list.pop_front();
 }
+
+// Numbers typed on the console: an optional sign and the whole word, nothing around it.
+std::optional<int> ParseInt(const std::string& w) {
+  std::string_view s = w;
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  int v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<float> ParseFloat(const std::string& w) {
+  std::string_view s = w;
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  float v = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+using W = Console::Words;
+using Args = const std::vector<std::string>&;
+
+void CmdShowFps(Args w) {
+  if (auto n = ParseInt(w[1])) Console::showfps = *n == 1;
+}
+
+void CmdFpsMax(Args w) {
+  if (auto n = ParseInt(w[1])) engine::Application::targetFrameRate = *n > 29 ? *n : 30;
+}
+
+// The sensitivities take effect in the local player controller (Controll.sens / zoomsens) and
+// persist for the next start.
+void CmdSens(Args w) {
+  if (auto v = ParseFloat(w[1])) engine::Prefs::SetFloat("sens", *v);
+}
+
+void CmdZoomSens(Args w) {
+  if (auto v = ParseFloat(w[1])) engine::Prefs::SetFloat("zoomsens", *v);
+}
+
+void CmdQuit(Args) { engine::Application::Quit(); }
+
+// The download cache belongs to the content loader; the console only reports.
+void CmdClearCache(Args) { Console::Log("cache cleaned"); }
+
+void CmdVsync(Args w) {
+  auto n = ParseInt(w[1]);
+  if (!n) return;
+  engine::Application::vSyncCount = *n;
+  Console::Log("set vsync = " + std::to_string(*n));
+}
+
+void CmdPatch(Args) { Console::Log("<color=red>Application patch: </color>" + engine::Application::DataPath()); }
+
+// "module" is accepted and does nothing.
+void CmdNothing(Args) {}
+
+// Every console command with its word-count rule. A null handler marks a command whose target
+// (a screen, a link, the roster) is not built yet: it is recognised and does nothing.
+constexpr Console::CommandDef kCommands[] = {
+    {"showfps", W::Exactly(2), CmdShowFps},
+    {"jscall", W::Exactly(2), nullptr},
+    {"fps_max", W::Exactly(2), CmdFpsMax},
+    {"sens", W::Exactly(2), CmdSens},
+    {"zoomsens", W::Exactly(2), CmdZoomSens},
+    {"quit", W::Any(), CmdQuit},
+    {"clearcache", W::Any(), CmdClearCache},
+    {"vsync", W::Exactly(2), CmdVsync},
+    {"menu", W::Any(), nullptr},
+    {"lobby", W::Any(), nullptr},
+    {"mmstart", W::Any(), nullptr},
+    {"mmstop", W::Any(), nullptr},
+    {"module", W::Any(), CmdNothing},
+    {"result", W::Any(), nullptr},
+    {"dc", W::Any(), nullptr},
+    {"dc2", W::Any(), nullptr},
+    {"poligon", W::Any(), nullptr},
+    {"dropmenu", W::Any(), nullptr},
+    {"spec", W::Any(), nullptr},
+    {"skipauth", W::Any(), nullptr},
+    {"hd", W::Any(), nullptr},
+    {"status", W::Any(), nullptr},
+    {"anim", W::Exactly(2), nullptr},
+    {"animstate", W::Exactly(2), nullptr},
+    {"ptest1", W::Any(), nullptr},
+    {"rb", W::Any(), nullptr},
+    {"order", W::Exactly(2), nullptr},
+    {"cmd", W::Exactly(2), nullptr},
+    {"rcon", {2, 3}, nullptr},
+    {"patch", W::Any(), CmdPatch},
+    {"dump", W::Any(), nullptr},
+    {"map", {2, 3}, nullptr},
+    {"tp", W::Exactly(3), nullptr},
+};
+
 }  // namespace
+
+std::span<const Console::CommandDef> Console::Commands() { return kCommands; }
 
 void Console::Log(const std::string& msg) {
   PushCapped(loglist, msg);
@@ -16,12 +122,115 @@ void Console::Log(const std::string& msg) {
 
 void Console::Command(const std::string& cmd) { ParsingCommand(cmd); }
 
+std::vector<std::string> Console::SplitWords(const std::string& cmd) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  for (size_t sp = cmd.find(' '); sp != std::string::npos; sp = cmd.find(' ', start)) {
+    words.push_back(cmd.substr(start, sp - start));
+    start = sp + 1;
+  }
+  words.push_back(cmd.substr(start));
+  return words;
+}
+
 void Console::ParsingCommand(const std::string& cmd) {
   PushCapped(loglist, cmd);
   PushCapped(cmdlist, cmd);
   cmdoffset = -1;
   engine::log::Write(cmd);
+
+  std::vector<std::string> words = SplitWords(cmd);
+  if (const CommandDef* c = Find(words); c && c->run) c->run(words);
 }
+
+const Console::CommandDef* Console::Find(const std::vector<std::string>& words) {
+  if (words.empty()) return nullptr;
+  int n = static_cast<int>(words.size());
+  for (const CommandDef& c : kCommands)
+    if (c.name == words[0]) return n >= c.words.min && n <= c.words.max ? &c : nullptr;
+  return nullptr;
+}
+
+bool Console::AcceptsChar(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
+         c == '.' || c == '_';
+}
+
+// A frame of no measurable length (the first frame, a frozen clock) says nothing about the rate
+// and would divide by zero, so it is not counted.
+void Console::StepFps(float dt) {
+  if (dt <= 0.0f) return;
+  timeleft -= dt;
+  accum += 1.0f / dt;
+  ++frames;
+  if (timeleft > 0.0f) return;
+  float fps = accum / static_cast<float>(frames);
+  fps_text = fmt::format("FPS {:.0f}", fps);
+  fps_color = fps < 25.0f ? BaseColor::Red : fps < 50.0f ? BaseColor::Yellow : BaseColor::Green;
+  accum = 0.0f;
+  frames = 0;
+  timeleft = updateInterval;
+}
+
+bool Console::HistoryUp() {
+  if (cmdlist.empty()) return false;
+  cmdoffset = std::min(cmdoffset + 1, static_cast<int>(cmdlist.size()) - 1);
+  command = cmdlist[cmdlist.size() - 1 - static_cast<size_t>(cmdoffset)];
+  return true;
+}
+
+void Console::OnKey(Key key, bool pressed) {
+  switch (key) {
+    case Key::Minus:
+    case Key::Equals:
+      if (pressed) engine::Screen::fullScreen = !engine::Screen::fullScreen;
+      break;
+    case Key::L:
+      // Toggles Controll.lockcursor once the local player controller exists.
+      break;
+    case Key::F6:
+      if (!pressed) engine::Log("Console - F6");
+      break;
+    case Key::F10:
+      if (pressed) break;
+      if (swallowF10Release_) {
+        swallowF10Release_ = false;
+      } else {
+        ToggleActive();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+bool Console::OnInputKey(Key key) {
+  switch (key) {
+    case Key::Return:
+    case Key::KeypadEnter: {
+      std::string line = std::move(command);
+      command.clear();
+      ParsingCommand(line);
+      return true;
+    }
+    case Key::Up:
+      HistoryUp();
+      return false;
+    case Key::F10:
+      command.clear();
+      SetActive(false);
+      swallowF10Release_ = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Console::Update() {
+  if (showfps) StepFps(engine::Time::unscaledDeltaTime);
+}
+
+void Console::LoadEnd() { cs = this; }
 
 void Console::ResetStatics() {
   cs = nullptr;

@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "game/core/Config.h"
 #include "game/core/Console.h"
+#include "game/core/Lang.h"
 #include "game/core/Loader.h"
 #include "game/core/Main.h"
 #include "game/content/CLoader.h"
@@ -43,6 +44,7 @@ void BuildStartScene() {
   GameObject::Create("GUI");
   GameObject* boot = GameObject::Create("Main");
   boot->AddComponent<Loader>();
+  boot->AddComponent<Console>();
   boot->AddComponent<Main>();
 }
 
@@ -61,6 +63,7 @@ void Shutdown() {
   engine::Prefs::Flush();
   Main::ResetStatics();
   Console::ResetStatics();
+  Lang::ResetStatics();
   Loader::ResetStatics();
   CLoader::ResetStatics();
   NET::ResetStatics();

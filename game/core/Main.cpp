@@ -8,6 +8,7 @@
 #include "engine/scene/Scene.h"
 #include "game/content/CLoader.h"
 #include "game/core/Console.h"
+#include "game/core/Lang.h"
 
 using engine::GameObject;
 using engine::Log;
@@ -19,6 +20,8 @@ void Main::Awake() {
   Log("Refreshe rate auto: {} x {}", engine::Screen::width, engine::Screen::height);
   engine::Application::targetFrameRate = -1;
   engine::Application::runInBackground = true;
+  // 5: the texts, before any screen looks one up.
+  Lang::Init();
   // 6: fill the content queue; an empty queue broadcasts LoadEnd from inside Init.
   CLoader::Init();
   // 9-10: the long-lived objects survive every scene load (a map is a scene of its own).
