@@ -46,8 +46,8 @@ void CmdFpsMax(Args w) {
   if (auto n = ParseInt(w[1])) engine::Application::targetFrameRate = *n > 29 ? *n : 30;
 }
 
-// The sensitivities take effect in the local player controller (Controll.sens / zoomsens) and
-// persist for the next start.
+// The sensitivities persist for the next start; here they also go into Controll.sens and
+// Controll.zoomsens once the local player controller exists.
 void CmdSens(Args w) {
   if (auto v = ParseFloat(w[1])) engine::Prefs::SetFloat("sens", *v);
 }
@@ -179,28 +179,28 @@ bool Console::HistoryUp() {
   return true;
 }
 
-void Console::OnKey(Key key, bool pressed) {
+bool Console::OnKey(Key key, bool pressed) {
   switch (key) {
     case Key::Minus:
     case Key::Equals:
       if (pressed) engine::Screen::fullScreen = !engine::Screen::fullScreen;
-      break;
+      return false;
     case Key::L:
-      // Toggles Controll.lockcursor once the local player controller exists.
-      break;
+      // Here Controll.lockcursor is toggled once the local player controller exists.
+      return false;
     case Key::F6:
       if (!pressed) engine::Log("Console - F6");
-      break;
+      return false;
     case Key::F10:
-      if (pressed) break;
+      if (pressed) return false;
       if (swallowF10Release_) {
         swallowF10Release_ = false;
       } else {
         ToggleActive();
       }
-      break;
+      return true;
     default:
-      break;
+      return false;
   }
 }
 

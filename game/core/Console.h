@@ -78,8 +78,9 @@ class Console : public engine::Component {
   /// Up arrow in the input line: puts the next older history entry into `command`. False (and
   /// nothing changes) when the history is empty.
   bool HistoryUp();
-  /// A key pressed (PRESSED) or released in the frame step, before the GUI passes.
-  void OnKey(Key key, bool pressed);
+  /// A key pressed (PRESSED) or released in the frame step, before the GUI passes. True when
+  /// the console's work for this frame ends (F10 released: the FPS readout skips the frame).
+  bool OnKey(Key key, bool pressed);
   /// A key pressed while the input line has focus; true when the console consumed the event.
   bool OnInputKey(Key key);
 

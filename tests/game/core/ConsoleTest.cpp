@@ -168,13 +168,23 @@ TEST_F(ConsoleFixture, ReturnRunsTheLineAndF10ClosesWithoutReopeningOnRelease) {
   EXPECT_TRUE(console.OnInputKey(Console::Key::F10));
   EXPECT_FALSE(Console::isActive());
   EXPECT_EQ(console.command, "");
-  console.OnKey(Console::Key::F10, false);
+  EXPECT_TRUE(console.OnKey(Console::Key::F10, false)) << "an F10 release ends the frame's console work";
   EXPECT_FALSE(Console::isActive()) << "the release of the closing press is not a toggle";
-  console.OnKey(Console::Key::F10, true);
+  EXPECT_FALSE(console.OnKey(Console::Key::F10, true));
   console.OnKey(Console::Key::F10, false);
   EXPECT_TRUE(Console::isActive());
   Console::ToggleActive();
   EXPECT_FALSE(Console::isActive());
+}
+
+TEST_F(ConsoleFixture, MinusAndEqualsToggleFullScreenOnPress) {
+  bool before = engine::Screen::fullScreen;
+  EXPECT_FALSE(console.OnKey(Console::Key::Minus, true));
+  EXPECT_NE(engine::Screen::fullScreen, before);
+  console.OnKey(Console::Key::Equals, false);
+  EXPECT_NE(engine::Screen::fullScreen, before) << "a release changes nothing";
+  console.OnKey(Console::Key::Equals, true);
+  EXPECT_EQ(engine::Screen::fullScreen, before);
 }
 
 TEST(ConsoleInput, OnlyLettersDigitsSpaceDashDotAndUnderscorePass) {
