@@ -19,7 +19,7 @@ void PushCapped(std::deque<std::string>& list, const std::string& line) {
 // Numbers typed on the console: an optional sign and the whole word, nothing around it.
 std::optional<int> ParseInt(const std::string& w) {
   std::string_view s = w;
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.size() > 1 && s[0] == '+' && s[1] != '-') s.remove_prefix(1);
   int v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
@@ -28,7 +28,7 @@ std::optional<int> ParseInt(const std::string& w) {
 
 std::optional<float> ParseFloat(const std::string& w) {
   std::string_view s = w;
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.size() > 1 && s[0] == '+' && s[1] != '-') s.remove_prefix(1);
   float v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;

@@ -79,6 +79,7 @@ TEST_F(ConsoleFixture, FpsMaxHasAFloorOf30AndIgnoresWhatIsNotANumber) {
   const std::pair<const char*, int> cases[] = {{"fps_max 10", 30}, {"fps_max 60", 60},  {"fps_max 30", 30},
                                                {"fps_max 29", 30}, {"fps_max -5", 30},  {"fps_max +120", 120},
                                                {"fps_max x", -1},  {"fps_max 6o", -1},  {"fps_max 99999999999", -1},
+                                               {"fps_max +-50", -1},  {"fps_max +", -1},   {"fps_max 60.5", -1},
                                                {"fps_max", -1},    {"fps_max 60 1", -1}};
   for (auto [line, want] : cases) {
     Application::targetFrameRate = -1;
