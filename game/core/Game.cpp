@@ -17,6 +17,12 @@
 #include "game/core/Main.h"
 #include "game/content/CLoader.h"
 #include "game/net/NET.h"
+#include "game/economy/GUIChar.h"
+#include "game/economy/GUIInv.h"
+#include "game/economy/GUIInv2.h"
+#include "game/economy/GUIWeapon.h"
+#include "game/economy/Icons.h"
+#include "game/weapons/Shooter.h"
 
 namespace game {
 namespace {
@@ -41,10 +47,15 @@ void BuildStartScene() {
   GameObject::Create("DirectionalLight");
   GameObject::Create("MenuCamera");
   GameObject::Create("Canvas");
-  GameObject::Create("GUI");
+  GameObject* gui = GameObject::Create("GUI");
+  gui->AddComponent<GUIInv>();
+  gui->AddComponent<GUIInv2>();
+  gui->AddComponent<GUIWeapon>();
+  gui->AddComponent<GUIChar>();
   GameObject* boot = GameObject::Create("Main");
   boot->AddComponent<Loader>();
   boot->AddComponent<Console>();
+  boot->AddComponent<Shooter>();
   boot->AddComponent<Main>();
 }
 
@@ -67,6 +78,12 @@ void Shutdown() {
   Loader::ResetStatics();
   CLoader::ResetStatics();
   NET::ResetStatics();
+  Shooter::ResetStatics();
+  GUIInv::ResetStatics();
+  GUIInv2::ResetStatics();
+  GUIWeapon::ResetStatics();
+  GUIChar::ResetStatics();
+  Icons::ResetStatics();
 }
 
 }  // namespace game

@@ -9,6 +9,8 @@
 #include "game/content/CLoader.h"
 #include "game/core/Console.h"
 #include "game/core/Lang.h"
+#include "game/economy/GUIInv.h"
+#include "game/weapons/Shooter.h"
 
 using engine::GameObject;
 using engine::Log;
@@ -24,6 +26,9 @@ void Main::Awake() {
   Lang::Init();
   // 6: fill the content queue; an empty queue broadcasts LoadEnd from inside Init.
   CLoader::Init();
+  // 8: the inventory catalogue on the GUI root.
+  if (GameObject* gui = GameObject::FindRoot("GUI"))
+    if (auto* inv = gui->GetComponent<GUIInv>()) inv->PostAwake();
   // 9-10: the long-lived objects survive every scene load (a map is a scene of its own).
   csLight = GameObject::FindRoot("DirectionalLight");
   Scene::DontDestroyOnLoad(csLight);
@@ -31,7 +36,13 @@ void Main::Awake() {
   for (const char* n : {"GUI", "MenuCamera", "Canvas"}) Scene::DontDestroyOnLoad(GameObject::FindRoot(n));
 }
 
-void Main::LoadEnd() { loadEndSeen_ = true; }
+void Main::LoadEnd() {
+  // The weapon table first: the catalogue's figures and upgrade steps describe its weapons.
+  Shooter::InitWeapons();
+  GUIInv::SetTTX();
+  GUIInv::SetUpgrade();
+  loadEndSeen_ = true;
+}
 
 void Main::Update() {
   if (!loadEndSeen_ || (pendingHostCalls.empty() && pendingExec.empty())) return;
