@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/core/Lang.h"
 #include "game/economy/GUIInv2.h"
 #include "game/weapons/WeaponData.h"
 
@@ -24,6 +25,7 @@ void GUIInv::PostAwake() {
       skin[static_cast<size_t>(c.id)] = std::move(k);
     }
   }
+  LoadLang();
   // With an empty start-up queue the content-loaded broadcast arrived before the catalogue
   // existed, so its icons, figures and default loadouts were set on nothing: set them now.
   if (contentLoaded) {
@@ -32,6 +34,15 @@ void GUIInv::PostAwake() {
     SetUpgrade();
     GUIInv2::LoadSet();
   }
+}
+
+void GUIInv::LoadLang() {
+  sStat = Lang::GetString("_STATS");
+  sFrags = Lang::GetString("_FRAGS");
+  sDeaths = Lang::GetString("_DEATHS");
+  sKD = Lang::GetString("_KD");
+  sGames = Lang::GetString("_GAMES_TOTAL");
+  sWinrate = Lang::GetString("_WIN_RATE");
 }
 
 void GUIInv::LoadEnd() {
