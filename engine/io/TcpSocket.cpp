@@ -103,8 +103,10 @@ std::shared_ptr<TcpSocket> TcpSocket::Connect(const std::string& host, int port,
     resolver->async_resolve(host, std::to_string(port), tcp::resolver::numeric_service,
                             [impl, resolver, finish](std::error_code ec, tcp::resolver::results_type results) {
                               if (ec) return finish(ec);
+                              // The handler keeps the socket alive until the connect has
+                              // completed, also when a time-out abandoned it and closed it.
                               asio::async_connect(impl->sock, results,
-                                                  [finish](std::error_code ec2, const tcp::endpoint&) { finish(ec2); });
+                                                  [impl, finish](std::error_code ec2, const tcp::endpoint&) { finish(ec2); });
                             });
   });
 
