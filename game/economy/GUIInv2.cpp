@@ -40,8 +40,9 @@ void GUIInv2::LoadSet() {
   for (int c = 0; c < kClassCount; ++c) {
     WeaponSet& set = weaponset[static_cast<size_t>(c)];
     for (int s = 0; s < kSlotCount; ++s) {
-      set.Weapon(s) = GUIInv::GetWeaponByName(std::string(kDefaultLoadouts[static_cast<size_t>(c)][static_cast<size_t>(s)]));
-      set.Skin(s) = nullptr;
+      std::string_view name = kDefaultLoadouts[static_cast<size_t>(c)][static_cast<size_t>(s)];
+      set.WeaponAt(s) = GUIInv::GetWeaponByName(std::string(name));
+      set.SkinAt(s) = nullptr;
     }
   }
 }
@@ -54,23 +55,23 @@ void GUIInv2::LoadSetPrefs() {
       if (!Prefs::HasKey(wkey)) continue;
       int wid = Prefs::GetInt(wkey, -1);
       WeaponInv* w = GUIInv::GetWeapon(wid);
-      if (w && w->purch && Fits(*w, c, s)) set.Weapon(s) = w;
+      if (w && w->purch && Fits(*w, c, s)) set.WeaponAt(s) = w;
       // A slot with a saved weapon gets its saved skin or none: a skin must never stay on a
       // slot whose weapon it does not belong to.
       SkinInv* chosen = nullptr;
       std::string skey = SkinKey(c, s);
       if (w && Prefs::HasKey(skey)) {
         SkinInv* k = GUIInv::GetSkin(Prefs::GetInt(skey, -1));
-        if (k && k->purch && k->wid == w->id && set.Weapon(s) == w) chosen = k;
+        if (k && k->purch && k->wid == w->id && set.WeaponAt(s) == w) chosen = k;
       }
-      set.Skin(s) = chosen;
+      set.SkinAt(s) = chosen;
     }
   }
 }
 
 void GUIInv2::EquipWeapon(WeaponInv* w) {
   if (!w || !ValidClassAndSlot(currclass, currslot)) return;
-  weaponset[static_cast<size_t>(currclass)].Weapon(currslot) = w;
+  weaponset[static_cast<size_t>(currclass)].WeaponAt(currslot) = w;
   Prefs::SetInt(WeaponKey(currclass, currslot), w->id);
   // The special slot's throwables make a poor preview, so the soldier keeps the last one.
   if (currslot != kSlotSpecial) previewslot = currslot;
@@ -78,7 +79,7 @@ void GUIInv2::EquipWeapon(WeaponInv* w) {
 
 void GUIInv2::ResetSkin() {
   if (!ValidClassAndSlot(currclass, currslot)) return;
-  weaponset[static_cast<size_t>(currclass)].Skin(currslot) = nullptr;
+  weaponset[static_cast<size_t>(currclass)].SkinAt(currslot) = nullptr;
   Prefs::DeleteKey(SkinKey(currclass, currslot));
 }
 

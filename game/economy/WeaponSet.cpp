@@ -3,7 +3,7 @@
 #include "game/economy/SkinInv.h"
 #include "game/economy/WeaponInv.h"
 
-WeaponInv*& WeaponSet::Weapon(int slot) {
+WeaponInv*& WeaponSet::WeaponAt(int slot) {
   switch (slot) {
     case kSlotPrimary: return primary;
     case kSlotSecondary: return secondary;
@@ -12,9 +12,9 @@ WeaponInv*& WeaponSet::Weapon(int slot) {
   }
 }
 
-WeaponInv* WeaponSet::Weapon(int slot) const { return const_cast<WeaponSet*>(this)->Weapon(slot); }
+WeaponInv* WeaponSet::WeaponAt(int slot) const { return const_cast<WeaponSet*>(this)->WeaponAt(slot); }
 
-SkinInv*& WeaponSet::Skin(int slot) {
+SkinInv*& WeaponSet::SkinAt(int slot) {
   switch (slot) {
     case kSlotPrimary: return skin_primary;
     case kSlotSecondary: return skin_secondary;
@@ -23,14 +23,16 @@ SkinInv*& WeaponSet::Skin(int slot) {
   }
 }
 
-SkinInv* WeaponSet::Skin(int slot) const { return const_cast<WeaponSet*>(this)->Skin(slot); }
+SkinInv* WeaponSet::SkinAt(int slot) const { return const_cast<WeaponSet*>(this)->SkinAt(slot); }
 
 int WeaponSet::WeaponId(int slot) const {
-  const WeaponInv* w = Weapon(slot);
+  if (slot < 0 || slot >= kSlotCount) return kNoSkin;
+  const WeaponInv* w = WeaponAt(slot);
   return w ? w->id : kNoSkin;
 }
 
 int WeaponSet::SkinId(int slot) const {
-  const SkinInv* k = Skin(slot);
+  if (slot < 0 || slot >= kSlotCount) return kNoSkin;
+  const SkinInv* k = SkinAt(slot);
   return k ? k->id : kNoSkin;
 }

@@ -25,14 +25,15 @@ struct WeaponSet {
   SkinInv* skin_melee = nullptr;
 
   /// The weapon field of SLOT (0..3); SLOT must be in range.
-  WeaponInv*& Weapon(int slot);
-  WeaponInv* Weapon(int slot) const;
+  WeaponInv*& WeaponAt(int slot);
+  WeaponInv* WeaponAt(int slot) const;
   /// The skin field of SLOT (0..3); SLOT must be in range.
-  SkinInv*& Skin(int slot);
-  SkinInv* Skin(int slot) const;
+  SkinInv*& SkinAt(int slot);
+  SkinInv* SkinAt(int slot) const;
 
-  /// The weapon id of SLOT as sent to the game server (kNoSkin when the slot is empty).
+  /// The weapon id of SLOT as sent to the game server (255 when the slot is empty or SLOT is
+  /// not 0..3).
   int WeaponId(int slot) const;
-  /// The skin id of SLOT as sent to the game server, kNoSkin for none.
+  /// The skin id of SLOT as sent to the game server, 255 for none.
   int SkinId(int slot) const;
 };

@@ -54,6 +54,8 @@ TEST_F(Loadouts, DefaultsPerClassWithoutSkins) {
   }
   EXPECT_EQ(Set(2).WeaponId(kSlotPrimary), 2);
   EXPECT_EQ(Set(0).WeaponId(kSlotMelee), 17);
+  EXPECT_EQ(Set(0).WeaponId(4), kNoSkin) << "a slot outside 0..3";
+  EXPECT_EQ(Set(0).SkinId(-1), kNoSkin);
 }
 
 TEST_F(Loadouts, KeysNameClassSlotAndAccount) {
