@@ -56,36 +56,37 @@ std::vector<GameObject*> Scene::ActiveRoots() {
   return out;
 }
 
-void Scene::RunStarts() {
-  auto& objs = Storage();
+namespace {
+// Calls FN on every component of every live object that is active in the hierarchy, in creation
+// order. Objects and components added meanwhile wait for the next pass; an object destroyed or
+// deactivated by an earlier call is skipped from then on.
+template <typename F>
+void ForEachActiveComponent(std::vector<std::unique_ptr<GameObject>>& objs, F&& fn) {
   size_t n = objs.size();
   for (size_t i = 0; i < n && i < objs.size(); ++i) {
     GameObject* o = objs[i].get();
-    if (o->destroyed_ || !o->activeInHierarchy()) continue;
-    size_t m = o->components_.size();
-    for (size_t j = 0; j < m && j < o->components_.size(); ++j) {
-      Component* c = o->components_[j].get();
-      if (c->enabled_ && !c->started_ && c->awoken_) {
-        c->started_ = true;
-        c->Start();
-      }
+    size_t m = o->components().size();
+    for (size_t j = 0; j < m && j < o->components().size(); ++j) {
+      if (o->IsDestroyed() || !o->activeInHierarchy()) break;
+      fn(*o->components()[j]);
     }
   }
 }
+}  // namespace
+
+void Scene::RunStarts() {
+  ForEachActiveComponent(Storage(), [](Component& c) {
+    if (c.enabled_ && !c.started_ && c.awoken_) {
+      c.started_ = true;
+      c.Start();
+    }
+  });
+}
 
 void Scene::RunPass(void (Component::*hook)()) {
-  auto& objs = Storage();
-  size_t n = objs.size();
-  for (size_t i = 0; i < n && i < objs.size(); ++i) {
-    GameObject* o = objs[i].get();
-    if (o->destroyed_ || !o->activeInHierarchy()) continue;
-    size_t m = o->components_.size();
-    for (size_t j = 0; j < m && j < o->components_.size(); ++j) {
-      Component* c = o->components_[j].get();
-      if (!c->enabled_ || !c->started_ || o->destroyed_ || !o->activeInHierarchy()) continue;
-      (c->*hook)();
-    }
-  }
+  ForEachActiveComponent(Storage(), [hook](Component& c) {
+    if (c.enabled_ && c.started_) (c.*hook)();
+  });
 }
 
 void Scene::CollectDestroyed() {
