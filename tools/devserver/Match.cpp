@@ -1,0 +1,1114 @@
+#include "tools/devserver/Match.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "engine/core/Log.h"
+#include "game/net/NET.h"
+#include "tools/devserver/Rules.h"
+
+namespace devserver {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kRunSpeed = 5.5f;         // metres per second at speed 100
+constexpr int kMaxViolations = 20;        // implausible messages tolerated before the client is dropped
+constexpr double kRegenDelay = 5.0;       // seconds without damage before regeneration starts
+constexpr double kChatWindow = 5.0;       // at most kChatLines lines per window
+constexpr int kChatLines = 5;
+constexpr size_t kChatMax = 128;          // bytes of one chat line
+constexpr float kHeadBand = 1.35f;        // a head hit must be this far above the feet (client tests 1.5)
+constexpr float kHeadFactor = 2.0f;
+
+// Kinds of thrown objects on the wire, by the special weapon that throws them.
+int KindOf(int wid) {
+  switch (wid) {
+    case 5: return 0;   // grenade
+    case 6: return 1;   // mine
+    case 7: return 2;   // throwing axe
+    case 8: return 3;   // contact charge
+    case 20: return 4;  // shield
+    default: return -1;
+  }
+}
+
+bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+glm::vec3 ReadVec() {
+  float x = NET::READ_FLOAT();
+  float y = NET::READ_FLOAT();
+  float z = NET::READ_FLOAT();
+  return {x, y, z};
+}
+
+float Horizontal(const glm::vec3& a, const glm::vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+float YawTo(const glm::vec3& from, const glm::vec3& to) {
+  return std::atan2(to.x - from.x, to.z - from.z) * 180.0f / kPi;  // 0 faces +z, 90 faces +x
+}
+
+constexpr std::array<std::string_view, 10> kBotNames = {"BOT Ivan", "BOT Olga", "BOT Petr", "BOT Anna", "BOT Oleg",
+                                                        "BOT Vera", "BOT Igor", "BOT Nina", "BOT Yuri", "BOT Lena"};
+
+}  // namespace
+
+struct Match::BotBrain {
+  std::vector<glm::vec3> path;
+  size_t next = 0;
+  double repathAt = 0, thinkAt = 0, nextShot = 0, grenadeAt = 0;
+  int target = -1;
+  glm::vec3 goal{0.0f};
+};
+
+struct Match::Seat_ {
+  Profile prof;
+  bool bot = false;
+  int team = 0;
+  int cls = 0;
+  bool chosen = false;   // the client has picked a class
+  int pendingCls = -1;   // class for the next spawn
+  bool alive = false;
+  double respawnAt = 0;
+  glm::vec3 pos{0.0f};
+  float rx = 0, ry = 0;
+  int mask = 0;
+  double posTime = 0;
+  int health = 0, armor = 0, maxHealth = 100, maxArmor = 0, speed = 100;
+  double lastHurt = 0;
+  float regenAcc = 0;
+  int wslot = 0;
+  double lastFire = -100, lastEntShot = -100, skillReady = 0, specialReady = 0;
+  int score = 0, frags = 0, deaths = 0, damage = 0;
+  int violations = 0;
+  double chatSince = 0;
+  int chatCount = 0;
+  std::unique_ptr<BotBrain> brain;
+};
+
+struct Match::Entity {
+  int32_t uid = 0;
+  int owner = -1, team = 0, kind = 0, wid = 0;
+  glm::vec3 pos{0.0f}, vel{0.0f};
+  double born = 0, fuseAt = 0;
+  bool rested = false, dead = false;
+  int hp = 0, maxhp = 0;
+  float ry = 0;
+};
+
+Match::Match(MatchConfig cfg, MapInfo map, Host& host)
+    : cfg_(std::move(cfg)), map_(std::move(map)), host_(host), rng_(cfg_.seed) {
+  cfg_.capacity = std::clamp(cfg_.capacity, 2, kSlots);
+  cfg_.roundsToWin = 2;  // the client decides the match at two round wins
+  nav_ = std::make_unique<NavGrid>(map_);
+  seats_.resize(kSlots);
+}
+
+Match::~Match() = default;
+
+// --- seats -------------------------------------------------------------------------------------
+
+int Match::Humans() const {
+  int n = 0;
+  for (const auto& s : seats_)
+    if (s && !s->bot) ++n;
+  return n;
+}
+
+int Match::Bots() const {
+  int n = 0;
+  for (const auto& s : seats_)
+    if (s && s->bot) ++n;
+  return n;
+}
+
+int Match::SlotOf(int32_t gid) const {
+  for (int i = 0; i < kSlots; ++i)
+    if (seats_[static_cast<size_t>(i)] && !seats_[static_cast<size_t>(i)]->bot &&
+        seats_[static_cast<size_t>(i)]->prof.gid == gid)
+      return i;
+  return -1;
+}
+
+std::optional<Match::SeatView> Match::Seat(int slot) const {
+  if (slot < 0 || slot >= kSlots || !seats_[static_cast<size_t>(slot)]) return std::nullopt;
+  const Seat_& s = *seats_[static_cast<size_t>(slot)];
+  return SeatView{true, s.bot, s.alive, s.team, s.cls, s.health, s.armor, s.frags, s.deaths, s.score, s.pos};
+}
+
+int Match::FreeSlot() const {
+  for (int i = 0; i < kSlots; ++i)
+    if (!seats_[static_cast<size_t>(i)]) return i;
+  return -1;
+}
+
+int Match::TeamCount(int team, bool humansOnly) const {
+  int n = 0;
+  for (const auto& s : seats_)
+    if (s && s->team == team && (!humansOnly || !s->bot)) ++n;
+  return n;
+}
+
+int Match::Join(const Profile& p, int team, double now) {
+  if (phase_ == Phase::Ended) return -1;
+  if (Humans() >= cfg_.capacity) return -1;
+  if (team != 0 && team != 1) {
+    int h0 = TeamCount(0, true), h1 = TeamCount(1, true);
+    team = h0 != h1 ? (h0 < h1 ? 0 : 1) : (TeamCount(0, false) <= TeamCount(1, false) ? 0 : 1);
+  }
+  // A bot makes room: one of the joining team's, else any.
+  if (FreeSlot() < 0 || TeamCount(0, false) + TeamCount(1, false) >= cfg_.capacity) {
+    int victim = -1;
+    for (int i = 0; i < kSlots; ++i) {
+      const auto& s = seats_[static_cast<size_t>(i)];
+      if (s && s->bot && (victim < 0 || s->team == team)) victim = i;
+    }
+    if (victim < 0) return -1;
+    RemoveSeat(victim, now);
+  }
+  int slot = FreeSlot();
+  if (slot < 0) return -1;
+  auto seat = std::make_unique<Seat_>();
+  seat->prof = p;
+  seat->team = team;
+  seat->lastHurt = now;
+  seats_[static_cast<size_t>(slot)] = std::move(seat);
+  ApplyClass(slot);
+  To(slot, wire::GsAuth(slot, map_.gamemode, map_.name));
+  Introduce(slot);
+  if (phase_ == Phase::Waiting) StartMatch(now);
+  else {
+    BalanceBots(now);
+    // The round as it stands, for the newcomer.
+    if (phase_ == Phase::Prep)
+      To(slot, wire::GsStartRound(static_cast<int32_t>(std::ceil(phaseEnd_ - now)), TimeLeft(now)));
+    else
+      To(slot, wire::GsStartRound(0, TimeLeft(now)));
+    To(slot, wire::GsCapture(static_cast<int>(progress_[0]), static_cast<int>(progress_[1]), sentCapture_[2] < 0 ? 2 : sentCapture_[2]));
+  }
+  engine::Log("GameServer {} - join slot {} team {} gid {}", map_.name, slot, team, p.gid);
+  return slot;
+}
+
+void Match::Introduce(int slot) {
+  const Seat_& me = *seats_[static_cast<size_t>(slot)];
+  // The newcomer learns everybody; everybody learns the newcomer.
+  for (int i = 0; i < kSlots; ++i) {
+    const auto& s = seats_[static_cast<size_t>(i)];
+    if (!s || i == slot) continue;
+    To(slot, wire::GsPlayerInfo(i, s->prof.name, s->prof.level));
+    To(slot, wire::GsPlayerUpdate(UpdateFields(i)));
+    To(slot, wire::GsPlayerScore(i, s->score, s->frags, s->deaths, s->damage));
+    if (s->alive) {
+      To(slot, wire::GsSpawn(i, s->pos, s->ry, TimeLeft(lastTick_)));
+      To(slot, wire::GsHealth(i, s->health, s->armor));
+    }
+  }
+  ToAll(wire::GsPlayerInfo(slot, me.prof.name, me.prof.level));
+  ToAll(wire::GsPlayerUpdate(UpdateFields(slot)));
+  ToAll(wire::GsPlayerScore(slot, me.score, me.frags, me.deaths, me.damage));
+}
+
+int Match::AddBot(int team, double now) {
+  int slot = FreeSlot();
+  if (slot < 0) return -1;
+  auto seat = std::make_unique<Seat_>();
+  seat->bot = true;
+  seat->team = team;
+  seat->prof.bot = true;
+  seat->prof.name = std::string(kBotNames[static_cast<size_t>(slot)]);
+  seat->prof.level = 1 + static_cast<int>(rng_() % 10);
+  seat->cls = static_cast<int>(rng_() % 4);
+  for (int c = 0; c < 4; ++c)
+    for (int s = 0; s < 4; ++s) seat->prof.loadouts[static_cast<size_t>(c)].weapons[static_cast<size_t>(s)] = rules::DefaultWeapon(c, s);
+  seat->chosen = true;
+  seat->brain = std::make_unique<BotBrain>();
+  seat->brain->grenadeAt = now + 15.0 + static_cast<double>(rng_() % 20);
+  seat->wslot = map_.gamemode == 1 ? 3 : 0;
+  seats_[static_cast<size_t>(slot)] = std::move(seat);
+  ApplyClass(slot);
+  Introduce(slot);
+  if (phase_ == Phase::Prep || phase_ == Phase::Live) Spawn(slot, now);
+  return slot;
+}
+
+void Match::RemoveSeat(int slot, double now) {
+  (void)now;
+  if (!seats_[static_cast<size_t>(slot)]) return;
+  seats_[static_cast<size_t>(slot)].reset();
+  for (Entity& e : entities_)
+    if (e.owner == slot) e.owner = -1;  // its objects stay, credited to nobody
+  ToAll(wire::GsDisconnect(slot));
+}
+
+void Match::BalanceBots(double now) {
+  if (!cfg_.bots || Humans() == 0 || phase_ == Phase::Ended) return;
+  while (TeamCount(0, false) + TeamCount(1, false) < cfg_.capacity && FreeSlot() >= 0) {
+    int team = TeamCount(0, false) <= TeamCount(1, false) ? 0 : 1;
+    if (team == 0 && TeamCount(0, false) >= (cfg_.capacity + 1) / 2) team = 1;
+    if (AddBot(team, now) < 0) break;
+  }
+}
+
+void Match::Leave(int slot, double now) {
+  if (slot < 0 || slot >= kSlots || !seats_[static_cast<size_t>(slot)] || seats_[static_cast<size_t>(slot)]->bot) return;
+  engine::Log("GameServer {} - leave slot {}", map_.name, slot);
+  RemoveSeat(slot, now);
+  if (Humans() == 0) {
+    Reset();
+    return;
+  }
+  BalanceBots(now);
+}
+
+void Match::Reset() {
+  for (auto& s : seats_) s.reset();
+  entities_.clear();
+  wins_ = {0, 0};
+  progress_ = {0, 0};
+  sentCapture_[0] = sentCapture_[1] = sentCapture_[2] = -1;
+  round_ = 0;
+  phase_ = Phase::Waiting;
+  ending_ = false;
+}
+
+// --- sending -----------------------------------------------------------------------------------
+
+void Match::To(int slot, const Bytes& m) {
+  if (slot >= 0 && slot < kSlots && seats_[static_cast<size_t>(slot)] && !seats_[static_cast<size_t>(slot)]->bot)
+    host_.Send(slot, m);
+}
+
+void Match::ToAll(const Bytes& m, int except) {
+  for (int i = 0; i < kSlots; ++i)
+    if (i != except) To(i, m);
+}
+
+void Match::ToTeam(int team, const Bytes& m) {
+  for (int i = 0; i < kSlots; ++i)
+    if (seats_[static_cast<size_t>(i)] && seats_[static_cast<size_t>(i)]->team == team) To(i, m);
+}
+
+std::array<int, 13> Match::UpdateFields(int slot) const {
+  const Seat_& s = *seats_[static_cast<size_t>(slot)];
+  const Loadout& l = s.prof.loadouts[static_cast<size_t>(s.cls)];
+  return {slot, s.team, s.cls, std::min(255, s.maxHealth), std::min(255, s.speed), l.weapons[0], l.weapons[1],
+          l.weapons[2], l.weapons[3], l.skins[0], l.skins[1], l.skins[2], l.skins[3]};
+}
+
+// --- rounds ------------------------------------------------------------------------------------
+
+int Match::TimeLeft(double now) const {
+  if (phase_ == Phase::Waiting || phase_ == Phase::Ended) return 0;
+  return std::max(0, static_cast<int>(std::ceil(roundEnd_ - now)));
+}
+
+void Match::StartMatch(double now) {
+  wins_ = {0, 0};
+  round_ = 0;
+  for (auto& s : seats_)
+    if (s) s->score = s->frags = s->deaths = s->damage = 0;
+  BalanceBots(now);
+  StartRound(now);
+}
+
+void Match::StartRound(double now) {
+  ++round_;
+  phase_ = Phase::Prep;
+  phaseEnd_ = now + cfg_.prepSeconds;
+  roundEnd_ = phaseEnd_ + cfg_.roundSeconds;
+  progress_ = {0, 0};
+  // Objects of the last round go; shields are told to fold away (the clients clear the rest).
+  for (Entity& e : entities_)
+    if (!e.dead && e.kind == 4) ToAll(wire::GsDetonate(e.uid, e.pos));
+  entities_.clear();
+  ToAll(wire::GsStartRound(static_cast<int32_t>(cfg_.prepSeconds), static_cast<int32_t>(cfg_.prepSeconds + cfg_.roundSeconds)));
+  sentCapture_[0] = sentCapture_[1] = -1;
+  sentCapture_[2] = 2;
+  ToAll(wire::GsCapture(0, 0, 2));
+  for (int i = 0; i < kSlots; ++i) {
+    auto& s = seats_[static_cast<size_t>(i)];
+    if (!s) continue;
+    if (s->chosen) Spawn(i, now);
+    else s->alive = false;
+  }
+  engine::Log("GameServer {} - round {} starts ({} humans, {} bots)", map_.name, round_, Humans(), Bots());
+}
+
+void Match::EndRound(int winner, double now) {
+  if (winner == 0 || winner == 1) ++wins_[static_cast<size_t>(winner)];
+  ToAll(wire::GsScore(wins_[0], wins_[1], winner));
+  engine::Log("GameServer {} - round {} won by {} ({}:{})", map_.name, round_, winner, wins_[0], wins_[1]);
+  if (wins_[0] >= cfg_.roundsToWin || wins_[1] >= cfg_.roundsToWin) {
+    EndMatch(wins_[0] > wins_[1] ? 0 : 1, now);
+  } else if (round_ >= cfg_.maxRounds) {
+    EndMatch(wins_[0] == wins_[1] ? 2 : (wins_[0] > wins_[1] ? 0 : 1), now);
+  } else {
+    phase_ = Phase::Break;
+    phaseEnd_ = now + cfg_.breakSeconds;
+  }
+}
+
+void Match::EndMatch(int result, double now) {
+  phase_ = Phase::Ended;
+  phaseEnd_ = now + cfg_.endSeconds;
+  std::vector<MatchCredit> credits;
+  for (int i = 0; i < kSlots; ++i) {
+    auto& s = seats_[static_cast<size_t>(i)];
+    if (!s || s->bot) continue;
+    const bool won = s->team == result;
+    const int exp = std::clamp(s->score + (won ? 100 : result == 2 ? 60 : 30), 0, 65535);
+    const int gold = std::clamp(exp * 10, 0, 65535);
+    To(i, wire::GsGameEnd(exp, gold, result));
+    if (s->prof.gid > 0) credits.push_back({s->prof.gid, exp, gold, s->frags, s->deaths, won});
+  }
+  engine::Log("GameServer {} - match over, result {}", map_.name, result);
+  host_.Ended(credits);
+}
+
+void Match::UpdateCapture(double dt, double now) {
+  std::array<int, 2> in{0, 0};
+  for (const auto& s : seats_)
+    if (s && s->alive && map_.capture.Contains(s->pos + glm::vec3(0, 0.1f, 0))) ++in[static_cast<size_t>(s->team)];
+  int holder = 2;
+  if (in[0] > 0 && in[1] == 0) holder = 0;
+  if (in[1] > 0 && in[0] == 0) holder = 1;
+  if (holder != 2) {
+    float& p = progress_[static_cast<size_t>(holder)];
+    p = std::min(100.0f, p + cfg_.captureRate * static_cast<float>(dt) * static_cast<float>(std::min(in[static_cast<size_t>(holder)], 3)));
+  }
+  int p0 = static_cast<int>(progress_[0]), p1 = static_cast<int>(progress_[1]);
+  if ((p0 != sentCapture_[0] || p1 != sentCapture_[1] || holder != sentCapture_[2]) && now - lastCaptureSend_ >= 0.25) {
+    sentCapture_[0] = p0;
+    sentCapture_[1] = p1;
+    sentCapture_[2] = holder;
+    lastCaptureSend_ = now;
+    ToAll(wire::GsCapture(p0, p1, holder));
+  }
+  if (progress_[0] >= 100.0f) EndRound(0, now);
+  else if (progress_[1] >= 100.0f) EndRound(1, now);
+}
+
+void Match::Tick(double now) {
+  const double dt = lastTick_ < 0 ? 0.0 : std::clamp(now - lastTick_, 0.0, 0.25);
+  lastTick_ = now;
+  switch (phase_) {
+    case Phase::Waiting:
+      return;
+    case Phase::Ended:
+      if (now >= phaseEnd_) {
+        for (int i = 0; i < kSlots; ++i)
+          if (seats_[static_cast<size_t>(i)] && !seats_[static_cast<size_t>(i)]->bot) host_.Drop(i, "match over");
+        Reset();
+      }
+      return;
+    case Phase::Break:
+      if (now >= phaseEnd_) StartRound(now);
+      return;
+    case Phase::Prep:
+      if (now >= phaseEnd_) phase_ = Phase::Live;
+      break;
+    case Phase::Live:
+      break;
+  }
+  for (int i = 0; i < kSlots; ++i) {
+    auto& s = seats_[static_cast<size_t>(i)];
+    if (s && !s->alive && s->chosen && s->respawnAt > 0 && now >= s->respawnAt) Spawn(i, now);
+  }
+  Regenerate(dt, now);
+  UpdateEntities(now);
+  for (int i = 0; i < kSlots; ++i)
+    if (seats_[static_cast<size_t>(i)] && seats_[static_cast<size_t>(i)]->bot) ThinkBot(i, dt, now);
+  if (now - lastBotPos_ >= 0.1) {
+    lastBotPos_ = now;
+    for (int i = 0; i < kSlots; ++i) {
+      const auto& s = seats_[static_cast<size_t>(i)];
+      if (s && s->bot && s->alive) ToAll(wire::GsPos(i, s->pos, s->rx, s->ry, s->mask));
+    }
+  }
+  if (phase_ == Phase::Live) {
+    UpdateCapture(dt, now);
+    if (phase_ == Phase::Live && now >= roundEnd_) {
+      int winner = progress_[0] > progress_[1] ? 0 : progress_[1] > progress_[0] ? 1 : 2;
+      EndRound(winner, now);
+    }
+  }
+}
+
+// --- life and death ----------------------------------------------------------------------------
+
+void Match::ApplyClass(int slot) {
+  Seat_& s = *seats_[static_cast<size_t>(slot)];
+  if (s.pendingCls >= 0) {
+    s.cls = s.pendingCls;
+    s.pendingCls = -1;
+  }
+  const auto& perks = s.prof.perks[static_cast<size_t>(s.cls)];
+  s.maxHealth = rules::ClassHealth(s.cls) + rules::PerkBonus(0, perks[0]);
+  s.maxArmor = rules::ClassArmor(s.cls) + rules::PerkBonus(2, perks[2]);
+  s.speed = rules::ClassSpeed(s.cls);
+}
+
+void Match::Spawn(int slot, double now) {
+  Seat_& s = *seats_[static_cast<size_t>(slot)];
+  ApplyClass(slot);
+  const auto& spawns = map_.spawns[static_cast<size_t>(s.team)];
+  glm::vec3 pos = spawns.empty() ? map_.bounds.Center() : spawns[rng_() % spawns.size()].pos;
+  float yaw = spawns.empty() ? 0.0f : spawns[0].yaw;
+  if (!spawns.empty()) {
+    // The spawn point farthest from every living enemy.
+    float best = -1;
+    for (const auto& c : spawns) {
+      float nearest = 1e9f;
+      for (const auto& o : seats_)
+        if (o && o->alive && o->team != s.team) nearest = std::min(nearest, glm::distance(o->pos, c.pos));
+      nearest += static_cast<float>(rng_() % 100) * 0.01f;  // ties broken at random
+      if (nearest > best) {
+        best = nearest;
+        pos = c.pos;
+        yaw = c.yaw;
+      }
+    }
+  }
+  s.alive = true;
+  s.respawnAt = 0;
+  s.pos = pos;
+  s.ry = yaw;
+  s.rx = 0;
+  s.posTime = now;
+  s.health = s.maxHealth;
+  s.armor = s.maxArmor;
+  s.lastHurt = now;
+  s.wslot = map_.gamemode == 1 ? 3 : 0;
+  if (s.brain) s.brain->path.clear();
+  ToAll(wire::GsPlayerUpdate(UpdateFields(slot)));
+  ToAll(wire::GsSpawn(slot, pos, yaw, TimeLeft(now)));
+  ToAll(wire::GsHealth(slot, s.health, s.armor));
+}
+
+void Match::SendScore(int slot) {
+  const Seat_& s = *seats_[static_cast<size_t>(slot)];
+  ToAll(wire::GsPlayerScore(slot, std::min(s.score, 32767), std::min(s.frags, 32767), std::min(s.deaths, 32767),
+                            std::min(s.damage, 32767)));
+}
+
+void Match::Damage(int attacker, int victim, int amount, int hitbox, int wid, double now) {
+  if (victim < 0 || victim >= kSlots || !seats_[static_cast<size_t>(victim)] || amount <= 0) return;
+  Seat_& v = *seats_[static_cast<size_t>(victim)];
+  if (!v.alive || phase_ != Phase::Live) return;
+  Seat_* a = attacker >= 0 && attacker < kSlots ? seats_[static_cast<size_t>(attacker)].get() : nullptr;
+  if (a && attacker != victim && a->team == v.team) return;  // no friendly fire
+  // Armour takes half of every hit while it lasts.
+  const int absorbed = std::min(v.armor, amount / 2);
+  v.armor -= absorbed;
+  const int taken = std::min(v.health, amount - absorbed);
+  v.health -= taken;
+  v.lastHurt = now;
+  ToAll(wire::GsHealth(victim, std::max(0, v.health), v.armor));
+  if (a && attacker != victim) {
+    a->damage += taken + absorbed;
+    a->score = a->frags * 10 + a->damage / 10;
+    To(attacker, wire::GsDamageInfo(hitbox, amount));
+  }
+  if (v.health <= 0) Kill(attacker, victim, hitbox, wid, now);
+  else if (a && attacker != victim) SendScore(attacker);
+}
+
+void Match::Kill(int killer, int victim, int hitbox, int wid, double now) {
+  Seat_& v = *seats_[static_cast<size_t>(victim)];
+  v.alive = false;
+  v.health = 0;
+  v.respawnAt = now + cfg_.respawnSeconds;
+  ++v.deaths;
+  ToAll(wire::GsKill(killer >= 0 ? killer : victim, victim, hitbox, wid));
+  if (killer >= 0 && killer != victim && seats_[static_cast<size_t>(killer)]) {
+    Seat_& k = *seats_[static_cast<size_t>(killer)];
+    ++k.frags;
+    k.score = k.frags * 10 + k.damage / 10;
+    SendScore(killer);
+  }
+  SendScore(victim);
+}
+
+void Match::Regenerate(double dt, double now) {
+  for (auto& s : seats_) {
+    if (!s || !s->alive || s->health >= s->maxHealth || now - s->lastHurt < kRegenDelay) continue;
+    const int per = rules::PerkBonus(1, s->prof.perks[static_cast<size_t>(s->cls)][1]);
+    if (per <= 0) continue;
+    s->regenAcc += static_cast<float>(per * dt);
+    if (s->regenAcc >= 1.0f) {
+      int add = static_cast<int>(s->regenAcc);
+      s->regenAcc -= static_cast<float>(add);
+      s->health = std::min(s->maxHealth, s->health + add);
+      for (int i = 0; i < kSlots; ++i)
+        if (seats_[static_cast<size_t>(i)].get() == s.get()) ToAll(wire::GsHealth(i, s->health, s->armor));
+    }
+  }
+}
+
+int Match::CurrentWeapon(int slot) const {
+  const Seat_& s = *seats_[static_cast<size_t>(slot)];
+  return s.prof.loadouts[static_cast<size_t>(s.cls)].weapons[static_cast<size_t>(s.wslot)];
+}
+
+bool Match::SightClear(const glm::vec3& a, const glm::vec3& b) const {
+  if (!map_.LineOfSight(a, b)) return false;
+  for (const Entity& e : entities_) {
+    if (e.dead || e.kind != 4 || !e.rested) continue;
+    Box shield{e.pos + glm::vec3(-0.6f, 0.0f, -0.6f), e.pos + glm::vec3(0.6f, 1.8f, 0.6f)};
+    if (SegmentHitsBox(a, b, shield)) return false;
+  }
+  return true;
+}
+
+// --- client messages ---------------------------------------------------------------------------
+
+void Match::Violation(int slot, std::string_view what) {
+  Seat_& s = *seats_[static_cast<size_t>(slot)];
+  if (++s.violations == 1 || s.violations % 10 == 0)
+    engine::Log("GameServer {} - slot {} implausible {} ({} so far)", map_.name, slot, what, s.violations);
+  if (s.violations > kMaxViolations) host_.Drop(slot, "too many implausible messages");
+}
+
+void Match::Receive(int slot, std::span<const uint8_t> msg, double now) {
+  if (slot < 0 || slot >= kSlots || !seats_[static_cast<size_t>(slot)] || seats_[static_cast<size_t>(slot)]->bot) return;
+  const int len = static_cast<int>(msg.size());
+  if (len < 4 || msg[0] != wire::kProto || NET::DecodeShort(msg, 2) != len) {
+    host_.Drop(slot, "malformed frame");
+    return;
+  }
+  const int id = msg[1];
+  // Exact payload sizes of the fixed-size messages; the others are checked by their handlers.
+  auto need = [&](int size) {
+    if (len == size) return true;
+    host_.Drop(slot, "wrong length of message " + std::to_string(id));
+    return false;
+  };
+  NET::BEGIN_READ(msg, len, 4);
+  switch (id) {
+    case gs::kPos: if (need(25)) OnPos(slot, now); break;
+    case gs::kAttack: OnAttack(slot, len, now); break;
+    case gs::kReload:
+      if (need(5) && seats_[static_cast<size_t>(slot)]->alive) ToAll(wire::GsReload(slot), slot);
+      break;
+    case gs::kSpecial: if (need(4)) OnSpecial(slot, now); break;
+    case gs::kSpecialDrop: if (need(32)) OnSpecialDrop(slot, now); break;
+    case gs::kEntPos: if (need(20)) OnEntPos(slot, now); break;
+    case gs::kEntDamage: if (need(21)) OnEntDamage(slot, now); break;
+    case gs::kEntAttack: if (need(9)) OnEntAttack(slot, now); break;
+    case gs::kChangeWeapon: if (need(5)) OnChangeWeapon(slot); break;
+    case gs::kChat: OnChat(slot, now); break;
+    case gs::kChangeClass: if (need(5)) OnChangeClass(slot, now); break;
+    case gs::kReloadEnd: need(4); break;
+    case gs::kBolt: if (need(29)) OnBolt(slot); break;
+    case gs::kCommand: {
+      std::string cmd = NET::READ_STRING();
+      engine::Log("GameServer {} - slot {} command ignored ({} bytes)", map_.name, slot, cmd.size());
+      break;
+    }
+    case gs::kAuth: host_.Drop(slot, "second authentication"); break;
+    default: host_.Drop(slot, "unknown message " + std::to_string(id)); break;
+  }
+}
+
+void Match::OnPos(int slot, double now) {
+  Seat_& s = *seats_[static_cast<size_t>(slot)];
+  glm::vec3 p = ReadVec();
+  float lx = NET::READ_FLOAT(), ly = NET::READ_FLOAT();
+  int mask = NET::READ_BYTE();
+  if (!Finite(p) || !std::isfinite(lx) || !std::isfinite(ly)) {
+    host_.Drop(slot, "position not a number");
+    return;
+  }
+  if (!s.alive) return;  // late updates of a dead body
+  Box wide{map_.bounds.min - glm::vec3(2.0f), map_.bounds.max + glm::vec3(2.0f, 20.0f, 2.0f)};
+  if (!wide.Contains(p)) {
+    Violation(slot, "position outside the map");
+    return;
+  }
+  const float dt = static_cast<float>(std::max(0.0, now - s.posTime));
+  const float allowed = kRunSpeed * static_cast<float>(s.speed) / 100.0f * dt * 1.5f + 2.0f;
+  if (Horizontal(p, s.pos) > allowed) {
+    Violation(slot, "movement speed");
+    return;
+  }
+  s.pos = p;
+  s.rx = lx;
+  s.ry = ly;
+  s.mask = mask & 0x3F;
+  s.posTime = now;
+  ToAll(wire::GsPos(slot, p, lx, ly, s.mask), slot);
+}
+
+void Match::OnAttack(int slot, int len, double now) {
+  if (len != 4 && (len < 20 || (len - 20) % 14 != 0)) {
+    host_.Drop(slot, "wrong length of an attack");
+    return;
+  }
+  Seat_& s = *seats_[static_cast<size_t>(slot)];
+  const int wid = CurrentWeapon(slot);
+  const int wslot = rules::WeaponSlot(wid);
+  if (!s.alive || (phase_ != Phase::Live && phase_ != Phase::Prep)) return;
+  if (wslot == 2 || (map_.gamemode == 1 && wslot != 3)) {
+    Violation(slot, "attack with a weapon that does not fire");
+    return;
+  }
+  // The client may add half a second after a knife hit but never fires faster than its weapon.
+  if (now - s.lastFire < rules::FireInterval(wid) * 0.7 - 0.05) {
+    Violation(slot, "fire interval");
+    return;
+  }
+  s.lastFire = now;
+  const int count = len == 4 ? 0 : (len - 20) / 14;
+  if (count > rules::Pellets(wid)) {
+    Violation(slot, "too many hits in one shot");
+    return;
+  }
+  std::vector<std::pair<int, int>> shown;
+  std::vector<std::array<int, 3>> hits;  // victim, head, damage
+  if (count > 0) {
+    glm::vec3 from = ReadVec();
+    (void)NET::READ_LONG();  // the client's clock; the server judges by its own
+    if (!Finite(from)) {
+      host_.Drop(slot, "attack origin not a number");
+      return;
+    }
+    const int dmg = rules::Damage(wid, s.prof.upgrades[static_cast<size_t>(wid * 3 + 2)]);
+    for (int k = 0; k < count; ++k) {
+      int vid = NET::READ_BYTE();
+      int head = NET::READ_BYTE();
+      glm::vec3 hp = ReadVec();
+      if (vid >= kSlots || head > 1 || !Finite(hp)) {
+        host_.Drop(slot, "attack hit out of range");
+        return;
+      }
+      shown.push_back({vid, head});
+      const auto& v = seats_[static_cast<size_t>(vid)];
+      if (!v || !v->alive || vid == slot || v->team == s.team) continue;
+      // The hit point must lie on the victim as the server knows it, within reach, in sight.
+      if (Horizontal(hp, v->pos) > 2.0f || hp.y < v->pos.y - 0.5f || hp.y > v->pos.y + 2.4f) {
+        Violation(slot, "hit away from the victim");
+        continue;
+      }
+      if (glm::distance(hp, s.pos + glm::vec3(0, kEye, 0)) > rules::Reach(wid) + 1.5f) {
+        Violation(slot, "hit out of reach");
+        continue;
+      }
+      glm::vec3 toward = hp + glm::normalize(s.pos + glm::vec3(0, kEye, 0) - hp + glm::vec3(1e-4f)) * 0.1f;
+      if (!SightClear(s.pos + glm::vec3(0, kEye, 0), toward) && !SightClear(s.pos + glm::vec3(0, 1.0f, 0), toward)) {
+        Violation(slot, "hit through a wall");
+        continue;
+      }
+      const bool isHead = head == 1 && hp.y >= v->pos.y + kHeadBand;
+      hits.push_back({vid, isHead ? 1 : 0, static_cast<int>(std::lround(dmg * (isHead ? kHeadFactor : 1.0f)))});
+    }
+  }
+  ToAll(wire::GsAttack(slot, shown), slot);
+  for (auto [vid, head, amount] : hits) Damage(slot, vid, amount, head, wid, now);
+}
+
+void Match::OnSpecial(int slot, double now) {
+  Seat_& s = *seats_[static_cast<size_t>(slot)];
+  if (!s.alive || phase_ != Phase::Live) return;
+  if (now < s.skillReady - 1.0) {
+    Violation(slot, "skill before its cooldown");
+    return;
+  }
+  const int ult = s.prof.perks[static_cast<size_t>(s.cls)][3];
+  s.skillReady = now + rules::kSkillCooldown - rules::PerkBonus(3, ult);
+  const int kind = s.cls;
+  switch (kind) {
+    case 0: {  // assault: the reserve of the primary weapon refilled
+      const int wid = s.prof.loadouts[static_cast<size_t>(s.cls)].weapons[0];
+      const int ammo = std::min(255, rules::Ammo(wid, s.prof.upgrades[static_cast<size_t>(wid * 3)]));
+      To(slot, wire::GsSpecial(slot, 0, ammo, ammo));
+      break;
+    }
+    case 1:  // scout: the enemies are shown to the scout's team
+      ToTeam(s.team, wire::GsSpecial(slot, 1, 0, 0));
+      break;
+    case 2: {  // heavy: health and armour restored, armour raised by 50
+      s.health = s.maxHealth;
+      s.armor = std::min(255, s.maxArmor + 50);
+      To(slot, wire::GsSpecial(slot, 2, 50, 0));
+      ToAll(wire::GsHealth(slot, s.health, s.armor));
+      break;
+    }
+    default:  // the sniper has no class skill
+      To(slot, wire::GsSpecial(slot, kind, 0, 0));
+      break;
+  }
+  ToAll(wire::GsEffect(slot, kind), slot);
+}
+
+int32_t Match::Throw(int slot, int kind, int wid, const glm::vec3& pos, const glm::vec3& force, float ry, double now) {
+  const Seat_& s = *seats_[static_cast<size_t>(slot)];
+  Entity e;
+  e.uid = nextUid_++;
+  e.owner = slot;
+  e.team = s.team;
+  e.kind = kind;
+  e.wid = wid;
+  e.pos = pos;
+  e.vel = force;
+  e.ry = ry;
+  e.born = now;
+  switch (kind) {
+    case 0: e.fuseAt = now + 2.0; break;   // the owner reports the grenade at 1.25 s; detonated then or here
+    case 1: e.fuseAt = now + 60.0; break;  // a mine waits for an enemy
+    case 2: e.fuseAt = now + 5.0; break;   // an axe that hit nobody is gone
+    case 3: e.fuseAt = now + 4.0; break;
+    case 4:
+      e.fuseAt = now + 30.0;
+      e.maxhp = std::max(1, rules::Damage(20, s.prof.upgrades[20 * 3 + 2]));
+      e.hp = e.maxhp;
+      break;
+    default: break;
+  }
+  entities_.push_back(e);
+  ToAll(wire::GsSpecialDrop(slot, e.uid, kind, pos, force, ry));
+  return e.uid;
+}
+
+void Match::OnSpecialDrop(int slot, double now) {
+  Seat_& s = *seats_[static_cast<size_t>(slot)];
+  glm::vec3 pos = ReadVec();
+  glm::vec3 force = ReadVec();
+  float ry = NET::READ_FLOAT();
+  if (!Finite(pos) || !Finite(force) || !std::isfinite(ry)) {
+    host_.Drop(slot, "throw not a number");
+    return;
+  }
+  if (!s.alive || phase_ != Phase::Live || map_.gamemode == 1) return;
+  const int wid = s.prof.loadouts[static_cast<size_t>(s.cls)].weapons[2];
+  const int kind = KindOf(wid);
+  if (kind < 0) {
+    Violation(slot, "throw without a special weapon");
+    return;
+  }
+  if (now < s.specialReady - 1.0) {
+    Violation(slot, "throw before its cooldown");
+    return;
+  }
+  if (glm::distance(pos, s.pos + glm::vec3(0, kEye, 0)) > 3.0f || glm::length(force) > 200.0f) {
+    Violation(slot, "throw origin");
+    return;
+  }
+  const int perk = s.prof.perks[static_cast<size_t>(s.cls)][4];
+  s.specialReady = now + std::max(1.0f, rules::SpecialCooldown(wid) - static_cast<float>(rules::PerkBonus(4, perk)));
+  Throw(slot, kind, wid, pos, force, ry, now);
+}
+
+void Match::OnEntPos(int slot, double now) {
+  const int32_t uid = NET::READ_LONG();
+  glm::vec3 pos = ReadVec();
+  if (!Finite(pos)) {
+    host_.Drop(slot, "object position not a number");
+    return;
+  }
+  auto it = std::find_if(entities_.begin(), entities_.end(), [&](const Entity& e) { return e.uid == uid && !e.dead; });
+  if (it == entities_.end()) return;  // already gone (detonated, or the round ended)
+  if (it->owner != slot) {
+    Violation(slot, "position of another player's object");
+    return;
+  }
+  if (glm::distance(pos, it->pos) > 80.0f || !Box{map_.bounds.min - glm::vec3(2.0f), map_.bounds.max + glm::vec3(2.0f)}.Contains(pos)) {
+    Violation(slot, "object position");
+    return;
+  }
+  if (it->rested && it->kind != 0) return;  // reported once per object
+  it->pos = pos;
+  it->rested = true;
+  if (it->kind == 0) it->fuseAt = std::min(it->fuseAt, now);         // the grenade goes off where it is
+  if (it->kind == 3) it->fuseAt = std::min(it->fuseAt, now + 0.5);  // the charge sticks, then goes off
+}
+
+void Match::OnEntDamage(int slot, double now) {
+  (void)NET::READ_BYTE();
+  const int32_t uid = NET::READ_LONG();
+  glm::vec3 hit = ReadVec();
+  if (!Finite(hit)) {
+    host_.Drop(slot, "object hit not a number");
+    return;
+  }
+  Seat_& s = *seats_[static_cast<size_t>(slot)];
+  if (!s.alive) return;
+  auto it = std::find_if(entities_.begin(), entities_.end(), [&](const Entity& e) { return e.uid == uid && !e.dead; });
+  if (it == entities_.end()) return;
+  const int wid = CurrentWeapon(slot);
+  if (now - s.lastEntShot < rules::FireInterval(wid) * 0.7 - 0.05) {
+    Violation(slot, "object fire interval");
+    return;
+  }
+  s.lastEntShot = now;
+  if (glm::distance(hit, it->pos) > 3.0f || glm::distance(hit, s.pos) > rules::Reach(wid) + 2.0f) {
+    Violation(slot, "object hit away from the object");
+    return;
+  }
+  if (it->kind == 4) {
+    it->hp -= rules::Damage(wid, s.prof.upgrades[static_cast<size_t>(wid * 3 + 2)]);
+    const int pct = std::clamp(it->hp * 100 / std::max(1, it->maxhp), 0, 100);
+    ToAll(wire::GsEntHealth(it->uid, pct));
+    if (it->hp <= 0) {
+      it->dead = true;
+      ToAll(wire::GsDetonate(it->uid, it->pos));
+    }
+  } else if (it->kind == 1 && it->team != s.team) {
+    Detonate(*it, it->pos, now);  // an enemy mine shot goes off
+  }
+}
+
+void Match::OnEntAttack(int slot, double now) {
+  const int32_t uid = NET::READ_LONG();
+  const int vid = NET::READ_BYTE();
+  if (vid >= kSlots) {
+    host_.Drop(slot, "object victim out of range");
+    return;
+  }
+  auto it = std::find_if(entities_.begin(), entities_.end(), [&](const Entity& e) { return e.uid == uid && !e.dead; });
+  if (it == entities_.end() || it->kind != 2) return;
+  if (it->owner != slot) {
+    Violation(slot, "hit with another player's axe");
+    return;
+  }
+  it->dead = true;
+  const auto& v = seats_[static_cast<size_t>(vid)];
+  if (!v || !v->alive) return;
+  if (glm::distance(v->pos, it->pos) > 60.0f || now - it->born > 5.0) {
+    Violation(slot, "axe hit out of reach");
+    return;
+  }
+  Damage(slot, vid, rules::Damage(it->wid, seats_[static_cast<size_t>(slot)]->prof.upgrades[static_cast<size_t>(it->wid * 3 + 2)]), 0,
+         it->wid, now);
+}
+
+void Match::OnChangeWeapon(int slot) {
+  const int val = NET::READ_BYTE();
+  if (val > 3) {
+    host_.Drop(slot, "weapon slot out of range");
+    return;
+  }
+  Seat_& s = *seats_[static_cast<size_t>(slot)];
+  if (map_.gamemode == 1 && val != 3) {
+    Violation(slot, "weapon other than the knife");
+    return;
+  }
+  s.wslot = val;
+  ToAll(wire::GsChangeWeapon(slot, val), slot);
+}
+
+void Match::OnChat(int slot, double now) {
+  const int len = NET::readlen;
+  if (len < 6) {
+    host_.Drop(slot, "wrong length of a chat line");
+    return;
+  }
+  const int team = NET::READ_BYTE();
+  std::string msg = NET::READ_STRING();
+  if (team > 1 || NET::READ_POS() != len) {
+    host_.Drop(slot, "malformed chat line");
+    return;
+  }
+  Seat_& s = *seats_[static_cast<size_t>(slot)];
+  if (now - s.chatSince > kChatWindow) {
+    s.chatSince = now;
+    s.chatCount = 0;
+  }
+  if (++s.chatCount > kChatLines) {
+    Violation(slot, "chat flood");
+    return;
+  }
+  // The clients draw chat with colour markup: the tag brackets never pass.
+  std::erase_if(msg, [](char c) { return c == '<' || c == '>'; });
+  if (msg.size() > kChatMax) msg.resize(kChatMax);
+  while (!msg.empty() && (static_cast<unsigned char>(msg.back()) & 0xC0) == 0x80) msg.pop_back();  // no cut character
+  if (!msg.empty() && static_cast<unsigned char>(msg.back()) >= 0xC0) msg.pop_back();
+  if (msg.empty()) return;
+  if (team == 1) ToTeam(s.team, wire::GsChat(slot, 1, msg));
+  else ToAll(wire::GsChat(slot, 0, msg));
+}
+
+void Match::OnChangeClass(int slot, double now) {
+  const int cls = NET::READ_BYTE();
+  if (cls > 3) {
+    host_.Drop(slot, "class out of range");
+    return;
+  }
+  Seat_& s = *seats_[static_cast<size_t>(slot)];
+  s.pendingCls = cls;
+  const bool first = !s.chosen;
+  s.chosen = true;
+  if (phase_ == Phase::Prep || (first && !s.alive && phase_ == Phase::Live)) {
+    Spawn(slot, now);  // a new class is put on at once while the round has not begun
+  } else if (!s.alive && s.respawnAt == 0 && phase_ == Phase::Live) {
+    Spawn(slot, now);
+  } else if (!s.alive) {
+    ApplyClass(slot);
+    ToAll(wire::GsPlayerUpdate(UpdateFields(slot)));
+  }
+}
+
+void Match::OnBolt(int slot) {
+  (void)NET::READ_BYTE();
+  glm::vec3 p = ReadVec();
+  glm::vec3 rot = ReadVec();
+  if (!Finite(p) || !Finite(rot)) {
+    host_.Drop(slot, "bolt not a number");
+    return;
+  }
+  if (!seats_[static_cast<size_t>(slot)]->alive || CurrentWeapon(slot) != 23) return;
+  ToAll(wire::GsBolt(p, rot), slot);
+}
+
+// --- throwables --------------------------------------------------------------------------------
+
+void Match::Detonate(Entity& e, const glm::vec3& at, double now) {
+  if (e.dead) return;
+  e.dead = true;
+  ToAll(wire::GsDetonate(e.uid, at));
+  if (e.kind == 2 || e.kind == 4) return;
+  const float radius = e.kind == 1 ? 3.5f : e.kind == 3 ? 5.0f : 6.0f;
+  const int owner = e.owner;
+  const int upgrade = owner >= 0 && seats_[static_cast<size_t>(owner)]
+                          ? seats_[static_cast<size_t>(owner)]->prof.upgrades[static_cast<size_t>(e.wid * 3 + 2)]
+                          : 0;
+  const int full = rules::Damage(e.wid, upgrade);
+  for (int i = 0; i < kSlots; ++i) {
+    const auto& v = seats_[static_cast<size_t>(i)];
+    if (!v || !v->alive || v->team == e.team) continue;
+    const glm::vec3 chest = v->pos + glm::vec3(0, 1.0f, 0);
+    const float d = glm::distance(chest, at);
+    if (d > radius || !map_.LineOfSight(at + glm::vec3(0, 0.3f, 0), chest)) continue;
+    const float k = d <= 1.0f ? 1.0f : 1.0f - 0.8f * (d - 1.0f) / (radius - 1.0f);
+    Damage(owner, i, static_cast<int>(std::lround(full * k)), 0, e.wid, now);
+  }
+}
+
+void Match::UpdateEntities(double now) {
+  for (size_t n = 0; n < entities_.size(); ++n) {
+    Entity& e = entities_[n];
+    if (e.dead) continue;
+    if (e.kind == 1 && e.rested && now - e.born > 1.0) {
+      for (const auto& v : seats_)
+        if (v && v->alive && v->team != e.team && glm::distance(v->pos, e.pos) < 2.0f) {
+          Detonate(e, e.pos, now);
+          break;
+        }
+    }
+    if (e.dead || now < e.fuseAt) continue;
+    if (e.kind == 0 || e.kind == 3) {
+      glm::vec3 at = e.pos;
+      if (!e.rested) {
+        // Nobody reported where it lies: a simple throw arc down to the ground.
+        const float t = static_cast<float>(e.fuseAt - e.born);
+        at = e.pos + e.vel * t + glm::vec3(0, -4.9f * t * t, 0);
+        at.y = std::max(at.y, map_.ground);
+        at = glm::clamp(at, map_.bounds.min, map_.bounds.max);
+      }
+      Detonate(e, at, now);
+    } else if (e.kind == 4) {
+      e.dead = true;
+      ToAll(wire::GsDetonate(e.uid, e.pos));
+    } else {
+      e.dead = true;
+    }
+  }
+  std::erase_if(entities_, [](const Entity& e) { return e.dead; });
+}
+
+// --- bots --------------------------------------------------------------------------------------
+
+void Match::ThinkBot(int slot, double dt, double now) {
+  Seat_& s = *seats_[static_cast<size_t>(slot)];
+  BotBrain& b = *s.brain;
+  if (!s.alive) return;
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  const glm::vec3 eye = s.pos + glm::vec3(0, kEye, 0);
+  // Who to fight: the nearest enemy in sight, looked for a few times a second.
+  if (now >= b.thinkAt) {
+    b.thinkAt = now + 0.3;
+    b.target = -1;
+    float best = map_.gamemode == 1 ? 30.0f : 45.0f;
+    for (int i = 0; i < kSlots; ++i) {
+      const auto& o = seats_[static_cast<size_t>(i)];
+      if (!o || !o->alive || o->team == s.team) continue;
+      const float d = glm::distance(o->pos, s.pos);
+      if (d < best && SightClear(eye, o->pos + glm::vec3(0, kEye, 0))) {
+        best = d;
+        b.target = i;
+      }
+    }
+  }
+  const Seat_* t = b.target >= 0 ? seats_[static_cast<size_t>(b.target)].get() : nullptr;
+  if (t && !t->alive) t = nullptr;
+  const bool knife = map_.gamemode == 1;
+  // Where to go: the capture zone once the round runs; the knife bot runs at its target.
+  if (phase_ == Phase::Live && (b.path.empty() || b.next >= b.path.size() || now >= b.repathAt)) {
+    glm::vec3 goal = b.goal;
+    if (knife && t) goal = t->pos;
+    else if (b.path.empty() || b.next >= b.path.size() || !map_.capture.Contains(b.goal + glm::vec3(0, 0.1f, 0))) {
+      Box inner = map_.capture;
+      inner.min += glm::vec3(0.5f, 0, 0.5f);
+      inner.max -= glm::vec3(0.5f, 0, 0.5f);
+      goal = nav_->FreePointIn(inner, u(rng_), u(rng_)).value_or(map_.capture.Center());
+    }
+    b.goal = goal;
+    b.path = nav_->Path(s.pos, goal);
+    b.next = 0;
+    b.repathAt = now + (knife ? 1.0 : 4.0 + u(rng_) * 3.0);
+  }
+  s.mask = 0;
+  if (phase_ == Phase::Live && b.next < b.path.size()) {
+    const float speed = kRunSpeed * static_cast<float>(s.speed) / 100.0f * (t && !knife ? 0.5f : 0.85f);
+    float step = speed * static_cast<float>(dt);
+    while (step > 0 && b.next < b.path.size()) {
+      glm::vec3 w = b.path[b.next];
+      w.y = s.pos.y;
+      const float d = glm::distance(w, s.pos);
+      if (d <= step) {
+        s.pos = w;
+        step -= d;
+        ++b.next;
+      } else {
+        s.pos += (w - s.pos) * (step / d);
+        s.ry = YawTo(s.pos, w);
+        step = 0;
+      }
+    }
+    s.mask = 4;  // moving forward
+  }
+  if (!t || phase_ != Phase::Live) return;
+  s.ry = YawTo(s.pos, t->pos);
+  const float dist = glm::distance(t->pos, s.pos);
+  s.rx = -std::atan2(t->pos.y - s.pos.y, std::max(0.1f, Horizontal(t->pos, s.pos))) * 180.0f / kPi;
+  if (now >= b.grenadeAt && !knife && dist > 8.0f && dist < 25.0f) {
+    // Now and then a grenade at the target.
+    b.grenadeAt = now + 20.0 + u(rng_) * 20.0;
+    glm::vec3 dir = t->pos - s.pos;
+    dir.y = 0;
+    glm::vec3 force = glm::normalize(dir + glm::vec3(1e-4f)) * std::min(dist, 20.0f) * 0.8f + glm::vec3(0, 6.0f, 0);
+    const int32_t uid = Throw(slot, 0, 5, eye, force, s.ry, now);
+    for (Entity& e : entities_)
+      if (e.uid == uid) {
+        e.pos = t->pos + glm::vec3(u(rng_) * 3.0f - 1.5f, 0.0f, u(rng_) * 3.0f - 1.5f);
+        e.rested = true;
+        e.fuseAt = now + 1.6;
+      }
+    return;
+  }
+  const int wid = knife ? s.prof.loadouts[static_cast<size_t>(s.cls)].weapons[3] : CurrentWeapon(slot);
+  if (now < b.nextShot) return;
+  if (knife && dist > rules::Reach(wid)) return;
+  b.nextShot = now + std::max(0.12, static_cast<double>(rules::FireInterval(wid))) * (1.2 + u(rng_) * 0.8);
+  // Bots miss: less often up close, more often far away.
+  const float chance = knife ? 0.6f : std::clamp(0.55f - dist * 0.01f, 0.15f, 0.55f);
+  std::vector<std::pair<int, int>> hit;
+  if (u(rng_) < chance) hit.push_back({b.target, u(rng_) < 0.1f ? 1 : 0});
+  ToAll(wire::GsAttack(slot, hit));
+  if (!hit.empty()) {
+    const int dmg = rules::Damage(wid, 0);
+    Damage(slot, b.target, hit[0].second ? static_cast<int>(dmg * kHeadFactor) : dmg, hit[0].second, wid, now);
+  }
+}
+
+}  // namespace devserver

@@ -1,0 +1,176 @@
+// One authoritative match of a game server: up to ten players in two teams, capture rounds,
+// plausibility-checked attacks turned into damage, throwables, class skills, bots, the end.
+// It knows nothing of sockets: the game server feeds it messages and time, it answers through
+// its Host.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/devserver/Accounts.h"
+#include "tools/devserver/MapInfo.h"
+#include "tools/devserver/Wire.h"
+
+namespace devserver {
+
+inline constexpr int kSlots = 10;
+
+/// One class's loadout: weapon and skin ids of the four slots (skin 255 = none).
+struct Loadout {
+  std::array<int, 4> weapons{0, 4, 5, 17};
+  std::array<int, 4> skins{255, 255, 255, 255};
+};
+
+/// What a match needs to know of a player, already checked against the account.
+struct Profile {
+  int32_t gid = 0;  // 0 for bots
+  std::string name;
+  int level = 1;
+  bool bot = false;
+  std::array<Loadout, 4> loadouts;                    // per class
+  std::array<std::array<uint8_t, 8>, 4> perks{};      // per class
+  std::array<uint8_t, 96> upgrades{};                 // weapon * 3 + {ammo, clip, dmg}
+};
+
+struct MatchConfig {
+  std::string map = "map2";
+  int capacity = kSlots;     // players in all, bots included
+  bool bots = true;
+  double prepSeconds = 10, roundSeconds = 150, respawnSeconds = 5, breakSeconds = 5, endSeconds = 8;
+  int roundsToWin = 2, maxRounds = 5;
+  float captureRate = 4.0f;  // percent per second for one player, up to three count
+  uint32_t seed = 1;
+};
+
+class Match {
+ public:
+  class Host {
+   public:
+    virtual ~Host() = default;
+    virtual void Send(int slot, const Bytes& msg) = 0;
+    /// The client in SLOT broke the protocol; the host closes it (and calls Leave).
+    virtual void Drop(int slot, std::string_view why) = 0;
+    /// The match is over: credit these results.
+    virtual void Ended(const std::vector<MatchCredit>& credits) = 0;
+  };
+
+  enum class Phase { Waiting, Prep, Live, Break, Ended };
+
+  Match(MatchConfig cfg, MapInfo map, Host& host);
+  ~Match();
+
+  /// Seats a human on TEAM (-1: the smaller team); the slot, or -1 when the match is full or over.
+  int Join(const Profile& p, int team, double now);
+  /// Frees SLOT (its client left or was dropped).
+  void Leave(int slot, double now);
+  /// One whole message (header included) from the client in SLOT.
+  void Receive(int slot, std::span<const uint8_t> msg, double now);
+  /// Advances timers, rounds, capture, bots; call often (20 times a second).
+  void Tick(double now);
+  /// Back to an empty waiting match (no players, no bots).
+  void Reset();
+
+  Phase phase() const { return phase_; }
+  const MapInfo& map() const { return map_; }
+  const MatchConfig& config() const { return cfg_; }
+  int Humans() const;
+  int Bots() const;
+  int SlotOf(int32_t gid) const;
+  std::array<int, 2> RoundWins() const { return wins_; }
+  std::array<float, 2> CaptureProgress() const { return progress_; }
+
+  /// Read-only view of a seat, for tests and the server list.
+  struct SeatView {
+    bool used, bot, alive;
+    int team, cls, health, armor, frags, deaths, score;
+    glm::vec3 pos;
+  };
+  std::optional<SeatView> Seat(int slot) const;
+
+  /// Player height at which eyes sit, for sight lines.
+  static constexpr float kEye = 1.6f;
+
+ private:
+  struct Seat_;
+  struct Entity;
+  struct BotBrain;
+
+  // Seats and teams.
+  int FreeSlot() const;
+  int TeamCount(int team, bool humansOnly) const;
+  int AddBot(int team, double now);
+  void RemoveSeat(int slot, double now);
+  void BalanceBots(double now);
+  void Introduce(int slot);
+
+  // Sending.
+  void ToAll(const Bytes& m, int except = -1);
+  void ToTeam(int team, const Bytes& m);
+  void To(int slot, const Bytes& m);
+  std::array<int, 13> UpdateFields(int slot) const;
+
+  // Rounds.
+  void StartMatch(double now);
+  void StartRound(double now);
+  void EndRound(int winner, double now);
+  void EndMatch(int result, double now);
+  int TimeLeft(double now) const;
+  void UpdateCapture(double dt, double now);
+
+  // Life and death.
+  void Spawn(int slot, double now);
+  void ApplyClass(int slot);
+  void Damage(int attacker, int victim, int amount, int hitbox, int wid, double now);
+  void Kill(int killer, int victim, int hitbox, int wid, double now);
+  void SendScore(int slot);
+  void Regenerate(double dt, double now);
+
+  // Client messages.
+  void OnPos(int slot, double now);
+  void OnAttack(int slot, int len, double now);
+  void OnSpecial(int slot, double now);
+  void OnSpecialDrop(int slot, double now);
+  void OnEntPos(int slot, double now);
+  void OnEntDamage(int slot, double now);
+  void OnEntAttack(int slot, double now);
+  void OnChangeWeapon(int slot);
+  void OnChat(int slot, double now);
+  void OnChangeClass(int slot, double now);
+  void OnBolt(int slot);
+  void Violation(int slot, std::string_view what);
+
+  // Throwables.
+  int32_t Throw(int slot, int kind, int wid, const glm::vec3& pos, const glm::vec3& force, float ry, double now);
+  void Detonate(Entity& e, const glm::vec3& at, double now);
+  void UpdateEntities(double now);
+  bool SightClear(const glm::vec3& a, const glm::vec3& b) const;
+
+  // Bots.
+  void ThinkBot(int slot, double dt, double now);
+  int CurrentWeapon(int slot) const;
+
+  MatchConfig cfg_;
+  MapInfo map_;
+  std::unique_ptr<NavGrid> nav_;
+  Host& host_;
+  std::mt19937 rng_;
+  Phase phase_ = Phase::Waiting;
+  std::vector<std::unique_ptr<Seat_>> seats_;
+  std::vector<Entity> entities_;
+  int32_t nextUid_ = 1;
+  std::array<int, 2> wins_{0, 0};
+  std::array<float, 2> progress_{0, 0};
+  int sentCapture_[3] = {-1, -1, -1};
+  int round_ = 0;
+  double phaseEnd_ = 0, roundEnd_ = 0, lastTick_ = -1, lastCaptureSend_ = 0, lastBotPos_ = 0;
+  bool ending_ = false;
+};
+
+}  // namespace devserver
