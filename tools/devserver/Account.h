@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "game/economy/EconomyData.h"
+
 namespace devserver {
 
-/// Sizes of the owned-flag and upgrade arrays exactly as the protocol carries them.
-inline constexpr int kWeaponPlaces = 32;
-inline constexpr int kSkinPlaces = 64;
+/// Sizes of the perk and upgrade arrays exactly as the protocol carries them (the owned-flag
+/// arrays have the catalogue's kWeaponPlaces and kSkinPlaces).
 inline constexpr int kClasses = 4;
 inline constexpr int kPerkPlaces = 8;  // per class; 0..4 used
-inline constexpr int kTracks = 3;      // per weapon: ammo, clip, dmg
+inline constexpr int kTracks = kUpgradeTrackCount;  // per weapon: ammo, clip, dmg
 
 struct Account {
   int32_t gid = 0;         // numeric game id (sent to the client, identifies the account everywhere)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <glm/geometric.hpp>
 
 #include "engine/core/Log.h"
@@ -20,6 +21,7 @@ constexpr int kChatLines = 5;
 constexpr size_t kChatMax = 128;          // bytes of one chat line
 constexpr float kHeadBand = 1.35f;        // a head hit must be this far above the feet (client tests 1.5)
 constexpr float kHeadFactor = 2.0f;
+constexpr double kFireWindow = 2.0;       // seconds over which the fire rate is judged
 
 // Kinds of thrown objects on the wire, by the special weapon that throws them.
 int KindOf(int wid) {
@@ -78,6 +80,7 @@ struct Match::Seat_ {
   double lastHurt = 0;
   float regenAcc = 0;
   int wslot = 0;
+  std::deque<double> shots;  // times of the shots in the last kFireWindow seconds
   double lastFire = -100, lastEntShot = -100, skillReady = 0, specialReady = 0;
   int score = 0, frags = 0, deaths = 0, damage = 0;
   int violations = 0;
@@ -653,11 +656,15 @@ void Match::OnAttack(int slot, int len, double now) {
     Violation(slot, "attack with a weapon that does not fire");
     return;
   }
-  // The client may add half a second after a knife hit but never fires faster than its weapon.
-  if (now - s.lastFire < rules::FireInterval(wid) * 0.7 - 0.05) {
+  // Shots may arrive bunched by the network, so the rate is judged over a window: no more
+  // than the weapon's rate allows in two seconds, with a quarter and two shots to spare.
+  while (!s.shots.empty() && now - s.shots.front() > kFireWindow) s.shots.pop_front();
+  const double allowed = kFireWindow / std::max(0.05f, rules::FireInterval(wid)) * 1.25 + 2.0;
+  if (static_cast<double>(s.shots.size()) >= allowed) {
     Violation(slot, "fire interval");
     return;
   }
+  s.shots.push_back(now);
   s.lastFire = now;
   const int count = len == 4 ? 0 : (len - 20) / 14;
   if (count > rules::Pellets(wid)) {
@@ -715,7 +722,7 @@ void Match::OnSpecial(int slot, double now) {
     return;
   }
   const int ult = s.prof.perks[static_cast<size_t>(s.cls)][3];
-  s.skillReady = now + rules::kSkillCooldown - rules::PerkBonus(3, ult);
+  s.skillReady = now + kSkillCooldownBase - rules::PerkBonus(3, ult);
   const int kind = s.cls;
   switch (kind) {
     case 0: {  // assault: the reserve of the primary weapon refilled

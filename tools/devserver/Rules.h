@@ -6,7 +6,6 @@
 
 namespace devserver::rules {
 
-inline constexpr int kSkillCooldown = 30;  // seconds, shortened by the ULTIMATE perk
 inline constexpr float kKnifeReach = 2.0f;
 inline constexpr float kGunReach = 256.0f;
 

@@ -1,0 +1,272 @@
+// The game server's match rules: introductions, damage, rounds, capture, validation, bots.
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include "game/net/NET.h"
+#include "tools/devserver/Match.h"
+#include "tools/devserver/Rules.h"
+
+using namespace devserver;
+
+namespace {
+
+// Records what the match sends and whom it drops.
+struct FakeHost : Match::Host {
+  std::vector<std::pair<int, Bytes>> sent;
+  std::vector<std::pair<int, std::string>> dropped;
+  std::vector<MatchCredit> credits;
+  bool ended = false;
+  void Send(int slot, const Bytes& m) override { sent.push_back({slot, m}); }
+  void Drop(int slot, std::string_view why) override { dropped.push_back({slot, std::string(why)}); }
+  void Ended(const std::vector<MatchCredit>& c) override {
+    credits = c;
+    ended = true;
+  }
+  std::vector<Bytes> To(int slot, int id) const {
+    std::vector<Bytes> out;
+    for (const auto& [s, m] : sent)
+      if (s == slot && m[1] == id) out.push_back(m);
+    return out;
+  }
+};
+
+Bytes Finish() {
+  NET::END_WRITE();
+  auto m = NET::Message();
+  return Bytes(m.begin(), m.end());
+}
+
+Bytes Pos(const glm::vec3& p) {
+  NET::BEGIN_WRITE(245, 1);
+  NET::WRITE_FLOAT(p.x);
+  NET::WRITE_FLOAT(p.y);
+  NET::WRITE_FLOAT(p.z);
+  NET::WRITE_FLOAT(0);
+  NET::WRITE_FLOAT(0);
+  NET::WRITE_BYTE(4);
+  return Finish();
+}
+
+Bytes Attack(const glm::vec3& from, std::vector<std::tuple<int, int, glm::vec3>> hits) {
+  NET::BEGIN_WRITE(245, 3);
+  if (!hits.empty()) {
+    NET::WRITE_FLOAT(from.x);
+    NET::WRITE_FLOAT(from.y);
+    NET::WRITE_FLOAT(from.z);
+    NET::WRITE_LONG(0);
+    for (auto& [vid, head, p] : hits) {
+      NET::WRITE_BYTE(vid);
+      NET::WRITE_BYTE(head);
+      NET::WRITE_FLOAT(p.x);
+      NET::WRITE_FLOAT(p.y);
+      NET::WRITE_FLOAT(p.z);
+    }
+  }
+  return Finish();
+}
+
+Bytes Byte(int id, int v) {
+  NET::BEGIN_WRITE(245, id);
+  NET::WRITE_BYTE(v);
+  return Finish();
+}
+
+Profile Human(int32_t gid) {
+  Profile p;
+  p.gid = gid;
+  p.name = "P" + std::to_string(gid);
+  for (int c = 0; c < 4; ++c)
+    for (int s = 0; s < 4; ++s) p.loadouts[static_cast<size_t>(c)].weapons[static_cast<size_t>(s)] = rules::DefaultWeapon(c, s);
+  return p;
+}
+
+// Two humans of the two teams in the fallback yard, no bots, both spawned and the round live.
+struct Duel : ::testing::Test {
+  FakeHost host;
+  MatchConfig cfg;
+  std::unique_ptr<Match> m;
+  int a = -1, b = -1;
+  double now = 100.0;
+
+  void SetUp() override {
+    cfg.bots = false;
+    cfg.prepSeconds = 1;
+    cfg.roundSeconds = 600;
+    m = std::make_unique<Match>(cfg, MapInfo::Fallback("map2"), host);
+    a = m->Join(Human(1), 0, now);
+    b = m->Join(Human(2), 1, now);
+    m->Receive(a, Byte(26, 0), now);  // assault
+    m->Receive(b, Byte(26, 0), now);
+    Run(1.5);
+    ASSERT_EQ(m->phase(), Match::Phase::Live);
+  }
+  void Run(double seconds) {
+    for (double t = 0; t < seconds; t += 0.05) m->Tick(now += 0.05);
+  }
+  // Walks SLOT to P in steps a runner could make.
+  void Walk(int slot, glm::vec3 p) {
+    glm::vec3 at = m->Seat(slot)->pos;
+    while (glm::distance(at, p) > 0.01f) {
+      glm::vec3 d = p - at;
+      at += glm::length(d) > 1.0f ? glm::normalize(d) : d;
+      now += 0.2;
+      m->Receive(slot, Pos(at), now);
+    }
+  }
+};
+
+}  // namespace
+
+TEST(DevserverMatch, JoinerIsToldItsSlotFirstAndIntroducedToEveryone) {
+  FakeHost host;
+  MatchConfig cfg;
+  cfg.capacity = 6;
+  Match m(cfg, MapInfo::Fallback("map6"), host);
+  int s = m.Join(Human(7), -1, 0.0);
+  ASSERT_GE(s, 0);
+  ASSERT_FALSE(host.sent.empty());
+  const Bytes& first = host.sent.front().second;
+  EXPECT_EQ(first[1], 0);  // recv_auth
+  EXPECT_EQ(first[4], s);
+  EXPECT_EQ(first[5], 1);  // map6 is a knife map
+  EXPECT_EQ(m.Humans() + m.Bots(), 6);
+  // The newcomer heard of every bot: info and update for each.
+  EXPECT_EQ(host.To(s, 2).size(), 6u);
+  EXPECT_GE(host.To(s, 27).size(), 6u);
+  EXPECT_EQ(m.phase(), Match::Phase::Prep);
+  // A second human takes a bot's place; the match stays at its size.
+  int t = m.Join(Human(8), -1, 0.0);
+  EXPECT_GE(t, 0);
+  EXPECT_EQ(m.Humans() + m.Bots(), 6);
+  EXPECT_EQ(m.Seat(s)->team == m.Seat(t)->team, false);
+}
+
+TEST_F(Duel, HitsTurnIntoDamageWithHeadHitsAndArmour) {
+  Walk(a, {-18, 0, -6});
+  Walk(b, {-18, 0, 4});
+  const glm::vec3 from = m->Seat(a)->pos;
+  const glm::vec3 victim = m->Seat(b)->pos;
+  const int dmg = rules::Damage(0, 0);
+  const int hp = m->Seat(b)->health;
+  now += 1;
+  m->Receive(a, Attack(from, {{b, 0, victim + glm::vec3(0, 1, 0)}}), now);
+  EXPECT_EQ(m->Seat(b)->health, hp - dmg);
+  now += 1;
+  m->Receive(a, Attack(from, {{b, 1, victim + glm::vec3(0, 1.7f, 0)}}), now);
+  EXPECT_EQ(m->Seat(b)->health, hp - dmg - 2 * dmg);
+  // A head flag on a hit at the belly counts as a body hit.
+  now += 1;
+  m->Receive(a, Attack(from, {{b, 1, victim + glm::vec3(0, 0.8f, 0)}}), now);
+  EXPECT_EQ(m->Seat(b)->health, hp - 4 * dmg);
+  // The victim saw its health; the attacker its damage number.
+  EXPECT_FALSE(host.To(b, 5).empty());
+  EXPECT_EQ(host.To(a, 8).size(), 3u);
+  EXPECT_TRUE(host.dropped.empty());
+}
+
+TEST_F(Duel, ImplausibleHitsDoNoDamage) {
+  Walk(a, {-18, 0, -6});
+  Walk(b, {-18, 0, 4});
+  const glm::vec3 from = m->Seat(a)->pos, victim = m->Seat(b)->pos;
+  const int hp = m->Seat(b)->health;
+  now += 1;
+  m->Receive(a, Attack(from, {{b, 0, victim + glm::vec3(5, 1, 0)}}), now);  // beside the victim
+  now += 1;
+  m->Receive(a, Attack(from, {{a, 0, from + glm::vec3(0, 1, 0)}}), now);    // itself
+  now += 1;
+  m->Receive(a, Attack(from, {{b, 0, victim + glm::vec3(0, 1, 0)}}), now);
+  EXPECT_EQ(m->Seat(b)->health, hp - rules::Damage(0, 0));
+  // Behind the wall of the yard's west side no shot passes.
+  Walk(b, {-10, 0, 0});
+  Walk(a, {-18, 0, 0});
+  now += 1;
+  m->Receive(a, Attack(m->Seat(a)->pos, {{b, 0, m->Seat(b)->pos + glm::vec3(0, 1, 0)}}), now);
+  EXPECT_EQ(m->Seat(b)->health, hp - rules::Damage(0, 0));
+  // Far more shots than the AK fires in two seconds: the surplus does nothing.
+  Walk(b, {-18, 0, 6});
+  now += 3;
+  const size_t hitsBefore = host.To(a, 8).size();
+  const glm::vec3 at = m->Seat(a)->pos, there = m->Seat(b)->pos + glm::vec3(0, 1, 0);
+  for (int i = 0; i < 60; ++i) m->Receive(a, Attack(at, {{b, 0, there}}), now + i * 0.001);
+  const size_t landed = host.To(a, 8).size() - hitsBefore;
+  EXPECT_GE(landed, 5u);
+  EXPECT_LE(landed, static_cast<size_t>(2.0 / rules::FireInterval(0) * 1.25 + 3.0));
+}
+
+TEST_F(Duel, KillCountsAndRespawns) {
+  Walk(a, {-18, 0, -6});
+  Walk(b, {-18, 0, 4});
+  for (int i = 0; i < 200 && m->Seat(b)->alive; ++i) {
+    now += 0.5;
+    m->Receive(a, Attack(m->Seat(a)->pos, {{b, 1, m->Seat(b)->pos + glm::vec3(0, 1.7f, 0)}}), now);
+  }
+  ASSERT_FALSE(m->Seat(b)->alive);
+  EXPECT_EQ(m->Seat(a)->frags, 1);
+  EXPECT_EQ(m->Seat(b)->deaths, 1);
+  EXPECT_FALSE(host.To(a, 6).empty());  // recv_kill
+  Run(cfg.respawnSeconds + 0.2);
+  EXPECT_TRUE(m->Seat(b)->alive);
+  EXPECT_EQ(m->Seat(b)->health, m->Seat(b)->cls == 0 ? rules::ClassHealth(0) : m->Seat(b)->health);
+}
+
+TEST_F(Duel, CaptureWinsRoundsAndTwoRoundsTheMatch) {
+  for (int round = 0; round < 2; ++round) {
+    Walk(a, m->map().capture.Center() - glm::vec3(0, m->map().capture.Center().y, 0));
+    Run(100.0 / cfg.captureRate + 1.0);
+    EXPECT_EQ(m->RoundWins()[0], round + 1);
+    if (round == 0) {
+      Run(cfg.breakSeconds + cfg.prepSeconds + 0.5);
+      ASSERT_EQ(m->phase(), Match::Phase::Live);
+    }
+  }
+  EXPECT_EQ(m->phase(), Match::Phase::Ended);
+  ASSERT_TRUE(host.ended);
+  ASSERT_EQ(host.credits.size(), 2u);
+  for (const auto& c : host.credits) EXPECT_EQ(c.won, c.gid == 1);
+  EXPECT_EQ(host.To(a, 25).size(), 1u);  // recv_gameend
+}
+
+TEST_F(Duel, MalformedMessagesDropTheClient) {
+  const std::vector<Bytes> bad = {
+      {245, 1, 5, 0, 0},                 // a position of one byte
+      {245, 99, 4, 0},                   // an unknown message
+      {245, 3, 7, 0, 1, 2, 3},           // an attack of three bytes
+      Byte(26, 9),                       // class 9
+      Byte(22, 4),                       // weapon slot 4
+      {244, 9, 5, 0, 1},                 // wrong protocol byte
+      {245, 9, 9, 0, 1},                 // a length field that is not the length
+  };
+  for (const Bytes& msg : bad) {
+    host.dropped.clear();
+    m->Receive(a, msg, now += 0.1);
+    EXPECT_EQ(host.dropped.size(), 1u) << "message " << int(msg[1]);
+  }
+  // Position not a number.
+  host.dropped.clear();
+  m->Receive(a, Pos({std::nanf(""), 0, 0}), now += 0.1);
+  EXPECT_EQ(host.dropped.size(), 1u);
+}
+
+TEST(DevserverMatch, OneHumanAndBotsPlayAWholeMatch) {
+  FakeHost host;
+  MatchConfig cfg;
+  cfg.prepSeconds = 2;
+  cfg.roundSeconds = 90;
+  cfg.seed = 7;
+  Match m(cfg, MapInfo::Fallback("map2"), host);
+  double now = 0;
+  int me = m.Join(Human(5), 0, now);
+  m.Receive(me, Byte(26, 1), now);
+  EXPECT_EQ(m.Bots(), 9);
+  int kills = 0;
+  for (int i = 0; i < 20 * 60 * 12 && !host.ended; ++i) m.Tick(now += 0.05);
+  ASSERT_TRUE(host.ended) << "no result after 12 minutes";
+  for (const auto& [s, msg] : host.sent)
+    if (msg[1] == 6) ++kills;
+  const auto wins = m.RoundWins();
+  EXPECT_TRUE(wins[0] == 2 || wins[1] == 2 || m.phase() == Match::Phase::Ended);
+  EXPECT_GE(wins[0] + wins[1], 2);
+  EXPECT_GT(kills, 0) << "the bots never fought";
+  EXPECT_TRUE(host.dropped.empty());
+}

@@ -1,0 +1,396 @@
+#include "tools/devserver/Devserver.h"
+
+#include <asio.hpp>
+#include <asio/ssl.hpp>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "game/net/NET.h"
+#include "tools/devserver/Accounts.h"
+#include "tools/devserver/Certificate.h"
+#include "tools/devserver/ContentFiles.h"
+#include "tools/devserver/GameServer.h"
+#include "tools/devserver/Master.h"
+
+namespace devserver {
+namespace {
+
+using asio::ip::tcp;
+
+constexpr size_t kRead = 30000;                  // bytes asked for by each read, as the clients do
+constexpr size_t kHold = 65535 + kRead;          // one whole message of the largest length plus one read
+constexpr size_t kMaxQueued = 4 * 1024 * 1024;   // a client this far behind is closed
+constexpr double kTick = 0.05;
+
+// Where a connection's messages go: the master, or game server N.
+struct Role {
+  Master* master = nullptr;
+  GameServer* game = nullptr;
+};
+
+class Conn : public Peer, public std::enable_shared_from_this<Conn> {
+ public:
+  Conn(tcp::socket s, int id, Role role, std::function<double()> clock, std::function<void(int)> gone)
+      : sock_(std::move(s)), id_(id), role_(role), clock_(std::move(clock)), gone_(std::move(gone)) {
+    asio::error_code ec;
+    auto ep = sock_.remote_endpoint(ec);
+    name_ = ec ? "?" : ep.address().to_string() + ":" + std::to_string(ep.port());
+    sock_.set_option(tcp::no_delay(true), ec);
+    buf_.resize(kHold);
+  }
+
+  void Begin() {
+    if (role_.master) role_.master->OnConnect(id_, this);
+    else role_.game->OnConnect(id_, this, clock_());
+    Read();
+  }
+
+  void Send(const Bytes& msg) override {
+    if (closing_) return;
+    queued_ += msg.size();
+    if (queued_ > kMaxQueued) {
+      engine::Log("devserver - {} does not read its messages; closing", name_);
+      closing_ = true;
+      Finish();
+      return;
+    }
+    out_.push_back(msg);
+    if (out_.size() == 1) Write();
+  }
+
+  void Close(std::string_view why) override {
+    if (closing_) return;
+    (void)why;
+    closing_ = true;
+    if (out_.empty()) Finish();  // else after the last write
+  }
+
+  std::string_view Name() const override { return name_; }
+
+ private:
+  void Read() {
+    auto self = shared_from_this();
+    sock_.async_read_some(asio::buffer(buf_.data() + held_, kRead), [self](asio::error_code ec, size_t n) {
+      if (ec || n == 0) return self->Finish();
+      self->held_ += n;
+      self->Cut();
+      if (!self->finished_) self->Read();
+    });
+  }
+
+  // Cuts whole messages off the front of the buffer by their length field.
+  void Cut() {
+    size_t at = 0;
+    while (!finished_ && held_ - at > 3) {
+      const int len = NET::DecodeShort(std::span<const uint8_t>(buf_.data() + at, held_ - at), 2);
+      if (len < 4) {
+        engine::Log("devserver - {} sent a frame length below 4; closing", name_);
+        closing_ = true;
+        return Finish();
+      }
+      if (held_ - at < static_cast<size_t>(len)) break;
+      std::span<const uint8_t> msg(buf_.data() + at, static_cast<size_t>(len));
+      at += static_cast<size_t>(len);
+      if (closing_) continue;
+      if (role_.master) role_.master->OnMessage(id_, msg, clock_());
+      else role_.game->OnMessage(id_, msg, clock_());
+    }
+    if (finished_) return;
+    std::memmove(buf_.data(), buf_.data() + at, held_ - at);
+    held_ -= at;
+  }
+
+  void Write() {
+    auto self = shared_from_this();
+    asio::async_write(sock_, asio::buffer(out_.front()), [self](asio::error_code ec, size_t) {
+      if (ec) return self->Finish();
+      self->queued_ -= self->out_.front().size();
+      self->out_.pop_front();
+      if (!self->out_.empty()) self->Write();
+      else if (self->closing_) self->Finish();
+    });
+  }
+
+  void Finish() {
+    if (finished_) return;
+    finished_ = true;
+    asio::error_code ec;
+    sock_.shutdown(tcp::socket::shutdown_both, ec);
+    sock_.close(ec);
+    // The server logic hears of the close later, never from inside one of its own calls.
+    auto self = shared_from_this();
+    asio::post(sock_.get_executor(), [self] {
+      if (self->role_.master) self->role_.master->OnClose(self->id_);
+      else self->role_.game->OnClose(self->id_, self->clock_());
+      self->gone_(self->id_);
+    });
+  }
+
+  tcp::socket sock_;
+  int id_;
+  Role role_;
+  std::function<double()> clock_;
+  std::function<void(int)> gone_;
+  std::string name_;
+  std::vector<uint8_t> buf_;
+  size_t held_ = 0;
+  std::deque<Bytes> out_;
+  size_t queued_ = 0;
+  bool closing_ = false, finished_ = false;
+};
+
+// One HTTP request for a content file, over a plain or a TLS stream.
+template <typename Stream>
+class HttpConn : public std::enable_shared_from_this<HttpConn<Stream>> {
+ public:
+  HttpConn(Stream s, std::filesystem::path dir, const char* scheme) : s_(std::move(s)), dir_(std::move(dir)), scheme_(scheme) {}
+
+  void Begin() {
+    auto self = this->shared_from_this();
+    asio::async_read_until(s_, req_, "\r\n\r\n", [self](asio::error_code ec, size_t) {
+      if (ec) return;  // closed, too long (the buffer is limited) or not HTTP
+      self->Answer();
+    });
+  }
+
+ private:
+  void Answer() {
+    std::istream in(&req_);
+    std::string method, target, version;
+    in >> method >> target >> version;
+    int status = 200;
+    std::string body;
+    if (method != "GET" || version.rfind("HTTP/1.", 0) != 0) {
+      status = method.empty() ? 400 : 405;
+    } else if (auto file = content::Resolve(dir_, target)) {
+      std::ifstream f(*file, std::ios::binary);
+      std::ostringstream ss;
+      ss << f.rdbuf();
+      body = ss.str();
+      if (!f.good() && !f.eof()) status = 500;
+    } else {
+      status = 404;
+    }
+    const char* text = status == 200 ? "OK" : status == 404 ? "Not Found" : status == 405 ? "Method Not Allowed" : status == 400 ? "Bad Request" : "Internal Server Error";
+    if (status != 200) body = text;
+    engine::Log("ContentHost - {} {} {} -> {} ({} bytes)", scheme_, method.substr(0, 8),
+                target.substr(0, 120), status, body.size());
+    head_ = "HTTP/1.1 " + std::to_string(status) + " " + text + "\r\nContent-Type: application/octet-stream\r\n"
+            "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+    body_ = std::move(body);
+    auto self = this->shared_from_this();
+    std::array<asio::const_buffer, 2> bufs{asio::buffer(head_), asio::buffer(body_)};
+    asio::async_write(s_, bufs, [self](asio::error_code, size_t) { self->End(); });
+  }
+
+  void End();
+
+  Stream s_;
+  std::filesystem::path dir_;
+  const char* scheme_;
+  asio::streambuf req_{8192};
+  std::string head_, body_;
+};
+
+template <>
+void HttpConn<tcp::socket>::End() {
+  asio::error_code ec;
+  s_.shutdown(tcp::socket::shutdown_both, ec);
+}
+
+template <>
+void HttpConn<asio::ssl::stream<tcp::socket>>::End() {
+  auto self = shared_from_this();
+  s_.async_shutdown([self](asio::error_code) {});
+}
+
+}  // namespace
+
+struct Devserver::Impl {
+  Options opt;
+  asio::io_context io;
+  asio::ssl::context tls{asio::ssl::context::tls_server};
+  std::unique_ptr<Accounts> accounts;
+  std::unique_ptr<Master> master;
+  std::vector<std::unique_ptr<GameServer>> games;
+  tcp::acceptor masterAcc{io};
+  std::vector<std::unique_ptr<tcp::acceptor>> gameAcc;
+  tcp::acceptor httpsAcc{io}, httpAcc{io};
+  asio::steady_timer tick{io}, stop{io};
+  asio::signal_set signals{io, SIGINT, SIGTERM};
+  std::map<int, std::shared_ptr<Conn>> conns;
+  int nextId = 1;
+  std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+  std::string cert, key;
+
+  double Now() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
+
+  bool Bind(tcp::acceptor& a, int port, std::string* err) {
+    asio::error_code ec;
+    tcp::endpoint ep(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port));
+    a.open(ep.protocol(), ec);
+    if (!ec) a.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) a.bind(ep, ec);
+    if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec && err) *err = "port " + std::to_string(port) + ": " + ec.message();
+    return !ec;
+  }
+
+  void Accept(tcp::acceptor& a, Role role) {
+    a.async_accept([this, &a, role](asio::error_code ec, tcp::socket s) {
+      if (!a.is_open()) return;
+      if (!ec) {
+        int id = nextId++;
+        auto c = std::make_shared<Conn>(std::move(s), id, role, [this] { return Now(); }, [this](int gone) { conns.erase(gone); });
+        conns[id] = c;
+        c->Begin();
+      }
+      Accept(a, role);
+    });
+  }
+
+  void AcceptHttp() {
+    httpAcc.async_accept([this](asio::error_code ec, tcp::socket s) {
+      if (!httpAcc.is_open()) return;
+      if (!ec) std::make_shared<HttpConn<tcp::socket>>(std::move(s), opt.contentDir, "http")->Begin();
+      AcceptHttp();
+    });
+  }
+
+  void AcceptHttps() {
+    httpsAcc.async_accept([this](asio::error_code ec, tcp::socket s) {
+      if (!httpsAcc.is_open()) return;
+      if (!ec) {
+        auto stream = std::make_shared<asio::ssl::stream<tcp::socket>>(std::move(s), tls);
+        stream->async_handshake(asio::ssl::stream_base::server, [this, stream](asio::error_code hec) {
+          if (hec) {
+            engine::Log("ContentHost - TLS handshake failed: {}", hec.message());
+            return;
+          }
+          std::make_shared<HttpConn<asio::ssl::stream<tcp::socket>>>(std::move(*stream), opt.contentDir, "https")->Begin();
+        });
+      }
+      AcceptHttps();
+    });
+  }
+
+  void Tick() {
+    tick.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kTick)));
+    tick.async_wait([this](asio::error_code ec) {
+      if (ec) return;
+      const double now = Now();
+      master->Tick(now);
+      for (auto& g : games) g->Tick(now);
+      Tick();
+    });
+  }
+
+  void Shutdown() {
+    asio::error_code ec;
+    masterAcc.close(ec);
+    for (auto& a : gameAcc) a->close(ec);
+    httpsAcc.close(ec);
+    httpAcc.close(ec);
+    tick.cancel();
+    stop.cancel();
+    signals.cancel();
+    io.stop();
+  }
+};
+
+Devserver::Devserver(Options opt) : impl_(std::make_unique<Impl>()) { impl_->opt = std::move(opt); }
+Devserver::~Devserver() = default;
+
+bool Devserver::Start(std::string* err) {
+  Impl& m = *impl_;
+  m.accounts = std::make_unique<Accounts>();
+  std::string e;
+  if (!m.accounts->Open(m.opt.dataDir, &e)) {
+    if (err) *err = "account store: " + e;
+    return false;
+  }
+  m.cert = (std::filesystem::path(m.opt.dataDir) / "content-cert.pem").string();
+  m.key = (std::filesystem::path(m.opt.dataDir) / "content-key.pem").string();
+  if (!EnsureCertificate(m.cert, m.key, &e)) {
+    if (err) *err = "certificate: " + e;
+    return false;
+  }
+  asio::error_code ec;
+  m.tls.use_certificate_chain_file(m.cert, ec);
+  if (!ec) m.tls.use_private_key_file(m.key, asio::ssl::context::pem, ec);
+  if (ec) {
+    if (err) *err = "certificate: " + ec.message();
+    return false;
+  }
+  Master::Options mo;
+  mo.bots = m.opt.bots;
+  mo.queueWait = m.opt.queueWait;
+  mo.admins = m.opt.admins;
+  m.master = std::make_unique<Master>(*m.accounts, mo);
+  if (!m.Bind(m.masterAcc, m.opt.masterPort, err)) return false;
+  std::vector<GameServer*> list;
+  for (int i = 0; i < std::max(1, m.opt.gameServers); ++i) {
+    auto a = std::make_unique<tcp::acceptor>(m.io);
+    const int port = m.opt.gamePort == 0 ? 0 : m.opt.gamePort + i;
+    if (!m.Bind(*a, port, err)) return false;
+    MatchConfig cfg;
+    cfg.map = m.opt.maps.empty() ? "map2" : m.opt.maps[static_cast<size_t>(i) % m.opt.maps.size()];
+    cfg.bots = m.opt.bots;
+    cfg.prepSeconds = m.opt.prepSeconds;
+    cfg.roundSeconds = m.opt.roundSeconds;
+    cfg.respawnSeconds = m.opt.respawnSeconds;
+    cfg.breakSeconds = m.opt.breakSeconds;
+    cfg.seed = m.opt.seed + static_cast<uint32_t>(i);
+    std::string why;
+    MapInfo map = MapInfo::Load(m.opt.contentDir, cfg.map, &why).value_or(MapInfo::Fallback(cfg.map));
+    auto g = std::make_unique<GameServer>(i, a->local_endpoint().port(), cfg, std::move(map), *m.master);
+    list.push_back(g.get());
+    m.games.push_back(std::move(g));
+    m.gameAcc.push_back(std::move(a));
+  }
+  m.master->SetGameServers(list);
+  if (!m.Bind(m.httpsAcc, m.opt.contentPort, err) || !m.Bind(m.httpAcc, m.opt.contentHttpPort, err)) return false;
+  m.Accept(m.masterAcc, Role{m.master.get(), nullptr});
+  for (size_t i = 0; i < m.games.size(); ++i) m.Accept(*m.gameAcc[i], Role{nullptr, m.games[i].get()});
+  m.AcceptHttps();
+  m.AcceptHttp();
+  return true;
+}
+
+void Devserver::Run() {
+  Impl& m = *impl_;
+  m.signals.async_wait([&m](asio::error_code ec, int) {
+    if (!ec) m.Shutdown();
+  });
+  if (m.opt.seconds > 0) {
+    m.stop.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(m.opt.seconds)));
+    m.stop.async_wait([&m](asio::error_code ec) {
+      if (!ec) m.Shutdown();
+    });
+  }
+  m.Tick();
+  m.io.run();
+  m.conns.clear();
+}
+
+void Devserver::Stop() {
+  asio::post(impl_->io, [this] { impl_->Shutdown(); });
+}
+
+int Devserver::masterPort() const { return impl_->masterAcc.local_endpoint().port(); }
+std::vector<int> Devserver::gamePorts() const {
+  std::vector<int> p;
+  for (auto& a : impl_->gameAcc) p.push_back(a->local_endpoint().port());
+  return p;
+}
+int Devserver::contentPort() const { return impl_->httpsAcc.local_endpoint().port(); }
+int Devserver::contentHttpPort() const { return impl_->httpAcc.local_endpoint().port(); }
+std::string Devserver::certFile() const { return impl_->cert; }
+
+}  // namespace devserver

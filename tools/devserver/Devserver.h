@@ -1,0 +1,54 @@
+// The devserver process: a master server, game servers and a content host (HTTP and HTTPS) on
+// loopback, all run by one I/O thread so that the server logic needs no locks.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+struct Options {
+  int masterPort = 8882;
+  int gamePort = 25000;  // the first of gameServers consecutive ports (0: any free ports)
+  int gameServers = 1;
+  int contentPort = 8443;      // HTTPS
+  int contentHttpPort = 8080;  // plain HTTP
+  std::string contentDir;      // the content build's data folder
+  std::string dataDir = "devserver-data";
+  bool bots = true;
+  double seconds = 0;          // 0: run until stopped
+  double queueWait = 20.0;
+  double prepSeconds = 10.0, roundSeconds = 150.0, respawnSeconds = 5.0, breakSeconds = 5.0;
+  std::vector<std::string> maps{"map2", "map3", "map4", "map5", "map8", "map6", "map7"};
+  std::set<int32_t> admins;
+  uint32_t seed = 1;
+};
+
+class Devserver {
+ public:
+  explicit Devserver(Options opt);
+  ~Devserver();
+
+  /// Opens the account store, makes the certificate if there is none, binds every port;
+  /// false with ERR set when any of it fails.
+  bool Start(std::string* err);
+  /// Serves until the time is up, a signal arrives or Stop is called.
+  void Run();
+  /// Ends Run from any thread.
+  void Stop();
+
+  int masterPort() const;
+  std::vector<int> gamePorts() const;
+  int contentPort() const;
+  int contentHttpPort() const;
+  /// The certificate clients are told to trust (content.cafile).
+  std::string certFile() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace devserver

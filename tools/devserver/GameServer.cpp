@@ -1,0 +1,174 @@
+#include "tools/devserver/GameServer.h"
+
+#include "engine/core/Log.h"
+#include "game/net/NET.h"
+#include "tools/devserver/Master.h"
+#include "tools/devserver/Rules.h"
+
+namespace devserver {
+namespace {
+
+constexpr double kAuthTimeout = 10.0;     // seconds a client has to authenticate
+constexpr double kReservation = 60.0;     // seconds a queue match waits for its players
+
+}  // namespace
+
+GameServer::GameServer(int index, int port, MatchConfig cfg, MapInfo map, Master& master)
+    : index_(index), port_(port), base_(cfg), master_(master), match_(std::make_unique<Match>(std::move(cfg), std::move(map), *this)) {}
+
+bool GameServer::Free(double now) const { return match_->Humans() == 0 && clients_.empty() && now >= reservedUntil_; }
+
+void GameServer::Reserve(const std::vector<MatchMaker::Member>& members, int capacity, double now) {
+  reserved_.clear();
+  for (const auto& m : members) reserved_[m.gid] = m.team;
+  reservedUntil_ = now + kReservation;
+  // The match is rebuilt for the queue's size; bots fill what the members leave.
+  MatchConfig cfg = base_;
+  cfg.capacity = capacity;
+  match_ = std::make_unique<Match>(cfg, MapInfo(match_->map()), *this);
+  engine::Log("GameServer {} - reserved for {} players of {}", port_, members.size(), capacity);
+}
+
+void GameServer::OnConnect(int id, Peer* peer, double now) { clients_[id] = Client{peer, -1, now}; }
+
+void GameServer::OnClose(int id, double now) {
+  auto it = clients_.find(id);
+  if (it == clients_.end()) return;
+  const int slot = it->second.slot;
+  clients_.erase(it);
+  if (slot >= 0) {
+    bySlot_.erase(slot);
+    match_->Leave(slot, now);
+  }
+}
+
+void GameServer::Close(int id, std::string_view why, double now) {
+  auto it = clients_.find(id);
+  if (it == clients_.end()) return;
+  engine::Log("GameServer {} - closing {}: {}", port_, it->second.peer->Name(), why);
+  it->second.peer->Close(why);
+  OnClose(id, now);
+}
+
+void GameServer::OnMessage(int id, std::span<const uint8_t> msg, double now) {
+  now_ = now;
+  auto it = clients_.find(id);
+  if (it == clients_.end()) return;
+  Client& c = it->second;
+  if (c.slot < 0) {
+    if (msg.size() < 4 || msg[0] != wire::kProto || msg[1] != gs::kAuth) {
+      Close(id, "first message is not the authentication", now);
+      return;
+    }
+    OnAuth(id, c, msg, now);
+    return;
+  }
+  match_->Receive(c.slot, msg, now);
+  FlushDrops(now);
+}
+
+void GameServer::FlushDrops(double now) {
+  while (!drops_.empty()) {
+    auto [slot, why] = drops_.back();
+    drops_.pop_back();
+    auto it = bySlot_.find(slot);
+    if (it != bySlot_.end()) Close(it->second, why, now);
+  }
+}
+
+void GameServer::OnAuth(int id, Client& c, std::span<const uint8_t> msg, double now) {
+  NET::BEGIN_READ(msg, static_cast<int32_t>(msg.size()), 4);
+  const int32_t gid = NET::READ_LONG();
+  const std::string key = NET::READ_STRING();
+  const std::string name = NET::READ_STRING();
+  (void)NET::READ_BYTE();  // level: the account's own is used
+  (void)NET::READ_BYTE();
+  for (int i = 0; i < kWeaponPlaces + kSkinPlaces; ++i) (void)NET::READ_BYTE();  // owned flags: the account's are used
+  const std::string invKey = NET::READ_STRING();
+  for (int i = 0; i < 32 + 96; ++i) (void)NET::READ_BYTE();  // perks, upgrades: the account's are used
+  const std::string upKey = NET::READ_STRING();
+  std::array<Loadout, 4> wanted;
+  for (auto& l : wanted)
+    for (int& w : l.weapons) w = NET::READ_BYTE();
+  for (auto& l : wanted)
+    for (int& s : l.skins) s = NET::READ_BYTE();
+  if (NET::READ_ERROR() || NET::READ_POS() != static_cast<int32_t>(msg.size())) {
+    Close(id, "malformed authentication", now);
+    return;
+  }
+  auto acc = master_.CheckGameKey(gid, key);
+  if (!acc) {
+    Close(id, "authentication with a wrong game key", now);
+    return;
+  }
+  if (invKey != master_.InventoryKey(*acc) || upKey != master_.UpgradesKey(*acc)) {
+    Close(id, "authentication with stale inventory or upgrade keys", now);
+    return;
+  }
+  if (match_->SlotOf(gid) >= 0) {
+    Close(id, "account already in this match", now);
+    return;
+  }
+  int team = -1;
+  if (!reserved_.empty()) {
+    auto r = reserved_.find(gid);
+    if (r == reserved_.end() && now < reservedUntil_) {
+      Close(id, "server reserved for a queue match", now);
+      return;
+    }
+    if (r != reserved_.end()) team = r->second;
+  }
+  // The loadout the client asked for, each weapon and skin checked against the account.
+  Profile p;
+  p.gid = gid;
+  p.name = acc->name;
+  p.level = progress::Level(acc->exp);
+  for (int cls = 0; cls < 4; ++cls) {
+    Loadout& l = p.loadouts[static_cast<size_t>(cls)];
+    for (int slot = 0; slot < 4; ++slot) {
+      int w = wanted[static_cast<size_t>(cls)].weapons[static_cast<size_t>(slot)];
+      bool owned = rules::WeaponExists(w) && (acc->weapons[static_cast<size_t>(w)] || rules::Starter(w));
+      if (!owned || rules::WeaponSlot(w) != slot) w = rules::DefaultWeapon(cls, slot);
+      l.weapons[static_cast<size_t>(slot)] = w;
+      int s = wanted[static_cast<size_t>(cls)].skins[static_cast<size_t>(slot)];
+      bool skin = rules::SkinExists(s) && acc->skins[static_cast<size_t>(s)] && rules::SkinWeapon(s) == w;
+      l.skins[static_cast<size_t>(slot)] = skin ? s : kNoSkin;
+    }
+    for (int k = 0; k < 8; ++k) p.perks[static_cast<size_t>(cls)][static_cast<size_t>(k)] = acc->Perk(cls, k);
+  }
+  p.upgrades = acc->upgrades;
+  (void)name;  // the account's name is shown, not the one the client sent
+  const int slot = match_->Join(p, team, now);
+  if (slot < 0) {
+    Close(id, "match full or over", now);
+    return;
+  }
+  c.slot = slot;
+  bySlot_[slot] = id;
+  reserved_.erase(gid);
+  if (reserved_.empty()) reservedUntil_ = 0;
+}
+
+void GameServer::Tick(double now) {
+  now_ = now;
+  std::vector<int> late;
+  for (auto& [id, c] : clients_)
+    if (c.slot < 0 && now - c.since > kAuthTimeout) late.push_back(id);
+  for (int id : late) Close(id, "no authentication in time", now);
+  if (!reserved_.empty() && now >= reservedUntil_) reserved_.clear();
+  match_->Tick(now);
+  FlushDrops(now);
+}
+
+void GameServer::Send(int slot, const Bytes& msg) {
+  auto it = bySlot_.find(slot);
+  if (it == bySlot_.end()) return;
+  auto c = clients_.find(it->second);
+  if (c != clients_.end()) c->second.peer->Send(msg);
+}
+
+void GameServer::Drop(int slot, std::string_view why) { drops_.emplace_back(slot, std::string(why)); }
+
+void GameServer::Ended(const std::vector<MatchCredit>& credits) { master_.Credit(credits); }
+
+}  // namespace devserver

@@ -1,0 +1,410 @@
+#include "tools/devserver/Master.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "game/net/NET.h"
+#include "tools/devserver/Crypto.h"
+#include "tools/devserver/GameServer.h"
+#include "tools/devserver/Names.h"
+#include "tools/devserver/Rating.h"
+#include "tools/devserver/Rules.h"
+#include "tools/devserver/Shop.h"
+
+namespace devserver {
+namespace {
+
+constexpr size_t kMaxToken = 8192;  // bytes of a sign-in token, both parts together
+constexpr size_t kChatMax = 128;
+constexpr double kChatWindow = 5.0;
+constexpr int kChatLines = 5;
+
+std::string HexBytes(std::span<const uint8_t> b) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string s;
+  for (uint8_t v : b) {
+    s += kDigits[v >> 4];
+    s += kDigits[v & 15];
+  }
+  return s;
+}
+
+std::string CleanChat(std::string msg) {
+  std::erase_if(msg, [](char c) { return c == '<' || c == '>'; });
+  if (msg.size() > kChatMax) {
+    msg.resize(kChatMax);
+    while (!msg.empty() && (static_cast<unsigned char>(msg.back()) & 0xC0) == 0x80) msg.pop_back();
+    if (!msg.empty() && static_cast<unsigned char>(msg.back()) >= 0xC0) msg.pop_back();
+  }
+  return msg;
+}
+
+}  // namespace
+
+Master::Master(Accounts& accounts, Options opt)
+    : accounts_(accounts), opt_(std::move(opt)), secret_(crypto::RandomHex(32)) {
+  accounts_.SetNewAccount(shop::NewAccount());
+}
+
+int Master::Online() const {
+  return static_cast<int>(std::count_if(sessions_.begin(), sessions_.end(), [](const auto& kv) { return kv.second.gid > 0; }));
+}
+
+void Master::OnConnect(int id, Peer* peer) { sessions_[id].peer = peer; }
+
+void Master::OnClose(int id) {
+  auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;
+  const int32_t gid = it->second.gid;
+  sessions_.erase(it);
+  if (gid > 0) {
+    int q = mm_.QueueOf(gid);
+    if (mm_.Leave(gid)) QueueChanged(q);
+  }
+}
+
+void Master::Drop(int id, std::string_view why) {
+  auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;
+  engine::Log("Master - closing {}: {}", it->second.peer->Name(), why);
+  it->second.peer->Close(why);
+  OnClose(id);
+}
+
+Master::Session* Master::ByGid(int32_t gid) {
+  for (auto& [id, s] : sessions_)
+    if (s.gid == gid) return &s;
+  return nullptr;
+}
+
+std::string Master::InventoryKey(const Account& a) const {
+  return crypto::HmacHex(secret_, "inv:" + std::to_string(a.gid) + ":" + HexBytes(a.weapons) + HexBytes(a.skins)).substr(0, 32);
+}
+
+std::string Master::UpgradesKey(const Account& a) const {
+  return crypto::HmacHex(secret_, "upg:" + std::to_string(a.gid) + ":" + HexBytes(a.perks) + HexBytes(a.upgrades)).substr(0, 32);
+}
+
+std::optional<Account> Master::CheckGameKey(int32_t gid, std::string_view key) {
+  Session* s = ByGid(gid);
+  if (!s || s->gameKey.empty() || !crypto::SafeEqual(s->gameKey, key)) return std::nullopt;
+  return accounts_.Get(gid);
+}
+
+// --- profile messages ------------------------------------------------------------------------
+
+void Master::SendMoney(Session& s, const Account& a) { s.peer->Send(wire::MsMoney(a.crystals, a.coins)); }
+void Master::SendInv(Session& s, const Account& a) { s.peer->Send(wire::MsInv(a.weapons, a.skins, InventoryKey(a))); }
+void Master::SendUpgrades(Session& s, const Account& a) { s.peer->Send(wire::MsUpgrades(a.perks, a.upgrades, UpgradesKey(a))); }
+void Master::SendStats(Session& s, const Account& a) {
+  const int level = progress::Level(a.exp);
+  s.peer->Send(wire::MsStats({a.exp, a.frags, a.deaths, a.gamewin, a.gametotal, level, progress::NextExp(a.exp),
+                              progress::BaseExp(level)}));
+}
+void Master::SendStatus(Session& s) { s.peer->Send(wire::MsStatus(Online(), mm_.Count(0), mm_.Count(1), mm_.Count(2))); }
+
+void Master::SendProfile(Session& s, const Account& a) {
+  SendMoney(s, a);
+  SendInv(s, a);
+  SendUpgrades(s, a);
+  SendStatus(s);
+}
+
+void Master::QueueChanged(int qid) {
+  if (qid < 0) return;
+  const int n = mm_.Count(qid);
+  for (int32_t gid : mm_.Members(qid))
+    if (Session* s = ByGid(gid)) s->peer->Send(wire::MsMmStatus(qid, n));
+}
+
+// --- dispatch --------------------------------------------------------------------------------
+
+void Master::OnMessage(int id, std::span<const uint8_t> msg, double now) {
+  auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;
+  Session& s = it->second;
+  const int len = static_cast<int>(msg.size());
+  if (len < 4 || msg[0] != wire::kProto || NET::DecodeShort(msg, 2) != len) {
+    Drop(id, "malformed frame");
+    return;
+  }
+  const int mid = msg[1];
+  NET::BEGIN_READ(msg, len, 4);
+  if (mid == ms::kPing) return;
+  if (mid == ms::kAuthGoogle2) return OnAuthGoogle(id, s);
+  if (mid == ms::kAuth) return OnAuth(id, s);
+  if (s.gid == 0) {
+    engine::Log("Master - {} sent message {} before signing in; ignored", s.peer->Name(), mid);
+    return;
+  }
+  auto acc = accounts_.Get(s.gid);
+  if (!acc) return Drop(id, "account vanished");
+  switch (mid) {
+    case ms::kStats: SendStats(s, *acc); break;
+    case ms::kReload:
+      SendProfile(s, *acc);
+      SendStats(s, *acc);
+      break;
+    case ms::kInv: SendInv(s, *acc); break;
+    case ms::kBuy: OnBuy(id, s); break;
+    case ms::kName: OnName(id, s); break;
+    case ms::kList: OnList(s); break;
+    case ms::kRank: OnRank(s); break;
+    case ms::kPlay: OnPlay(id, s, now); break;
+    case ms::kChat: OnChat(id, s, now); break;
+    case ms::kLobbyPlayer:
+      if (len != 8) Drop(id, "wrong length of the lobby choice");
+      break;
+    case ms::kRcon: OnRcon(s); break;
+    default: Drop(id, "unknown message " + std::to_string(mid)); break;
+  }
+}
+
+void Master::OnAuthGoogle(int id, Session& s) {
+  std::string p0 = NET::READ_STRING();
+  std::string p1 = NET::READ_STRING();
+  if (p0.size() + p1.size() > kMaxToken) return Drop(id, "sign-in token too long");
+  const std::string token = p0 + p1;
+  if (token.empty()) {
+    engine::Log("Master - {} signed in with an empty token; no account", s.peer->Name());
+    return;
+  }
+  auto in = accounts_.SignInToken(token);
+  if (!in) {
+    engine::Log("Master - sign-in failed: the account store did not answer");
+    return;
+  }
+  s.googleDone = true;
+  engine::Log("Master - sign-in token accepted for account {}", in->account.gid);
+  s.peer->Send(wire::MsAuthGoogle(in->account.uid, in->ukey));
+}
+
+void Master::OnAuth(int id, Session& s) {
+  const std::string uid = NET::READ_STRING();
+  const std::string ukey = NET::READ_STRING();
+  const int32_t version = NET::READ_LONG();
+  (void)NET::READ_BYTE();
+  if (NET::READ_ERROR()) return Drop(id, "malformed authentication");
+  auto acc = accounts_.CheckKey(uid, ukey);
+  if (!acc) {
+    // No answer: the client only ever sends what the sign-in reply gave it.
+    engine::Log("Master - {} authentication with a wrong account key for uid {}", s.peer->Name(), uid.substr(0, 32));
+    return;
+  }
+  // One session per account: an older one is closed.
+  for (auto& [oid, o] : sessions_)
+    if (oid != id && o.gid == acc->gid) {
+      Drop(oid, "the account signed in again");
+      break;
+    }
+  if (opt_.admins.count(acc->gid) && !acc->admin) {
+    accounts_.SetAdmin(acc->gid, true);
+    acc->admin = true;
+  }
+  Session& me = sessions_.at(id);
+  me.gid = acc->gid;
+  me.gameKey = crypto::RandomHex(16);
+  engine::Log("Master - account {} signed in (client version {})", acc->gid, version);
+  me.peer->Send(wire::MsAuth(acc->gid, me.gameKey, acc->name));
+  SendProfile(me, *acc);
+}
+
+void Master::OnBuy(int id, Session& s) {
+  const int c = NET::READ_BYTE();
+  const int32_t iid = NET::READ_LONG();
+  const int m = NET::READ_BYTE();
+  if (NET::READ_ERROR() || NET::READ_POS() != NET::readlen) return Drop(id, "malformed purchase");
+  auto acc = accounts_.Get(s.gid);
+  if (!acc) return;
+  Account next = *acc;
+  shop::Result r = shop::Buy(next, c, iid, m);
+  if (!r.ok) {
+    engine::Log("Master - account {} purchase {} {} refused: {}", s.gid, c, iid, r.why);
+    return;
+  }
+  if (!accounts_.Save(next)) {
+    engine::Log("Master - account {} purchase {} {} not stored; nothing changed", s.gid, c, iid);
+    return;
+  }
+  engine::Log("Master - account {} bought {} {} ({})", s.gid, c, iid, m == 0 ? "coins" : "crystals");
+  SendMoney(s, next);
+  if (r.changed == shop::What::Inventory) SendInv(s, next);
+  else SendUpgrades(s, next);
+}
+
+void Master::OnName(int id, Session& s) {
+  std::string name = NET::READ_STRING();
+  if (NET::READ_POS() > NET::readlen) return Drop(id, "malformed name");
+  auto acc = accounts_.Get(s.gid);
+  if (!acc) return;
+  names::Verdict v = names::Check(name);
+  if (v == names::Verdict::Accepted && !accounts_.Rename(s.gid, name, names::Fold(name))) v = names::Verdict::Taken;
+  if (v == names::Verdict::Accepted) acc->name = name;
+  engine::Log("Master - account {} name change: verdict {}", s.gid, static_cast<int>(v));
+  s.peer->Send(wire::MsName(acc->name, static_cast<int>(v)));
+}
+
+void Master::OnList(Session& s) {
+  std::vector<wire::ServerRow> rows;
+  for (GameServer* g : servers_) rows.push_back({g->index(), g->port(), g->Players(), g->mapname()});
+  s.peer->Send(wire::MsList(rows));
+}
+
+void Master::OnRank(Session& s) {
+  const int page = NET::READ_BYTE();
+  auto acc = accounts_.Get(s.gid);
+  if (!acc) return;
+  rating::Page p = rating::Build(accounts_.Top(rating::kTableRows), *acc, page, Accounts::kRatedGames);
+  std::vector<wire::RankRow> rows;
+  for (const auto& r : p.rows) rows.push_back({r.pos, r.name, r.exp, r.frags, r.deaths, r.gamewin, r.gametotal, r.level});
+  s.peer->Send(wire::MsRank(p.position, p.percent, rows));
+}
+
+void Master::OnPlay(int id, Session& s, double now) {
+  const int status = NET::READ_BYTE();
+  const int qid = NET::READ_BYTE();
+  if (NET::READ_ERROR() || status > 1 || qid >= MatchMaker::kQueues) return Drop(id, "malformed play request");
+  const int before = mm_.QueueOf(s.gid);
+  if (status == 0) {
+    if (mm_.Leave(s.gid)) QueueChanged(before);
+  } else if (s.lobby == 0) {
+    mm_.Join(s.gid, qid, now);
+    if (before != qid) QueueChanged(before);
+    QueueChanged(qid);
+  }
+  SendStatus(s);
+}
+
+void Master::OnChat(int id, Session& s, double now) {
+  std::string msg = NET::READ_STRING();
+  if (NET::READ_POS() > NET::readlen) return Drop(id, "malformed chat line");
+  if (now - s.chatSince > kChatWindow) {
+    s.chatSince = now;
+    s.chatCount = 0;
+  }
+  if (++s.chatCount > kChatLines) return;
+  msg = CleanChat(std::move(msg));
+  if (msg.empty()) return;
+  std::vector<int32_t> to;
+  if (s.lobby && lobbies_.count(s.lobby)) to = lobbies_[s.lobby].gids;
+  else if (int q = mm_.QueueOf(s.gid); q >= 0) to = mm_.Members(q);
+  else return;
+  Bytes m = wire::MsChat(s.gid, msg);
+  for (int32_t gid : to)
+    if (Session* o = ByGid(gid)) o->peer->Send(m);
+}
+
+void Master::OnRcon(Session& s) {
+  const std::string cmd = NET::READ_STRING();
+  auto acc = accounts_.Get(s.gid);
+  if (!acc || !acc->admin) {
+    engine::Log("Master - account {} rcon refused (not an admin)", s.gid);
+    s.peer->Send(wire::MsRcon("rcon: not allowed"));
+    return;
+  }
+  std::string word = cmd.substr(0, cmd.find(' '));
+  std::string arg = cmd.find(' ') == std::string::npos ? "" : cmd.substr(cmd.find(' ') + 1);
+  int n = 0;
+  bool number = !arg.empty() && arg.size() < 9 && std::all_of(arg.begin(), arg.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (number) n = std::stoi(arg);
+  std::string reply;
+  if (word == "help") {
+    reply = "rcon: help, status, money N (coins), crystals N, exp N";
+  } else if (word == "status") {
+    reply = "online " + std::to_string(Online()) + ", queues " + std::to_string(mm_.Count(0)) + "/" +
+            std::to_string(mm_.Count(1)) + "/" + std::to_string(mm_.Count(2));
+    for (GameServer* g : servers_)
+      reply += "; " + std::to_string(g->port()) + " " + g->mapname() + " " + std::to_string(g->Players()) + "/10";
+  } else if ((word == "money" || word == "crystals" || word == "exp") && number) {
+    if (word == "money") acc->coins = std::min(2000000000, acc->coins + n);
+    if (word == "crystals") acc->crystals = std::min(2000000000, acc->crystals + n);
+    if (word == "exp") acc->exp = std::min(2000000000, acc->exp + n);
+    if (!accounts_.Save(*acc)) {
+      reply = "rcon: not stored";
+    } else {
+      reply = "rcon: " + word + " +" + std::to_string(n);
+      SendMoney(s, *acc);
+      SendStats(s, *acc);
+    }
+  } else {
+    reply = "rcon: unknown command, try help";
+  }
+  engine::Log("Master - account {} rcon {}", s.gid, word);
+  s.peer->Send(wire::MsRcon(reply));
+}
+
+// --- queues and matches ----------------------------------------------------------------------
+
+void Master::FormMatches(double now) {
+  std::vector<GameServer*> free;
+  for (GameServer* g : servers_)
+    if (g->Free(now)) free.push_back(g);
+  auto formed = mm_.Tick(now, opt_.bots, opt_.queueWait, static_cast<int>(free.size()));
+  for (size_t i = 0; i < formed.size(); ++i) {
+    const auto& f = formed[i];
+    GameServer* g = free[i];
+    const int size = MatchMaker::kMatchSize[static_cast<size_t>(f.qid)];
+    g->Reserve(f.members, size, now);
+    Lobby lobby;
+    lobby.until = now + 60.0;
+    for (const auto& m : f.members) {
+      auto acc = accounts_.Get(m.gid);
+      lobby.rows.push_back({m.gid, acc ? acc->name : "?", m.team, rules::DefaultWeapon(0, 0)});
+      lobby.gids.push_back(m.gid);
+    }
+    for (int b = 0; b < f.bots; ++b) {
+      const int team = static_cast<int>(f.members.size() + static_cast<size_t>(b)) % 2;
+      lobby.rows.push_back({-(b + 1), "BOT " + std::to_string(b + 1), team, rules::DefaultWeapon(b % 4, 0)});
+    }
+    const int lid = nextLobby_++;
+    lobbies_[lid] = lobby;
+    engine::Log("Master - queue {} match on {}: {} players, {} bots", f.qid, g->port(), f.members.size(), f.bots);
+    for (const auto& m : f.members)
+      if (Session* s = ByGid(m.gid)) {
+        s->lobby = lid;
+        s->peer->Send(wire::MsPlay(g->port(), m.team));
+        s->peer->Send(wire::MsLobbyPlayer(lobby.rows));
+      }
+    QueueChanged(f.qid);
+  }
+}
+
+void Master::Tick(double now) {
+  FormMatches(now);
+  for (auto it = lobbies_.begin(); it != lobbies_.end();) {
+    if (now >= it->second.until) {
+      for (auto& [id, s] : sessions_)
+        if (s.lobby == it->first) s.lobby = 0;
+      it = lobbies_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // Counts go to everyone signed in when they change, at most once a second.
+  std::array<int, 4> now4{Online(), mm_.Count(0), mm_.Count(1), mm_.Count(2)};
+  if (now4 != sentStatus_ && now - lastStatus_ >= 1.0) {
+    sentStatus_ = now4;
+    lastStatus_ = now;
+    for (auto& [id, s] : sessions_)
+      if (s.gid > 0) SendStatus(s);
+  }
+}
+
+void Master::Credit(const std::vector<MatchCredit>& credits) {
+  if (!accounts_.Credit(credits)) {
+    engine::Log("Master - match results could not be stored");
+    return;
+  }
+  for (const MatchCredit& c : credits) {
+    engine::Log("Master - account {} credited {} exp, {} coins", c.gid, c.exp, c.coins);
+    if (Session* s = ByGid(c.gid)) {
+      s->lobby = 0;
+      if (auto acc = accounts_.Get(c.gid)) {
+        SendMoney(*s, *acc);
+        SendStats(*s, *acc);
+      }
+    }
+  }
+}
+
+}  // namespace devserver

@@ -1,0 +1,70 @@
+// voltrane-devserver: the master server, game servers and content host on loopback.
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "tools/devserver/Devserver.h"
+
+int main(int argc, char** argv) {
+  devserver::Options o;
+  // The content build sits beside bin/ in the build folder.
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
+  o.contentDir = ec ? "build/content/data" : (exe.parent_path().parent_path() / "content" / "data").string();
+  std::string maps;
+  std::vector<int32_t> admins;
+  int bots = 1;
+
+  CLI::App app{"voltrane-devserver: master server, game servers and content host on loopback"};
+  app.add_option("--master-port", o.masterPort, "master-server TCP port (0: any free port)")->capture_default_str();
+  app.add_option("--game-port", o.gamePort, "first game-server TCP port (0: any free ports)")->capture_default_str();
+  app.add_option("--game-servers", o.gameServers, "number of game servers on consecutive ports")->capture_default_str()->check(CLI::Range(1, 64));
+  app.add_option("--content-port", o.contentPort, "content host HTTPS port (0: any free port)")->capture_default_str();
+  app.add_option("--content-http-port", o.contentHttpPort, "content host plain HTTP port (0: any free port)")->capture_default_str();
+  app.add_option("--content-dir", o.contentDir, "folder of the content build whose files are served")->capture_default_str();
+  app.add_option("--data", o.dataDir, "folder of the account store and the certificate")->capture_default_str();
+  app.add_option("--bots", bots, "1: bots fill empty places and queues; 0: humans only")->capture_default_str()->check(CLI::Range(0, 1));
+  app.add_option("--seconds", o.seconds, "exit after S real seconds (0: run until stopped)")->capture_default_str();
+  app.add_option("--queue-wait", o.queueWait, "seconds a queue waits before bots fill it")->capture_default_str();
+  app.add_option("--prep-seconds", o.prepSeconds, "preparation time of a round")->capture_default_str();
+  app.add_option("--round-seconds", o.roundSeconds, "playing time of a round")->capture_default_str();
+  app.add_option("--respawn-seconds", o.respawnSeconds, "seconds from death to respawn")->capture_default_str();
+  app.add_option("--break-seconds", o.breakSeconds, "pause between two rounds")->capture_default_str();
+  app.add_option("--maps", maps, "comma-separated map rotation of the game servers (default map2,map3,map4,map5,map8,map6,map7)");
+  app.add_option("--admin", admins, "account id (gid) allowed to use rcon (repeatable)");
+  app.add_option("--seed", o.seed, "seed of the matches' random numbers")->capture_default_str();
+  CLI11_PARSE(app, argc, argv);
+
+  o.bots = bots != 0;
+  o.admins.insert(admins.begin(), admins.end());
+  if (!maps.empty()) {
+    o.maps.clear();
+    size_t at = 0;
+    while (at <= maps.size()) {
+      size_t comma = maps.find(',', at);
+      std::string m = maps.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+      if (!m.empty()) o.maps.push_back(m);
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+  }
+
+  devserver::Devserver server(o);
+  std::string err;
+  if (!server.Start(&err)) {
+    fmt::print(stderr, "voltrane-devserver: {}\n", err);
+    return 1;
+  }
+  std::string games;
+  for (int p : server.gamePorts()) games += (games.empty() ? "" : ",") + std::to_string(p);
+  // One line that tests and scripts parse for the ports actually bound.
+  fmt::print("DEVSERVER_PORTS master={} game={} content={} http={} cafile={}\n", server.masterPort(), games,
+             server.contentPort(), server.contentHttpPort(), server.certFile());
+  std::fflush(stdout);
+  server.Run();
+  engine::Log("devserver - stopped");
+  return 0;
+}
