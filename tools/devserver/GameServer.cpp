@@ -138,7 +138,9 @@ void GameServer::OnAuth(int id, Client& c, std::span<const uint8_t> msg, double 
   }
   p.upgrades = acc->upgrades;
   (void)name;  // the account's name is shown, not the one the client sent
+  joining_ = id;  // the match's first messages to the new slot go to this client
   const int slot = match_->Join(p, team, now);
+  joining_ = -1;
   if (slot < 0) {
     Close(id, "match full or over", now);
     return;
@@ -162,6 +164,10 @@ void GameServer::Tick(double now) {
 
 void GameServer::Send(int slot, const Bytes& msg) {
   auto it = bySlot_.find(slot);
+  if (it == bySlot_.end() && joining_ >= 0 && clients_.count(joining_)) {
+    clients_[joining_].slot = slot;
+    it = bySlot_.emplace(slot, joining_).first;
+  }
   if (it == bySlot_.end()) return;
   auto c = clients_.find(it->second);
   if (c != clients_.end()) c->second.peer->Send(msg);

@@ -63,6 +63,7 @@ class GameServer : public Match::Host {
   std::map<int32_t, int> reserved_;  // gid -> team
   double reservedUntil_ = 0;
   double now_ = 0;
+  int joining_ = -1;  // the client whose Join is running
 };
 
 }  // namespace devserver

@@ -1,0 +1,87 @@
+// A scripted protocol client for tests and load runs: a blocking loopback TCP connection that
+// sends messages built with the codec and waits for the server's messages by id. Also starts
+// the devserver as a child process and reads the ports it bound.
+#pragma once
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "tools/devserver/Wire.h"
+
+namespace devserver::script {
+
+class Client {
+ public:
+  Client() = default;
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  /// Connects to 127.0.0.1:PORT within TIMEOUT seconds.
+  bool Connect(int port, double timeout = 2.0);
+  bool Send(const Bytes& msg);
+  /// The next message with id ID, waiting up to TIMEOUT seconds; messages of other ids that
+  /// arrive meanwhile are kept for later waits.
+  std::optional<Bytes> Wait(int id, double timeout);
+  /// Every message that arrives within SECONDS (plus those kept), in order.
+  std::vector<Bytes> Drain(double seconds);
+  /// True when the server has closed the connection (waits up to TIMEOUT seconds for it).
+  bool Closed(double timeout);
+  void Close();
+  int fd() const { return fd_; }
+
+ private:
+  bool Pump(double timeout);  // reads once; false on close or error
+
+  int fd_ = -1;
+  bool eof_ = false;
+  std::vector<uint8_t> in_;
+  std::vector<Bytes> kept_;
+};
+
+// Client-to-server messages of both protocols, as the game client builds them.
+Bytes MsAuthGoogle2(const std::string& p0, const std::string& p1);
+Bytes MsAuth(const std::string& uid, const std::string& ukey);
+Bytes MsEmpty(int id);
+Bytes MsByte(int id, int value);
+Bytes MsPlay(int status, int qid);
+Bytes MsBuy(int c, int32_t iid, int m);
+Bytes MsString(int id, const std::string& s);
+
+/// The game-server authentication with the account's keys and loadouts of starting weapons.
+Bytes GsAuth(int32_t gid, const std::string& key, const std::string& name, const std::string& invKey,
+             const std::string& upKey);
+Bytes GsPos(float x, float y, float z, float lx, float ly, int mask);
+Bytes GsByte(int id, int value);
+
+/// Field readers over one received message (the codec's reader, from the payload on).
+void Read(const Bytes& msg);
+
+/// The devserver as a child process on free loopback ports.
+class Server {
+ public:
+  ~Server();
+  /// Starts BINARY with ARGS (the port options are added, all 0) and reads its port line.
+  bool Start(const std::string& binary, std::vector<std::string> args, double timeout = 10.0);
+  /// Sends SIGTERM and waits; returns the exit status (or -1).
+  int Stop();
+  pid_t pid() const { return pid_; }
+  /// Everything it has printed after the port line so far.
+  std::string Log();
+  int master = 0, https = 0, http = 0;
+  std::vector<int> games;
+  std::string cafile;
+
+ private:
+  void Reap();
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::thread drain_;
+  std::mutex mu_;
+  std::string log_;
+};
+
+}  // namespace devserver::script
