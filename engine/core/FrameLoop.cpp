@@ -6,6 +6,8 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
+#include "engine/gui/GUI.h"
+#include "engine/input/Input.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -17,7 +19,7 @@ namespace engine {
 //  3. every component's Update (links dispatch their received messages here), then the routines,
 //     which wait on what the updates produced (downloads, opened packs);
 //  4. LateUpdate, so cameras follow bodies that have already moved;
-//  5. the 3D scene, then the GUI passes drawn over it, then present;
+//  5. the 3D scene, then the GUI passes (recorded, then drawn over the scene), then present;
 //  6. preferences written and destroyed objects deleted, once nothing of the frame uses them.
 bool FrameLoop::RunFrame(float dt) {
   if (!platform_.PollEvents()) Application::quitRequested = true;
@@ -25,6 +27,7 @@ bool FrameLoop::RunFrame(float dt) {
   dt = std::clamp(dt, 0.0f, 0.25f);  // a stall (debugger, a blocking connect) must not explode physics
   Time::unscaledDeltaTime = dt;
   Time::realtimeSinceStartup += dt;
+  Input::BeginFrame(dt);
   float scaled = dt * Time::timeScale;
 
   Scene::RunStarts();
@@ -48,8 +51,10 @@ bool FrameLoop::RunFrame(float dt) {
   Scene::RunPass(&Component::LateUpdate);
 
   platform_.RenderScene();
+  GUI::BeginFrame();
   platform_.BeginGUI();
   Scene::RunPass(&Component::OnGUI);
+  GUI::EndFrame();
   platform_.EndGUI();
   platform_.Present();
 

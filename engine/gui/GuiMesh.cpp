@@ -1,0 +1,126 @@
+#include "engine/gui/GuiMesh.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace engine {
+namespace {
+
+struct Packed {
+  std::weak_ptr<Texture> texture;
+  uint32_t version = 0;
+  AtlasSlot slot;  // the texture with a copy of its edge around it
+};
+std::unordered_map<const Texture*, Packed>& PackCache() {
+  static std::unordered_map<const Texture*, Packed> c;
+  return c;
+}
+
+// The atlas area holding a small texture (copied on first use and after each change), or none
+// for textures that are drawn on their own.
+const Packed* PackSmall(const TexturePtr& t) {
+  if (t->width > kGuiAtlasMaxTexture || t->height > kGuiAtlasMaxTexture || t->width <= 0 || t->height <= 0 ||
+      t->filter != Texture::Filter::Linear || t->pixels.size() < static_cast<size_t>(t->width) * t->height * 4)
+    return nullptr;
+  auto& cache = PackCache();
+  auto it = cache.find(t.get());
+  if (it != cache.end() && !it->second.texture.expired() && it->second.texture.lock() == t &&
+      it->second.version == t->version)
+    return &it->second;
+  auto slot = GuiAtlas::Allocate(t->width + 2, t->height + 2);
+  if (!slot) return nullptr;
+  // A one-pixel copy of the edge keeps filtering at the borders inside the texture's colours.
+  for (int y = -1; y <= t->height; ++y)
+    for (int x = -1; x <= t->width; ++x)
+      slot->page->SetPixel(slot->x + x + 1, slot->y + y + 1,
+                           t->GetPixel(std::clamp(x, 0, t->width - 1), std::clamp(y, 0, t->height - 1)));
+  ++slot->page->version;
+  if (cache.size() > 4096) std::erase_if(cache, [](const auto& kv) { return kv.second.texture.expired(); });
+  Packed& p = cache[t.get()];
+  p = {t, t->version, *slot};
+  return &p;
+}
+
+uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+class Builder {
+ public:
+  explicit Builder(GuiMesh& m) : m_(m) {}
+
+  void Quad(const TexturePtr& tex, const Rect& clip, const glm::mat3& matrix, const Rect& r, const Rect& uv,
+            glm::vec4 c) {
+    bool identity = matrix == glm::mat3(1.0f);
+    if (identity && clip.width >= 0.0f && Rect::Intersect(clip, r).width * Rect::Intersect(clip, r).height <= 0.0f)
+      return;  // wholly clipped away
+    Batch(tex, clip);
+    auto idx = static_cast<uint32_t>(m_.vertices.size());
+    uint8_t cr = Byte(c.r), cg = Byte(c.g), cb = Byte(c.b), ca = Byte(c.a);
+    glm::vec2 corners[4] = {{r.x, r.y}, {r.xMax(), r.y}, {r.xMax(), r.yMax()}, {r.x, r.yMax()}};
+    glm::vec2 uvs[4] = {{uv.x, uv.y}, {uv.xMax(), uv.y}, {uv.xMax(), uv.yMax()}, {uv.x, uv.yMax()}};
+    for (int i = 0; i < 4; ++i) {
+      glm::vec2 p = identity ? corners[i] : glm::vec2(matrix * glm::vec3(corners[i], 1.0f));
+      m_.vertices.push_back({p.x, p.y, uvs[i].x, uvs[i].y, cr, cg, cb, ca});
+    }
+    for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) m_.indices.push_back(idx + k);
+    m_.batches.back().indexCount += 6;
+  }
+
+  void Scene(const std::shared_ptr<const ScenePass>& scene) {
+    GuiBatch b;
+    b.scene = scene;
+    b.firstIndex = static_cast<uint32_t>(m_.indices.size());
+    m_.batches.push_back(std::move(b));
+  }
+
+ private:
+  void Batch(const TexturePtr& tex, const Rect& clip) {
+    if (!m_.batches.empty()) {
+      GuiBatch& b = m_.batches.back();
+      if (!b.scene && b.texture == tex && b.clip == clip) return;
+    }
+    GuiBatch b;
+    b.texture = tex;
+    b.clip = clip;
+    b.firstIndex = static_cast<uint32_t>(m_.indices.size());
+    m_.batches.push_back(std::move(b));
+  }
+  GuiMesh& m_;
+};
+
+}  // namespace
+
+void BuildGuiMesh(const std::vector<DrawCommand>& commands, GuiMesh& out) {
+  out.Clear();
+  Builder b(out);
+  std::vector<GlyphQuad> glyphs;
+  for (const DrawCommand& c : commands) {
+    switch (c.kind) {
+      case DrawCommand::Kind::Texture: {
+        if (!c.texture) break;
+        if (const Packed* p = PackSmall(c.texture)) {
+          Rect inner = p->slot.uv();
+          float s = 1.0f / static_cast<float>(GuiAtlas::kPageSize);
+          inner = {inner.x + s, inner.y + s, inner.width - 2 * s, inner.height - 2 * s};
+          Rect uv{inner.x + c.uv.x * inner.width, inner.y + c.uv.y * inner.height, c.uv.width * inner.width,
+                  c.uv.height * inner.height};
+          b.Quad(p->slot.page, c.clip, c.matrix, c.rect, uv, c.color);
+        } else {
+          b.Quad(c.texture, c.clip, c.matrix, c.rect, c.uv, c.color);
+        }
+        break;
+      }
+      case DrawCommand::Kind::Text:
+        glyphs.clear();
+        Fonts::Layout(c.font, c.fontSize, c.text, c.richText, c.color, c.rect, c.anchor, glyphs, c.textOffset);
+        for (const GlyphQuad& g : glyphs) b.Quad(g.page, c.clip, c.matrix, g.rect, g.uv, g.color);
+        break;
+      case DrawCommand::Kind::Scene:
+        b.Scene(c.scene);
+        break;
+    }
+  }
+}
+
+void ResetGuiMeshCache() { PackCache().clear(); }
+
+}  // namespace engine

@@ -1,0 +1,424 @@
+#include "engine/gui/Text.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------------------------
+// Colour markup
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct NamedColor {
+  const char* name;
+  uint32_t rgb;
+};
+constexpr NamedColor kNamedColors[] = {
+    {"aqua", 0x00ffff},   {"black", 0x000000},     {"blue", 0x0000ff},  {"brown", 0xa52a2a},
+    {"cyan", 0x00ffff},   {"darkblue", 0x0000a0},  {"fuchsia", 0xff00ff}, {"green", 0x008000},
+    {"grey", 0x808080},   {"gray", 0x808080},      {"lightblue", 0xadd8e6}, {"lime", 0x00ff00},
+    {"magenta", 0xff00ff}, {"maroon", 0x800000},   {"navy", 0x000080},  {"olive", 0x808000},
+    {"orange", 0xffa500}, {"purple", 0x800080},    {"red", 0xff0000},   {"silver", 0xc0c0c0},
+    {"teal", 0x008080},   {"white", 0xffffff},     {"yellow", 0xffff00},
+};
+
+constexpr std::string_view kOpen = "<color=";
+constexpr std::string_view kClose = "</color>";
+
+// A colour tag at I: its colour and length, or nothing.
+std::optional<std::pair<glm::vec4, size_t>> OpenTagAt(std::string_view s, size_t i) {
+  if (s.compare(i, kOpen.size(), kOpen) != 0) return std::nullopt;
+  size_t end = s.find('>', i + kOpen.size());
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string_view spec = s.substr(i + kOpen.size(), end - i - kOpen.size());
+  if (spec.size() >= 2 && (spec.front() == '"' || spec.front() == '\'') && spec.back() == spec.front())
+    spec = spec.substr(1, spec.size() - 2);
+  auto c = ParseColor(spec);
+  if (!c) return std::nullopt;
+  return std::make_pair(*c, end + 1 - i);
+}
+
+}  // namespace
+
+std::optional<glm::vec4> ParseColor(std::string_view spec) {
+  if (!spec.empty() && spec.front() == '#') {
+    std::string_view h = spec.substr(1);
+    int d[8];
+    for (size_t i = 0; i < h.size() && i < 8; ++i)
+      if ((d[i] = HexDigit(h[i])) < 0) return std::nullopt;
+    auto one = [&](int v) { return static_cast<float>(v * 17) / 255.0f; };
+    auto two = [&](int a, int b) { return static_cast<float>(a * 16 + b) / 255.0f; };
+    switch (h.size()) {
+      case 3: return glm::vec4(one(d[0]), one(d[1]), one(d[2]), 1.0f);
+      case 4: return glm::vec4(one(d[0]), one(d[1]), one(d[2]), one(d[3]));
+      case 6: return glm::vec4(two(d[0], d[1]), two(d[2], d[3]), two(d[4], d[5]), 1.0f);
+      case 8: return glm::vec4(two(d[0], d[1]), two(d[2], d[3]), two(d[4], d[5]), two(d[6], d[7]));
+      default: return std::nullopt;
+    }
+  }
+  std::string lower(spec);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const auto& n : kNamedColors)
+    if (lower == n.name)
+      return glm::vec4(((n.rgb >> 16) & 255) / 255.0f, ((n.rgb >> 8) & 255) / 255.0f, (n.rgb & 255) / 255.0f, 1.0f);
+  return std::nullopt;
+}
+
+std::vector<TextRun> ParseColorMarkup(std::string_view s, glm::vec4 base) {
+  std::vector<TextRun> runs;
+  std::vector<glm::vec4> stack{base};
+  std::string cur;
+  auto flush = [&] {
+    if (!cur.empty()) runs.push_back({std::move(cur), stack.back()});
+    cur.clear();
+  };
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == '<') {
+      if (auto tag = OpenTagAt(s, i)) {
+        flush();
+        stack.push_back(tag->first);
+        i += tag->second;
+        continue;
+      }
+      if (stack.size() > 1 && s.compare(i, kClose.size(), kClose) == 0) {
+        flush();
+        stack.pop_back();
+        i += kClose.size();
+        continue;
+      }
+    }
+    cur += s[i++];
+  }
+  flush();
+  return runs;
+}
+
+std::string StripColorMarkup(std::string_view s) {
+  std::string out;
+  for (const TextRun& r : ParseColorMarkup(s, glm::vec4(1.0f))) out += r.text;
+  return out;
+}
+
+char32_t NextCodePoint(std::string_view s, size_t& i) {
+  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  int n = (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+  if (n < 0 || i + static_cast<size_t>(n) >= s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t cp = c & (0x3F >> n);
+  for (int k = 1; k <= n; ++k) {
+    if ((b(i + static_cast<size_t>(k)) & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (b(i + static_cast<size_t>(k)) & 0x3F);
+  }
+  i += static_cast<size_t>(n) + 1;
+  return cp;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Atlas
+
+namespace {
+
+struct Shelf {
+  int y, h, x;
+};
+struct Page {
+  TexturePtr tex;
+  std::vector<Shelf> shelves;
+  int bottom = 0;
+};
+std::vector<Page>& AtlasPages() {
+  static std::vector<Page> pages;
+  return pages;
+}
+std::vector<TexturePtr>& AtlasTextures() {
+  static std::vector<TexturePtr> t;
+  return t;
+}
+
+std::optional<AtlasSlot> AllocateIn(Page& p, int w, int h) {
+  constexpr int S = GuiAtlas::kPageSize;
+  for (Shelf& s : p.shelves) {
+    if (h <= s.h && h * 4 >= s.h * 3 && s.x + w <= S) {
+      AtlasSlot slot{p.tex, s.x, s.y, w, h};
+      s.x += w + 1;
+      return slot;
+    }
+  }
+  if (p.bottom + h > S) return std::nullopt;
+  p.shelves.push_back({p.bottom, h, w + 2});
+  AtlasSlot slot{p.tex, 1, p.bottom, w, h};
+  p.bottom += h + 1;
+  return slot;
+}
+
+}  // namespace
+
+Rect AtlasSlot::uv() const {
+  float s = 1.0f / static_cast<float>(GuiAtlas::kPageSize);
+  return {x * s, y * s, w * s, h * s};
+}
+
+std::optional<AtlasSlot> GuiAtlas::Allocate(int w, int h) {
+  constexpr int S = kPageSize;
+  if (w <= 0 || h <= 0 || w > S - 2 || h > S - 2) return std::nullopt;
+  auto& pages = AtlasPages();
+  for (Page& p : pages)
+    if (auto s = AllocateIn(p, w, h)) return s;
+  Page p;
+  // Transparent white, so that filtering at glyph edges fades the glyph's own colour out.
+  p.tex = Texture::Solid("gui_atlas_" + std::to_string(pages.size()), S, S, {255, 255, 255, 0});
+  p.tex->mipmaps = false;
+  p.tex->wrap = Texture::Wrap::Clamp;
+  p.bottom = 1;
+  pages.push_back(std::move(p));
+  AtlasTextures().push_back(pages.back().tex);
+  return AllocateIn(pages.back(), w, h);
+}
+
+const std::vector<TexturePtr>& GuiAtlas::Pages() { return AtlasTextures(); }
+
+void GuiAtlas::Reset() {
+  AtlasPages().clear();
+  AtlasTextures().clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fonts
+
+namespace {
+
+struct Glyph {
+  float advance = 0.0f;
+  int left = 0, top = 0;  // bitmap offset from the pen position (top: up from the baseline)
+  std::optional<AtlasSlot> slot;
+};
+
+struct SizeMetrics {
+  float ascender = 0.0f, lineHeight = 0.0f;
+};
+
+struct Face {
+  FontPtr font;
+  FT_Face face = nullptr;
+  bool kerning = false;
+  int currentPx = 0;
+  std::unordered_map<uint64_t, Glyph> glyphs;
+  std::map<int, SizeMetrics> metrics;
+  ~Face() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+struct FontState {
+  FT_Library lib = nullptr;
+  std::map<const Font*, std::unique_ptr<Face>> faces;
+  ~FontState() {
+    faces.clear();
+    if (lib) FT_Done_FreeType(lib);
+  }
+};
+FontState& FS() {
+  static FontState s;
+  return s;
+}
+
+Face* GetFace(const FontPtr& font) {
+  if (!font || font->data.empty()) return nullptr;
+  FontState& fs = FS();
+  auto it = fs.faces.find(font.get());
+  if (it != fs.faces.end()) return it->second->face ? it->second.get() : nullptr;
+  if (!fs.lib && FT_Init_FreeType(&fs.lib) != 0) {
+    Log("GUI - FreeType init failed");
+    fs.lib = nullptr;
+    return nullptr;
+  }
+  auto f = std::make_unique<Face>();
+  f->font = font;
+  if (!fs.lib || FT_New_Memory_Face(fs.lib, font->data.data(), static_cast<FT_Long>(font->data.size()), 0, &f->face) != 0) {
+    Log("GUI - cannot read font {}", font->name);
+    f->face = nullptr;
+  } else {
+    f->kerning = FT_HAS_KERNING(f->face);
+  }
+  Face* raw = f->face ? f.get() : nullptr;
+  fs.faces[font.get()] = std::move(f);
+  return raw;
+}
+
+void SetSize(Face* f, int px) {
+  if (f->currentPx == px) return;
+  FT_Set_Pixel_Sizes(f->face, 0, static_cast<FT_UInt>(px));
+  f->currentPx = px;
+}
+
+const SizeMetrics& Metrics(Face* f, int px) {
+  auto it = f->metrics.find(px);
+  if (it != f->metrics.end()) return it->second;
+  SetSize(f, px);
+  SizeMetrics m;
+  m.ascender = static_cast<float>(f->face->size->metrics.ascender) / 64.0f;
+  m.lineHeight = static_cast<float>(f->face->size->metrics.height) / 64.0f;
+  return f->metrics[px] = m;
+}
+
+const Glyph& GetGlyph(Face* f, int px, char32_t cp) {
+  uint64_t key = (static_cast<uint64_t>(px) << 32) | cp;
+  auto it = f->glyphs.find(key);
+  if (it != f->glyphs.end()) return it->second;
+  Glyph g;
+  SetSize(f, px);
+  // Light hinting keeps the outlines' shapes but snaps them vertically: crisp at small sizes.
+  if (FT_Load_Char(f->face, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
+    FT_GlyphSlot s = f->face->glyph;
+    g.advance = static_cast<float>(s->advance.x) / 64.0f;
+    g.left = s->bitmap_left;
+    g.top = s->bitmap_top;
+    const FT_Bitmap& bm = s->bitmap;
+    int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
+    if (w > 0 && h > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+      g.slot = GuiAtlas::Allocate(w, h);
+      if (g.slot) {
+        Texture& page = *g.slot->page;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            page.SetPixel(g.slot->x + x, g.slot->y + y, {255, 255, 255, bm.buffer[y * bm.pitch + x]});
+        ++page.version;
+      }
+    }
+  }
+  return f->glyphs[key] = g;
+}
+
+float Kerning(Face* f, char32_t a, char32_t b) {
+  if (!f->kerning || !a) return 0.0f;
+  FT_Vector k;
+  if (FT_Get_Kerning(f->face, FT_Get_Char_Index(f->face, a), FT_Get_Char_Index(f->face, b), FT_KERNING_DEFAULT, &k) != 0)
+    return 0.0f;
+  return static_cast<float>(k.x) / 64.0f;
+}
+
+struct LaidGlyph {
+  char32_t cp;
+  glm::vec4 color;
+};
+struct Line {
+  std::vector<LaidGlyph> glyphs;
+  float width = 0.0f;
+};
+
+std::vector<Line> BreakLines(Face* f, int px, std::string_view text, bool rich, glm::vec4 color) {
+  std::vector<TextRun> runs = rich ? ParseColorMarkup(text, color) : std::vector<TextRun>{{std::string(text), color}};
+  // Tagged colours keep the fading (alpha) of the text they are in.
+  for (TextRun& r : runs)
+    if (r.color != color) r.color.a *= color.a;
+  std::vector<Line> lines(1);
+  char32_t prev = 0;
+  for (const TextRun& r : runs) {
+    std::string_view s = r.text;
+    for (size_t i = 0; i < s.size();) {
+      char32_t cp = NextCodePoint(s, i);
+      if (cp == '\r') continue;
+      if (cp == '\n') {
+        lines.emplace_back();
+        prev = 0;
+        continue;
+      }
+      Line& l = lines.back();
+      l.width += Kerning(f, prev, cp) + GetGlyph(f, px, cp).advance;
+      l.glyphs.push_back({cp, r.color});
+      prev = cp;
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+bool Fonts::Valid(const FontPtr& font) { return GetFace(font) != nullptr; }
+
+float Fonts::LineHeight(const FontPtr& font, int px) {
+  Face* f = px > 0 ? GetFace(font) : nullptr;
+  return f ? Metrics(f, px).lineHeight : 0.0f;
+}
+
+glm::vec2 Fonts::Measure(const FontPtr& font, int px, std::string_view text, bool rich) {
+  Face* f = px > 0 ? GetFace(font) : nullptr;
+  if (!f) return {0.0f, 0.0f};
+  std::vector<Line> lines = BreakLines(f, px, text, rich, glm::vec4(1.0f));
+  float w = 0.0f;
+  for (const Line& l : lines) w = std::max(w, l.width);
+  return {std::ceil(w), Metrics(f, px).lineHeight * static_cast<float>(lines.size())};
+}
+
+void Fonts::Layout(const FontPtr& font, int px, std::string_view text, bool rich, glm::vec4 color, const Rect& r,
+                   TextAnchor anchor, std::vector<GlyphQuad>& out, glm::vec2 offset) {
+  Face* f = px > 0 ? GetFace(font) : nullptr;
+  if (!f || text.empty()) return;
+  const SizeMetrics& m = Metrics(f, px);
+  std::vector<Line> lines = BreakLines(f, px, text, rich, color);
+  int a = static_cast<int>(anchor);
+  float hx = (a % 3) * 0.5f, vy = (a / 3) * 0.5f;
+  float total = m.lineHeight * static_cast<float>(lines.size());
+  float top = r.y + (r.height - total) * vy + offset.y;
+  for (size_t li = 0; li < lines.size(); ++li) {
+    const Line& l = lines[li];
+    float pen = std::round(r.x + (r.width - l.width) * hx + offset.x);
+    float baseline = std::round(top + m.ascender + m.lineHeight * static_cast<float>(li));
+    char32_t prev = 0;
+    for (const LaidGlyph& lg : l.glyphs) {
+      pen += Kerning(f, prev, lg.cp);
+      const Glyph& g = GetGlyph(f, px, lg.cp);
+      if (g.slot) {
+        float x = std::round(pen) + static_cast<float>(g.left);
+        float y = baseline - static_cast<float>(g.top);
+        out.push_back({{x, y, static_cast<float>(g.slot->w), static_cast<float>(g.slot->h)}, g.slot->uv(), g.slot->page,
+                       lg.color});
+      }
+      pen += g.advance;
+      prev = lg.cp;
+    }
+  }
+}
+
+float Fonts::CaretX(const FontPtr& font, int px, std::string_view text, size_t byte) {
+  Face* f = px > 0 ? GetFace(font) : nullptr;
+  if (!f) return 0.0f;
+  float x = 0.0f;
+  char32_t prev = 0;
+  for (size_t i = 0; i < text.size() && i < byte;) {
+    char32_t cp = NextCodePoint(text, i);
+    x += Kerning(f, prev, cp) + GetGlyph(f, px, cp).advance;
+    prev = cp;
+  }
+  return std::round(x);
+}
+
+void Fonts::Reset() { FS().faces.clear(); }
+
+}  // namespace engine

@@ -1,0 +1,277 @@
+#include "engine/input/Input.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+
+#include "engine/core/Platform.h"
+
+namespace engine {
+
+struct Input::Event {
+  enum class Kind { Key, KeyRepeat, Text, MouseMove, MouseMotion, MouseButton, Scroll, Touch };
+  Kind kind;
+  KeyCode key = KeyCode::None;
+  bool down = false;
+  int button = 0;
+  glm::vec2 v{0.0f};
+  std::string text;
+  int finger = 0;
+  TouchPhase phase = TouchPhase::Began;
+};
+
+namespace {
+
+constexpr int kButtons = 3;
+constexpr size_t kKeys = static_cast<size_t>(KeyCode::Count);
+
+std::deque<Input::Event>& Queue() {
+  static std::deque<Input::Event> q;
+  return q;
+}
+
+struct State {
+  std::array<bool, kKeys> held{}, down{}, up{}, changed{}, repeat{};
+  std::array<bool, kButtons> bHeld{}, bDown{}, bUp{}, bChanged{};
+  std::vector<int> fingersChanged;
+  float horizontal = 0.0f, vertical = 0.0f;
+};
+State& S() {
+  static State s;
+  return s;
+}
+
+size_t K(KeyCode k) { return static_cast<size_t>(k); }
+bool ValidKey(KeyCode k) { return k > KeyCode::None && k < KeyCode::Count; }
+bool ValidButton(int b) { return b >= 0 && b < kButtons; }
+
+float KeyAxis(KeyCode negA, KeyCode negB, KeyCode posA, KeyCode posB) {
+  const State& s = S();
+  float v = 0.0f;
+  if (s.held[K(posA)] || s.held[K(posB)]) v += 1.0f;
+  if (s.held[K(negA)] || s.held[K(negB)]) v -= 1.0f;
+  return v;
+}
+float RawHorizontal() { return KeyAxis(KeyCode::A, KeyCode::LeftArrow, KeyCode::D, KeyCode::RightArrow); }
+float RawVertical() { return KeyAxis(KeyCode::S, KeyCode::DownArrow, KeyCode::W, KeyCode::UpArrow); }
+
+// Moves an axis value towards its keys' target at 3 units per second, snapping through zero
+// when the direction reverses (the usual feel of keyboard axes).
+float Smooth(float value, float target, float dt) {
+  constexpr float kRate = 3.0f;
+  if (target != 0.0f && value != 0.0f && (target > 0) != (value > 0)) value = 0.0f;
+  float step = kRate * dt;
+  if (value < target) return std::min(value + step, target);
+  return std::max(value - step, target);
+}
+
+}  // namespace
+
+// Applies one event; false when it would be the second change of the same key, button or
+// finger in this frame (it then waits for the next frame, with everything queued after it).
+bool Input::Apply(const Event& e) {
+  State& s = S();
+  switch (e.kind) {
+    case Event::Kind::Key: {
+      if (!ValidKey(e.key)) return true;
+      size_t k = K(e.key);
+      if (s.held[k] == e.down) return true;
+      if (s.changed[k]) return false;
+      s.changed[k] = true;
+      s.held[k] = e.down;
+      (e.down ? s.down : s.up)[k] = true;
+      return true;
+    }
+    case Event::Kind::KeyRepeat:
+      if (ValidKey(e.key) && s.held[K(e.key)]) s.repeat[K(e.key)] = true;
+      return true;
+    case Event::Kind::Text:
+      text_ += e.text;
+      return true;
+    case Event::Kind::MouseMove:
+      // A move after a button change waits a frame, so a press is seen where it happened.
+      if (std::any_of(s.bChanged.begin(), s.bChanged.end(), [](bool b) { return b; })) return false;
+      mouseDelta_ += e.v - mouse_;
+      mouse_ = e.v;
+      return true;
+    case Event::Kind::MouseMotion:
+      mouseDelta_ += e.v;
+      return true;
+    case Event::Kind::MouseButton: {
+      if (!ValidButton(e.button)) return true;
+      size_t b = static_cast<size_t>(e.button);
+      if (s.bHeld[b] == e.down) return true;
+      if (s.bChanged[b]) return false;
+      s.bChanged[b] = true;
+      s.bHeld[b] = e.down;
+      (e.down ? s.bDown : s.bUp)[b] = true;
+      return true;
+    }
+    case Event::Kind::Scroll:
+      scroll_ += e.v;
+      return true;
+    case Event::Kind::Touch: {
+      auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == e.finger; });
+      bool lifting = e.phase == TouchPhase::Ended || e.phase == TouchPhase::Canceled;
+      bool changedNow = std::count(s.fingersChanged.begin(), s.fingersChanged.end(), e.finger) > 0;
+      if (it == touches_.end()) {
+        if (lifting) return true;
+        if (changedNow) return false;
+        touches_.push_back({e.finger, e.v, {0.0f, 0.0f}, TouchPhase::Began});
+        s.fingersChanged.push_back(e.finger);
+        return true;
+      }
+      if (it->phase == TouchPhase::Ended || it->phase == TouchPhase::Canceled) return false;
+      if (lifting) {
+        if (changedNow) return false;
+        it->deltaPosition += e.v - it->position;
+        it->position = e.v;
+        it->phase = e.phase;
+        s.fingersChanged.push_back(e.finger);
+        return true;
+      }
+      if (it->position != e.v) {
+        if (changedNow) return false;  // a finger is seen where it went down first
+        it->deltaPosition += e.v - it->position;
+        it->position = e.v;
+        if (it->phase != TouchPhase::Began) it->phase = TouchPhase::Moved;
+      }
+      return true;
+    }
+  }
+  return true;
+}
+
+void Input::BeginFrame(float dt) {
+  State& s = S();
+  s.down.fill(false);
+  s.up.fill(false);
+  s.changed.fill(false);
+  s.repeat.fill(false);
+  s.bDown.fill(false);
+  s.bUp.fill(false);
+  s.bChanged.fill(false);
+  s.fingersChanged.clear();
+  mouseDelta_ = {0.0f, 0.0f};
+  scroll_ = {0.0f, 0.0f};
+  text_.clear();
+  std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+  for (Touch& t : touches_) {
+    t.phase = TouchPhase::Stationary;
+    t.deltaPosition = {0.0f, 0.0f};
+  }
+  auto& q = Queue();
+  while (!q.empty()) {
+    if (!Apply(q.front())) break;
+    q.pop_front();
+  }
+  s.horizontal = Smooth(s.horizontal, RawHorizontal(), dt);
+  s.vertical = Smooth(s.vertical, RawVertical(), dt);
+}
+
+void Input::Reset() {
+  Queue().clear();
+  S() = State{};
+  touches_.clear();
+  mouse_ = mouseDelta_ = scroll_ = {0.0f, 0.0f};
+  text_.clear();
+  Cursor::locked = false;
+  TouchScreenKeyboard::wanted = false;
+}
+
+bool Input::GetMouseButton(int b) { return ValidButton(b) && S().bHeld[static_cast<size_t>(b)]; }
+bool Input::GetMouseButtonDown(int b) { return ValidButton(b) && S().bDown[static_cast<size_t>(b)]; }
+bool Input::GetMouseButtonUp(int b) { return ValidButton(b) && S().bUp[static_cast<size_t>(b)]; }
+bool Input::GetKey(KeyCode k) { return ValidKey(k) && S().held[K(k)]; }
+bool Input::GetKeyDown(KeyCode k) { return ValidKey(k) && S().down[K(k)]; }
+bool Input::GetKeyUp(KeyCode k) { return ValidKey(k) && S().up[K(k)]; }
+bool Input::GetKeyRepeat(KeyCode k) { return ValidKey(k) && S().repeat[K(k)]; }
+bool Input::anyKeyDown() {
+  const State& s = S();
+  return std::any_of(s.down.begin(), s.down.end(), [](bool b) { return b; }) ||
+         std::any_of(s.bDown.begin(), s.bDown.end(), [](bool b) { return b; });
+}
+
+float Input::GetAxis(std::string_view name) {
+  if (name == "Horizontal") return S().horizontal;
+  if (name == "Vertical") return S().vertical;
+  return GetAxisRaw(name);
+}
+
+float Input::GetAxisRaw(std::string_view name) {
+  if (name == "Horizontal") return RawHorizontal();
+  if (name == "Vertical") return RawVertical();
+  if (name == "Mouse X") return mouseDelta_.x * 0.1f;
+  if (name == "Mouse Y") return mouseDelta_.y * 0.1f;
+  if (name == "Mouse ScrollWheel") return scroll_.y * 0.1f;
+  return 0.0f;
+}
+
+void Input::QueueKey(KeyCode k, bool down) {
+  Event e{Event::Kind::Key};
+  e.key = k;
+  e.down = down;
+  Queue().push_back(std::move(e));
+}
+void Input::QueueKeyRepeat(KeyCode k) {
+  Event e{Event::Kind::KeyRepeat};
+  e.key = k;
+  Queue().push_back(std::move(e));
+}
+void Input::QueueText(std::string_view utf8) {
+  Event e{Event::Kind::Text};
+  e.text = std::string(utf8);
+  Queue().push_back(std::move(e));
+}
+void Input::QueueMouseMove(glm::vec2 pos) {
+  Event e{Event::Kind::MouseMove};
+  e.v = pos;
+  Queue().push_back(std::move(e));
+}
+void Input::QueueMouseMotion(glm::vec2 delta) {
+  Event e{Event::Kind::MouseMotion};
+  e.v = delta;
+  Queue().push_back(std::move(e));
+}
+void Input::QueueMouseButton(int button, bool down) {
+  Event e{Event::Kind::MouseButton};
+  e.button = button;
+  e.down = down;
+  Queue().push_back(std::move(e));
+}
+void Input::QueueScroll(glm::vec2 delta) {
+  Event e{Event::Kind::Scroll};
+  e.v = delta;
+  Queue().push_back(std::move(e));
+}
+void Input::QueueTouch(int fingerId, TouchPhase phase, glm::vec2 pos) {
+  Event e{Event::Kind::Touch};
+  e.finger = fingerId;
+  e.phase = phase;
+  e.v = pos;
+  Queue().push_back(std::move(e));
+}
+
+namespace {
+glm::vec2 FromGui(float x, float y) { return {x, static_cast<float>(Screen::height) - y}; }
+}  // namespace
+
+void InputInject::PointerMove(float x, float y) { Input::QueueMouseMove(FromGui(x, y)); }
+void InputInject::PointerDown(float x, float y) {
+  PointerMove(x, y);
+  Input::QueueMouseButton(0, true);
+}
+void InputInject::PointerUp(float x, float y) {
+  PointerMove(x, y);
+  Input::QueueMouseButton(0, false);
+}
+void InputInject::Drag(glm::vec2 a, glm::vec2 b) {
+  PointerDown(a.x, a.y);
+  PointerMove(b.x, b.y);
+  Input::QueueMouseButton(0, false);
+}
+void InputInject::Finger(int fingerId, TouchPhase phase, float x, float y) {
+  Input::QueueTouch(fingerId, phase, FromGui(x, y));
+}
+
+}  // namespace engine
