@@ -135,3 +135,15 @@ void CLoader::ResetStatics() {
   map_version = "v0";
   failed.clear();
 }
+
+engine::TexturePtr CLoader::LoadTexture(const std::string& name) {
+  for (const auto& t : textureList)
+    if (t && t->name == name) return t;
+  return nullptr;
+}
+
+engine::FontPtr CLoader::LoadFont(const std::string& name) {
+  for (const auto& f : fontList)
+    if (f && f->name == name) return f;
+  return nullptr;
+}

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/Assets.h"
 #include "engine/core/Routine.h"
 
 /// One queued content pack.
@@ -39,6 +40,10 @@ class CLoader {
   /// Names of the packs of the current queue that failed to load.
   static inline std::vector<std::string> failed;
 
+  static inline std::vector<engine::TexturePtr> textureList;
+  static inline std::vector<engine::FontPtr> fontList;
+  static engine::TexturePtr LoadTexture(const std::string& name);
+  static engine::FontPtr LoadFont(const std::string& name);
   static void Init();
   static void AddPack();
   static void LoadLevel(const std::string& packname, const std::string& version);
