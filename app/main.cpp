@@ -2,13 +2,35 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <charconv>
+#include <memory>
+
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Settings.h"
+#include "engine/render/WindowPlatform.h"
 #include "game/core/Config.h"
 #include "game/core/Game.h"
 #include "game/core/Main.h"
+
+namespace {
+
+// A whole number > 0 that is all of TEXT.
+bool Positive(std::string_view text, long& out) {
+  auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+  return !text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size() && out > 0;
+}
+
+// "NUMBER" SEP "REST" with a positive NUMBER and a non-empty REST.
+bool SplitNumber(const std::string& text, char sep, long& number, std::string& rest) {
+  size_t at = text.find(sep);
+  if (at == std::string::npos || !Positive(std::string_view(text).substr(0, at), number)) return false;
+  rest = text.substr(at + 1);
+  return !rest.empty();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   game::DefineSettings();
@@ -49,11 +71,35 @@ int main(int argc, char** argv) {
   Main::pendingExec = execs;
   Main::pendingHostCalls = hostCalls;
 
-  engine::Platform platform;
-  engine::FrameLoop loop(platform);
+  engine::WindowOptions window;
+  if (!size.empty()) {
+    long w = 0, h = 0;
+    std::string hs;
+    if (!SplitNumber(size, 'x', w, hs) || !Positive(hs, h) || w > 16384 || h > 16384) {
+      fmt::print(stderr, "voltrane: --size: expected WxH, got {}\n", size);
+      return 2;
+    }
+    window.width = engine::Screen::width = static_cast<int>(w);
+    window.height = engine::Screen::height = static_cast<int>(h);
+  }
+  if (!screenshot.empty() && !SplitNumber(screenshot, ':', window.screenshotFrame, window.screenshotFile)) {
+    fmt::print(stderr, "voltrane: --screenshot: expected FRAME:FILE, got {}\n", screenshot);
+    return 2;
+  }
+
+  // A headless run never touches the window system or GL: the null platform draws nothing.
+  std::unique_ptr<engine::Platform> platform;
+  if (!headless) platform = engine::CreateWindowPlatform(window);
+  if (!platform) {
+    if (!headless) engine::Log("Window - none could be opened; running headless");
+    if (!window.screenshotFile.empty()) engine::Log("Screenshot - none without a window");
+    platform = std::make_unique<engine::Platform>();
+  }
+  engine::FrameLoop loop(*platform);
   game::Boot();
   loop.Run(frames, seconds);
   game::Shutdown();
+  platform.reset();
   engine::log::CloseFile();
   return 0;
 }

@@ -198,6 +198,12 @@ void GUI::DrawScene(std::shared_ptr<const ScenePass> pass) {
 bool GUI::Button(const Rect& r) {
   State& s = St();
   uint64_t id = MakeId(ControlKind::Button, r);
+  // A named button can hold the keyboard focus (to park it away from every text field).
+  if (!s.nextName.empty() && s.nextName == s.pendingFocus) {
+    s.focused = id;
+    s.focusedName = s.nextName;
+    s.pendingFocus.clear();
+  }
   s.nextName.clear();
   bool hit = Register(id, ToScreen(r));
   MaybeTake(id, hit);
@@ -213,6 +219,7 @@ std::string GUI::TextField(const Rect& r, const std::string& textIn, const TextS
     s.focused = id;
     s.focusedName = name;
     s.pendingFocus.clear();
+    s.caretToEnd = true;
   }
   Rect sr = ToScreen(r);
   bool hit = Register(id, sr);

@@ -65,9 +65,10 @@ class Builder {
     m_.batches.back().indexCount += 6;
   }
 
-  void Scene(const std::shared_ptr<const ScenePass>& scene) {
+  void Scene(const std::shared_ptr<const ScenePass>& scene, const Rect& clip) {
     GuiBatch b;
     b.scene = scene;
+    b.clip = clip;
     b.firstIndex = static_cast<uint32_t>(m_.indices.size());
     m_.batches.push_back(std::move(b));
   }
@@ -115,7 +116,7 @@ void BuildGuiMesh(const std::vector<DrawCommand>& commands, GuiMesh& out) {
         for (const GlyphQuad& g : glyphs) b.Quad(g.page, c.clip, c.matrix, g.rect, g.uv, g.color);
         break;
       case DrawCommand::Kind::Scene:
-        b.Scene(c.scene);
+        b.Scene(c.scene, c.clip);
         break;
     }
   }

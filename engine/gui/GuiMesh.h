@@ -17,7 +17,7 @@ struct GuiVertex {
 };
 
 /// One draw call: INDEXCOUNT indices from FIRSTINDEX with TEXTURE, scissored to CLIP; or, when
-/// SCENE is set, a camera's view rendered at this point.
+/// SCENE is set, a camera's view rendered at this point (scissored to CLIP as well).
 struct GuiBatch {
   TexturePtr texture;
   Rect clip{0, 0, -1, -1};

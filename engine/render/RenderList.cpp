@@ -79,11 +79,13 @@ std::shared_ptr<ScenePass> BuildScenePass(const Camera& cam, int screenW, int sc
   auto pass = std::make_shared<ScenePass>();
   ScenePass& p = *pass;
   p.camera = &cam;
-  glm::vec4 rc = glm::clamp(cam.rect, glm::vec4(0.0f), glm::vec4(1.0f));
+  // Not clamped to the screen: a preview scrolled half out of view keeps its projection, and the
+  // renderer clips what lies outside.
+  glm::vec4 rc = cam.rect;
   p.x = static_cast<int>(std::lround(rc.x * screenW));
   p.y = static_cast<int>(std::lround(rc.y * screenH));
-  p.width = std::max(0, static_cast<int>(std::lround(std::min(rc.z, 1.0f - rc.x) * screenW)));
-  p.height = std::max(0, static_cast<int>(std::lround(std::min(rc.w, 1.0f - rc.y) * screenH)));
+  p.width = std::max(0, static_cast<int>(std::lround(rc.z * screenW)));
+  p.height = std::max(0, static_cast<int>(std::lround(rc.w * screenH)));
   p.clear = cam.clearFlags;
   p.background = cam.backgroundColor;
   p.view = cam.ViewMatrix();

@@ -8,6 +8,9 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"
+#include "engine/gui/GUI.h"
+#include "engine/input/Input.h"
+#include "engine/render/Components.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/core/Config.h"
@@ -16,6 +19,9 @@
 #include "game/core/Loader.h"
 #include "game/core/Main.h"
 #include "game/content/CLoader.h"
+#include "game/gui/GUI3D.h"
+#include "game/gui/GUIM.h"
+#include "game/gui/TEX.h"
 #include "game/net/NET.h"
 #include "game/economy/GUIChar.h"
 #include "game/economy/GUIInv.h"
@@ -44,10 +50,14 @@ void ApplySettings() {
 // the menu camera, the canvas and the main light. All of them live for the whole process.
 void BuildStartScene() {
   using engine::GameObject;
-  GameObject::Create("DirectionalLight");
-  GameObject::Create("MenuCamera");
+  GameObject* light = GameObject::Create("DirectionalLight");
+  light->AddComponent<engine::Light>();
+  light->transform.SetLocalEulerAngles({50.0f, -30.0f, 0.0f});
+  GameObject::Create("MenuCamera")->AddComponent<engine::Camera>();
   GameObject::Create("Canvas");
   GameObject* gui = GameObject::Create("GUI");
+  gui->AddComponent<GUIM>();
+  GameObject::Create("GUI3D", gui)->AddComponent<GUI3D>();
   gui->AddComponent<GUIInv>();
   gui->AddComponent<GUIInv2>();
   gui->AddComponent<GUIWeapon>();
@@ -84,6 +94,11 @@ void Shutdown() {
   GUIWeapon::ResetStatics();
   GUIChar::ResetStatics();
   Icons::ResetStatics();
+  TEX::ResetStatics();
+  GUIM::ResetStatics();
+  GUI3D::ResetStatics();
+  engine::GUI::Reset();
+  engine::Input::Reset();
 }
 
 }  // namespace game

@@ -10,6 +10,8 @@
 #include "game/core/Console.h"
 #include "game/core/Lang.h"
 #include "game/economy/GUIInv.h"
+#include "game/gui/GUIM.h"
+#include "game/gui/TEX.h"
 #include "game/weapons/Shooter.h"
 
 using engine::GameObject;
@@ -22,10 +24,15 @@ void Main::Awake() {
   Log("Refreshe rate auto: {} x {}", engine::Screen::width, engine::Screen::height);
   engine::Application::targetFrameRate = -1;
   engine::Application::runInBackground = true;
+  // 3: the generated textures every screen uses.
+  TEX::Init();
   // 5: the texts, before any screen looks one up.
   Lang::Init();
   // 6: fill the content queue; an empty queue broadcasts LoadEnd from inside Init.
   CLoader::Init();
+  // 7: the GUI toolkit and its font.
+  GUIM::Init();
+  GUIM::LoadFont();
   // 8: the inventory catalogue on the GUI root.
   if (GameObject* gui = GameObject::FindRoot("GUI"))
     if (auto* inv = gui->GetComponent<GUIInv>()) inv->PostAwake();

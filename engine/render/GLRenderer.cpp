@@ -1,0 +1,520 @@
+#include "engine/render/GLRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+#include "engine/render/QualitySettings.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kGuiVS = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+  vUV = aUV;
+  vColor = aColor;
+  gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kGuiFS = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uTex;
+in vec2 vUV;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = texture(uTex, vUV) * vColor; }
+)";
+
+// Skinning matrices arrive as three rows each (the last row of an affine matrix is implied), so
+// 64 bones fit the 256 uniform vectors every GLES 3 device offers.
+constexpr const char* kSceneVS = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 aJoints;
+layout(location = 5) in vec4 aWeights;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform bool uSkinned;
+uniform vec4 uBones[192];
+out vec3 vNormal;
+out vec2 vUV;
+out vec4 vColor;
+mat4 bone(float j) {
+  int i = int(j) * 3;
+  vec4 r0 = uBones[i], r1 = uBones[i + 1], r2 = uBones[i + 2];
+  return mat4(r0.x, r1.x, r2.x, 0.0, r0.y, r1.y, r2.y, 0.0, r0.z, r1.z, r2.z, 0.0, r0.w, r1.w, r2.w, 1.0);
+}
+void main() {
+  mat4 m = uModel;
+  if (uSkinned) {
+    m = bone(aJoints.x) * aWeights.x + bone(aJoints.y) * aWeights.y + bone(aJoints.z) * aWeights.z +
+        bone(aJoints.w) * aWeights.w;
+  }
+  vec4 world = m * vec4(aPos, 1.0);
+  vNormal = mat3(m) * aNormal;
+  vUV = aUV;
+  vColor = aColor;
+  gl_Position = uViewProj * world;
+}
+)";
+
+// uMode: 0 lit, 1 unlit, 2 lit cutout, 3 particle (2 x tint x texture x vertex colour).
+constexpr const char* kSceneFS = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+uniform vec4 uTint;
+uniform int uMode;
+uniform bool uLit;
+uniform vec3 uLightDir;
+uniform vec4 uLightColor;
+uniform vec4 uSky;
+uniform vec4 uEquator;
+uniform vec4 uGround;
+in vec3 vNormal;
+in vec2 vUV;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  vec4 tex = texture(uTex, vUV);
+  if (uMode == 3) {
+    fragColor = 2.0 * uTint * tex * vColor;
+    return;
+  }
+  vec4 base = tex * uColor;
+  if (uMode == 2 && base.a < 0.5) discard;
+  if (uMode == 1) {
+    fragColor = base;
+    return;
+  }
+  vec3 n = normalize(vNormal);
+  vec3 amb = n.y >= 0.0 ? mix(uEquator.rgb, uSky.rgb, n.y) : mix(uEquator.rgb, uGround.rgb, -n.y);
+  float d = uLit ? max(dot(n, -uLightDir), 0.0) : 0.0;
+  fragColor = vec4(base.rgb * (amb + uLightColor.rgb * d), base.a);
+}
+)";
+
+GLuint Compile(GLenum type, const char* src) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    Log("Renderer - shader compile failed: {}", log);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
+  if (!v || !f) return 0;
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    Log("Renderer - shader link failed: {}", log);
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+struct GLTexture {
+  std::weak_ptr<Texture> source;
+  GLuint id = 0;
+  uint32_t version = 0;
+  int limit = -1;
+};
+
+struct GLMesh {
+  std::weak_ptr<Mesh> source;
+  uint32_t version = 0;
+  GLuint vao = 0, ibo = 0;
+  GLuint vbo[6] = {};
+  std::vector<std::pair<uint32_t, uint32_t>> ranges;  // first index, count per sub-mesh
+};
+
+// Halves an RGBA image (2 x 2 box filter); odd sides keep their last row or column.
+std::vector<uint8_t> Halve(const std::vector<uint8_t>& src, int& w, int& h) {
+  int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+  std::vector<uint8_t> out(static_cast<size_t>(nw) * nh * 4);
+  for (int y = 0; y < nh; ++y)
+    for (int x = 0; x < nw; ++x)
+      for (int c = 0; c < 4; ++c) {
+        int sum = 0;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx) {
+            int sx = std::min(x * 2 + dx, w - 1), sy = std::min(y * 2 + dy, h - 1);
+            sum += src[(static_cast<size_t>(sy) * w + sx) * 4 + c];
+          }
+        out[(static_cast<size_t>(y) * nw + x) * 4 + c] = static_cast<uint8_t>(sum / 4);
+      }
+  w = nw;
+  h = nh;
+  return out;
+}
+
+}  // namespace
+
+struct GLRenderer::Impl {
+  GLuint guiProgram = 0, sceneProgram = 0;
+  GLint guiScreen = -1;
+  struct {
+    GLint model, viewProj, skinned, bones, color, tint, mode, lit, lightDir, lightColor, sky, equator, ground;
+  } u{};
+  GLuint guiVao = 0, guiVbo = 0, guiIbo = 0;
+  GLuint white = 0;
+  int width = 0, height = 0;
+  int drawCalls = 0;
+  int frame = 0;
+  std::unordered_map<const Texture*, GLTexture> textures;
+  std::unordered_map<const Mesh*, GLMesh> meshes;
+
+  GLuint Tex(const TexturePtr& t) {
+    if (!t || t->width <= 0 || t->height <= 0 || t->pixels.size() < static_cast<size_t>(t->width) * t->height * 4)
+      return white;
+    GLTexture& g = textures[t.get()];
+    int limit = t->mipmaps ? std::clamp(QualitySettings::masterTextureLimit, 0, 3) : 0;
+    if (g.id && g.source.lock() == t && g.version == t->version && g.limit == limit) return g.id;
+    if (!g.id) glGenTextures(1, &g.id);
+    g.source = t;
+    g.version = t->version;
+    g.limit = limit;
+    glBindTexture(GL_TEXTURE_2D, g.id);
+    int w = t->width, h = t->height;
+    std::vector<uint8_t> scaled;
+    const uint8_t* px = t->pixels.data();
+    for (int i = 0; i < limit && (w > 1 || h > 1); ++i) {
+      scaled = Halve(scaled.empty() ? t->pixels : scaled, w, h);
+      px = scaled.data();
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    bool linear = t->filter == Texture::Filter::Linear;
+    if (t->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    t->mipmaps ? (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
+                               : (linear ? GL_LINEAR : GL_NEAREST));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    GLint wrap = t->wrap == Texture::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    return g.id;
+  }
+
+  template <typename T>
+  static void Buffer(GLuint vbo, GLuint loc, const std::vector<T>& data, GLint comps, GLenum type, size_t count,
+                     glm::vec4 fallback) {
+    if (data.size() == count && count > 0) {
+      glBindBuffer(GL_ARRAY_BUFFER, vbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data(), GL_STATIC_DRAW);
+      glEnableVertexAttribArray(loc);
+      glVertexAttribPointer(loc, comps, type, GL_FALSE, 0, nullptr);
+    } else {
+      glDisableVertexAttribArray(loc);
+      glVertexAttrib4f(loc, fallback.x, fallback.y, fallback.z, fallback.w);
+    }
+  }
+
+  GLMesh* MeshOf(const MeshPtr& m) {
+    GLMesh& g = meshes[m.get()];
+    if (g.vao && g.source.lock() == m && g.version == m->version) return &g;
+    if (!g.vao) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(6, g.vbo);
+      glGenBuffers(1, &g.ibo);
+    }
+    g.source = m;
+    g.version = m->version;
+    glBindVertexArray(g.vao);
+    size_t n = m->positions.size();
+    Buffer(g.vbo[0], 0, m->positions, 3, GL_FLOAT, n, {0, 0, 0, 1});
+    Buffer(g.vbo[1], 1, m->normals, 3, GL_FLOAT, n, {0, 1, 0, 0});
+    Buffer(g.vbo[2], 2, m->uv, 2, GL_FLOAT, n, {0, 0, 0, 0});
+    Buffer(g.vbo[3], 3, m->colors, 4, GL_FLOAT, n, {1, 1, 1, 1});
+    Buffer(g.vbo[4], 4, m->joints, 4, GL_UNSIGNED_SHORT, n, {0, 0, 0, 0});
+    Buffer(g.vbo[5], 5, m->weights, 4, GL_FLOAT, n, {1, 0, 0, 0});
+    std::vector<uint32_t> all;
+    g.ranges.clear();
+    for (const auto& sub : m->submeshes) {
+      g.ranges.emplace_back(static_cast<uint32_t>(all.size()), 0u);
+      for (uint32_t i : sub)
+        if (i < n) all.push_back(i);  // an index outside the vertices would read outside the buffer
+      g.ranges.back().second = static_cast<uint32_t>(all.size()) - g.ranges.back().first;
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * 4), all.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    return &g;
+  }
+
+  void Collect() {
+    std::erase_if(textures, [](auto& kv) {
+      if (!kv.second.source.expired()) return false;
+      glDeleteTextures(1, &kv.second.id);
+      return true;
+    });
+    std::erase_if(meshes, [](auto& kv) {
+      if (!kv.second.source.expired()) return false;
+      glDeleteVertexArrays(1, &kv.second.vao);
+      glDeleteBuffers(6, kv.second.vbo);
+      glDeleteBuffers(1, &kv.second.ibo);
+      return true;
+    });
+  }
+
+  void Scissor(const Rect& r) {
+    glEnable(GL_SCISSOR_TEST);
+    auto x0 = static_cast<GLint>(std::floor(r.x)), y0 = static_cast<GLint>(std::floor(r.y));
+    auto x1 = static_cast<GLint>(std::ceil(r.xMax())), y1 = static_cast<GLint>(std::ceil(r.yMax()));
+    glScissor(x0, height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+  }
+
+  void DrawItems(const ScenePass& p, const std::vector<DrawItem>& items, bool transparent) {
+    for (const DrawItem& it : items) {
+      GLMesh* g = MeshOf(it.mesh);
+      if (static_cast<size_t>(it.submesh) >= g->ranges.size() || g->ranges[it.submesh].second == 0) continue;
+      const Material& mat = *it.material;
+      int mode = 0;
+      switch (it.shader.kind) {
+        case ShaderKind::Unlit:
+        case ShaderKind::UnlitTransparent: mode = 1; break;
+        case ShaderKind::Cutout: mode = 2; break;
+        case ShaderKind::ParticleAdditive:
+        case ShaderKind::ParticleAlpha: mode = 3; break;
+        default: mode = 0;
+      }
+      if (transparent) {
+        if (it.shader.blend == Material::Blend::Additive)
+          glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        else
+          glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+      }
+      glUniform1i(u.mode, mode);
+      glUniform1i(u.lit, it.lit ? 1 : 0);
+      glUniform4fv(u.color, 1, &mat.color[0]);
+      glm::vec4 tint = mat.HasColor("_TintColor") ? mat.GetColor("_TintColor") : glm::vec4(0.5f);
+      glUniform4fv(u.tint, 1, &tint[0]);
+      bool skinned = it.boneOffset >= 0 && it.boneCount > 0;
+      glUniform1i(u.skinned, skinned ? 1 : 0);
+      if (skinned) {
+        std::vector<glm::vec4> rows(static_cast<size_t>(it.boneCount) * 3);
+        for (int b = 0; b < it.boneCount; ++b) {
+          const glm::mat4& m = p.bones[static_cast<size_t>(it.boneOffset + b)];
+          for (int r = 0; r < 3; ++r) rows[static_cast<size_t>(b * 3 + r)] = {m[0][r], m[1][r], m[2][r], m[3][r]};
+        }
+        glUniform4fv(u.bones, it.boneCount * 3, &rows[0][0]);
+      } else {
+        glUniformMatrix4fv(u.model, 1, GL_FALSE, &it.model[0][0]);
+      }
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, Tex(mat.mainTexture));
+      glBindVertexArray(g->vao);
+      auto [first, count] = g->ranges[it.submesh];
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * 4));
+      ++drawCalls;
+    }
+  }
+};
+
+GLRenderer::GLRenderer() : impl_(std::make_unique<Impl>()) {}
+
+GLRenderer::~GLRenderer() {
+  Impl& i = *impl_;
+  for (auto& [k, t] : i.textures) glDeleteTextures(1, &t.id);
+  for (auto& [k, m] : i.meshes) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(6, m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  if (i.white) glDeleteTextures(1, &i.white);
+  if (i.guiVao) glDeleteVertexArrays(1, &i.guiVao);
+  if (i.guiVbo) glDeleteBuffers(1, &i.guiVbo);
+  if (i.guiIbo) glDeleteBuffers(1, &i.guiIbo);
+  if (i.guiProgram) glDeleteProgram(i.guiProgram);
+  if (i.sceneProgram) glDeleteProgram(i.sceneProgram);
+}
+
+bool GLRenderer::Init() {
+  Impl& i = *impl_;
+  i.guiProgram = Link(kGuiVS, kGuiFS);
+  i.sceneProgram = Link(kSceneVS, kSceneFS);
+  if (!i.guiProgram || !i.sceneProgram) return false;
+  i.guiScreen = glGetUniformLocation(i.guiProgram, "uScreen");
+  glUseProgram(i.guiProgram);
+  glUniform1i(glGetUniformLocation(i.guiProgram, "uTex"), 0);
+  GLuint sp = i.sceneProgram;
+  glUseProgram(sp);
+  glUniform1i(glGetUniformLocation(sp, "uTex"), 0);
+  i.u = {glGetUniformLocation(sp, "uModel"),   glGetUniformLocation(sp, "uViewProj"),
+         glGetUniformLocation(sp, "uSkinned"), glGetUniformLocation(sp, "uBones"),
+         glGetUniformLocation(sp, "uColor"),   glGetUniformLocation(sp, "uTint"),
+         glGetUniformLocation(sp, "uMode"),    glGetUniformLocation(sp, "uLit"),
+         glGetUniformLocation(sp, "uLightDir"), glGetUniformLocation(sp, "uLightColor"),
+         glGetUniformLocation(sp, "uSky"),     glGetUniformLocation(sp, "uEquator"),
+         glGetUniformLocation(sp, "uGround")};
+  glGenVertexArrays(1, &i.guiVao);
+  glGenBuffers(1, &i.guiVbo);
+  glGenBuffers(1, &i.guiIbo);
+  glBindVertexArray(i.guiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, i.guiVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, i.guiIbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), reinterpret_cast<void*>(offsetof(GuiVertex, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), reinterpret_cast<void*>(offsetof(GuiVertex, u)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GuiVertex),
+                        reinterpret_cast<void*>(offsetof(GuiVertex, r)));
+  glBindVertexArray(0);
+  glGenTextures(1, &i.white);
+  glBindTexture(GL_TEXTURE_2D, i.white);
+  const uint8_t w[4] = {255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, w);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  return true;
+}
+
+void GLRenderer::BeginFrame(int width, int height) {
+  Impl& i = *impl_;
+  i.width = width;
+  i.height = height;
+  i.drawCalls = 0;
+  if (++i.frame % 60 == 0) i.Collect();
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, width, height);
+  glClearColor(0, 0, 0, 1);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GLRenderer::DrawScene(const ScenePass& p, const Rect& clip) {
+  Impl& i = *impl_;
+  if (p.width <= 0 || p.height <= 0) return;
+  // The viewport (origin bottom left) as a GUI rectangle, cut by the GUI's clip.
+  Rect view{static_cast<float>(p.x), static_cast<float>(i.height - p.y - p.height), static_cast<float>(p.width),
+            static_cast<float>(p.height)};
+  Rect area = clip.width >= 0 ? Rect::Intersect(view, clip) : view;
+  area = Rect::Intersect(area, {0, 0, static_cast<float>(i.width), static_cast<float>(i.height)});
+  if (area.width <= 0 || area.height <= 0) return;
+  glViewport(p.x, p.y, p.width, p.height);
+  i.Scissor(area);
+  glDepthMask(GL_TRUE);
+  if (p.clear == Camera::ClearFlags::SolidColor) {
+    glClearColor(p.background.r, p.background.g, p.background.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else if (p.clear == Camera::ClearFlags::Depth) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
+  glUseProgram(i.sceneProgram);
+  glm::mat4 vp = p.projection * p.view;
+  glUniformMatrix4fv(i.u.viewProj, 1, GL_FALSE, &vp[0][0]);
+  glUniform3fv(i.u.lightDir, 1, &p.lightDirection[0]);
+  glUniform4fv(i.u.lightColor, 1, &p.lightColor[0]);
+  glUniform4fv(i.u.sky, 1, &p.ambientSky[0]);
+  glUniform4fv(i.u.equator, 1, &p.ambientEquator[0]);
+  glUniform4fv(i.u.ground, 1, &p.ambientGround[0]);
+  // Left-handed space: front faces wind clockwise on the screen.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+  i.DrawItems(p, p.opaque, false);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  i.DrawItems(p, p.transparent, true);
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glViewport(0, 0, i.width, i.height);
+}
+
+void GLRenderer::DrawGui(const GuiMesh& mesh) {
+  Impl& i = *impl_;
+  if (mesh.batches.empty()) return;
+  auto setup = [&] {
+    glViewport(0, 0, i.width, i.height);
+    glUseProgram(i.guiProgram);
+    glUniform2f(i.guiScreen, static_cast<float>(i.width), static_cast<float>(i.height));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(i.guiVao);
+  };
+  setup();
+  glBindBuffer(GL_ARRAY_BUFFER, i.guiVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(GuiVertex)),
+               mesh.vertices.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * 4), mesh.indices.data(),
+               GL_STREAM_DRAW);
+  glActiveTexture(GL_TEXTURE0);
+  for (const GuiBatch& b : mesh.batches) {
+    if (b.scene) {
+      DrawScene(*b.scene, b.clip);
+      setup();
+      continue;
+    }
+    if (b.indexCount == 0) continue;
+    if (b.clip.width >= 0)
+      i.Scissor(b.clip);
+    else
+      glDisable(GL_SCISSOR_TEST);
+    glBindTexture(GL_TEXTURE_2D, i.Tex(b.texture));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<uintptr_t>(b.firstIndex) * 4));
+    ++i.drawCalls;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(0);
+}
+
+TexturePtr GLRenderer::ReadPixels() {
+  Impl& i = *impl_;
+  auto t = std::make_shared<Texture>();
+  t->name = "screenshot";
+  t->width = i.width;
+  t->height = i.height;
+  std::vector<uint8_t> rows(static_cast<size_t>(i.width) * i.height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, i.width, i.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  t->pixels.resize(rows.size());
+  size_t stride = static_cast<size_t>(i.width) * 4;
+  for (int y = 0; y < i.height; ++y)
+    std::memcpy(&t->pixels[static_cast<size_t>(y) * stride], &rows[static_cast<size_t>(i.height - 1 - y) * stride], stride);
+  for (size_t k = 3; k < t->pixels.size(); k += 4) t->pixels[k] = 255;
+  return t;
+}
+
+int GLRenderer::drawCalls() const { return impl_->drawCalls; }
+
+}  // namespace engine

@@ -1,0 +1,38 @@
+// The OpenGL ES 3.0 renderer: draws the cameras' scene passes and the GUI mesh into the current
+// GL context. Needs a context; the headless platform never creates one.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/assets/Assets.h"
+#include "engine/gui/GuiMesh.h"
+#include "engine/render/RenderList.h"
+
+namespace engine {
+
+class GLRenderer {
+ public:
+  GLRenderer();
+  ~GLRenderer();
+  GLRenderer(const GLRenderer&) = delete;
+  GLRenderer& operator=(const GLRenderer&) = delete;
+
+  /// Compiles the shaders; false (after logging why) when the context cannot run them.
+  bool Init();
+  /// Starts a frame of WIDTH x HEIGHT pixels: clears to black, drops GL objects of freed assets.
+  void BeginFrame(int width, int height);
+  /// Draws one camera's pass, scissored to CLIP (GUI coordinates, width < 0: no extra clip).
+  void DrawScene(const ScenePass& pass, const Rect& clip = {0, 0, -1, -1});
+  /// Draws the GUI over what is there; scene batches in it render their cameras in place.
+  void DrawGui(const GuiMesh& mesh);
+  /// The frame's pixels, row 0 at the top, alpha forced opaque.
+  TexturePtr ReadPixels();
+  /// Draw calls issued since BeginFrame.
+  int drawCalls() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

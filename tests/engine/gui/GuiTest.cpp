@@ -1,0 +1,161 @@
+// The engine GUI's markup, batching and input ownership, read from its commands and mesh.
+#include <gtest/gtest.h>
+
+#include "engine/core/Platform.h"
+#include "engine/gui/GUI.h"
+#include "engine/gui/GuiMesh.h"
+#include "engine/io/Resources.h"
+
+using namespace engine;
+
+namespace {
+
+FontPtr TestFont() {
+  static FontPtr f = [] {
+    auto bytes = Resources::ReadBytes(std::string(VOLTRANE_SOURCE_DIR) == "" ? "" : "Fonts/RussoOne-Regular");
+    auto font = std::make_shared<Font>();
+    font->name = "RussoOne-Regular";
+    if (bytes) font->data = *bytes;
+    return font;
+  }();
+  return f;
+}
+
+struct GuiFixture : ::testing::Test {
+  void SetUp() override {
+    Application::SetDataPath(std::string(VOLTRANE_SOURCE_DIR) + "/content/builtin");
+    Screen::width = 1280;
+    Screen::height = 720;
+    style.font = TestFont();
+    style.fontSize = 20;
+  }
+  void TearDown() override {
+    GUI::Reset();
+    Input::Reset();
+    Application::SetDataPath("");
+  }
+  template <typename F>
+  const std::vector<DrawCommand>& Pass(F&& f) {
+    Input::BeginFrame(0.02f);
+    GUI::BeginFrame();
+    f();
+    GUI::EndFrame();
+    return GUI::commands();
+  }
+  TextStyle style;
+};
+
+TEST(ColorMarkup, TagsNestAndMalformedTagsStayText) {
+  glm::vec4 w(1.0f);
+  auto runs = ParseColorMarkup("a<color=#F60>b<color=red>c</color>d</color>e", w);
+  ASSERT_EQ(runs.size(), 5u);
+  EXPECT_EQ(runs[1].text, "b");
+  EXPECT_EQ(runs[1].color, glm::vec4(1, 0.4f, 0, 1));
+  EXPECT_EQ(runs[2].color, glm::vec4(1, 0, 0, 1));
+  EXPECT_EQ(runs[3].color, glm::vec4(1, 0.4f, 0, 1));
+  EXPECT_EQ(runs[4].color, w);
+  EXPECT_EQ(StripColorMarkup("<color=#76d0ff>Attacker</color> x"), "Attacker x");
+  EXPECT_EQ(StripColorMarkup("<color=#GG0>x</color>"), "<color=#GG0>x</color>") << "not a colour";
+  EXPECT_EQ(StripColorMarkup("a</color><color=red"), "a</color><color=red");
+  EXPECT_EQ(*ParseColor("#76d0ff"), glm::vec4(0x76 / 255.0f, 0xd0 / 255.0f, 1, 1));
+  EXPECT_EQ(ParseColor("#12345"), std::nullopt);
+  EXPECT_EQ(*ParseColor("Yellow"), glm::vec4(1, 1, 0, 1));
+}
+
+TEST_F(GuiFixture, TextsAndSmallTexturesShareOneDrawCall) {
+  ASSERT_TRUE(Fonts::Valid(style.font));
+  auto solid = Texture::Solid("black", 8, 8, {0, 0, 0, 255});
+  auto other = Texture::Solid("red", 8, 8, {255, 0, 0, 255});
+  auto& cmds = Pass([&] {
+    for (int i = 0; i < 20; ++i) {
+      GUI::DrawTexture({0, i * 30.0f, 200, 25}, i % 2 ? solid : other);
+      GUI::Label({0, i * 30.0f, 200, 25}, "Row " + std::to_string(i), style);
+    }
+  });
+  GuiMesh mesh;
+  BuildGuiMesh(cmds, mesh);
+  EXPECT_EQ(mesh.batches.size(), 1u);
+  EXPECT_GT(mesh.indices.size(), 40u * 6);
+}
+
+TEST_F(GuiFixture, ClipAndLargeTexturesSplitBatchesAndClippedQuadsAreDropped) {
+  auto big = Texture::Solid("back", 256, 256, {9, 9, 9, 255});
+  auto small = Texture::Solid("s", 8, 8, {0, 0, 0, 255});
+  auto& cmds = Pass([&] {
+    GUI::DrawTexture({0, 0, 10, 10}, small);
+    GUI::DrawTexture({0, 0, 10, 10}, big);
+    GUI::BeginScrollView({0, 100, 100, 100}, {0, 0}, {0, 0, 100, 1000});
+    GUI::DrawTexture({0, 0, 10, 10}, small);
+    GUI::DrawTexture({0, 500, 10, 10}, small);  // far below the view
+    GUI::EndScrollView();
+  });
+  GuiMesh mesh;
+  BuildGuiMesh(cmds, mesh);
+  ASSERT_EQ(mesh.batches.size(), 3u);
+  EXPECT_EQ(mesh.batches[1].texture, big);
+  EXPECT_EQ(mesh.batches[2].clip, Rect(0, 100, 100, 100));
+  EXPECT_EQ(mesh.batches[2].indexCount, 6u);
+}
+
+TEST_F(GuiFixture, LowerDepthIsDrawnLastWhateverTheCallOrder) {
+  auto t = Texture::Solid("s", 8, 8, {0, 0, 0, 255});
+  auto& cmds = Pass([&] {
+    GUI::depth = -5;
+    GUI::DrawTexture({1, 0, 10, 10}, t);
+    GUI::depth = 0;
+    GUI::DrawTexture({2, 0, 10, 10}, t);
+    GUI::depth = -2;
+    GUI::DrawTexture({3, 0, 10, 10}, t);
+    GUI::depth = 0;
+    GUI::DrawTexture({4, 0, 10, 10}, t);
+  });
+  std::vector<float> xs;
+  for (const auto& c : cmds) xs.push_back(c.rect.x);
+  EXPECT_EQ(xs, (std::vector<float>{2, 4, 3, 1}));
+}
+
+TEST_F(GuiFixture, RotationTurnsCornersAboutThePivotAndHitTestsFollow) {
+  auto t = Texture::Solid("s", 8, 8, {0, 0, 0, 255});
+  Input::QueueMouseMove({150, 720 - 150});  // GUI (150, 150)
+  bool pressedRotated = false;
+  auto draw = [&] {
+    GUI::RotateAroundPivot(90, {100, 100});
+    GUI::DrawTexture({100, 100, 100, 20}, t);  // turned to hang down from the pivot
+    pressedRotated = GUI::Button({100, 80, 100, 10}) || pressedRotated;
+    GUI::matrix = glm::mat3(1.0f);
+  };
+  auto& cmds = Pass(draw);
+  GuiMesh mesh;
+  BuildGuiMesh(cmds, mesh);
+  ASSERT_EQ(mesh.vertices.size(), 4u);
+  EXPECT_NEAR(mesh.vertices[1].x, 100, 1e-3);  // (200, 100) turned 90 degrees clockwise
+  EXPECT_NEAR(mesh.vertices[1].y, 200, 1e-3);
+  // The button at y 80..90 turned about (100, 100) covers x 110..120, y 100..200 on screen.
+  Input::QueueMouseMove({115, 720 - 150});
+  Pass(draw);
+  Input::QueueMouseButton(0, true);
+  Pass(draw);
+  Input::QueueMouseButton(0, false);
+  Pass(draw);
+  EXPECT_TRUE(pressedRotated);
+}
+
+TEST_F(GuiFixture, TextFieldScrollsLongTextToKeepTheCaretVisible) {
+  std::string text(60, 'W');
+  GUI::FocusControl("f");
+  auto draw = [&] {
+    GUI::SetNextControlName("f");
+    text = GUI::TextField({10, 10, 100, 30}, text, style);
+  };
+  Pass(draw);
+  auto& cmds = Pass(draw);
+  ASSERT_GE(cmds.size(), 1u);
+  EXPECT_LT(cmds[0].textOffset.x, -500) << "the end of the text is in view";
+  EXPECT_EQ(cmds[0].anchor, TextAnchor::UpperLeft);
+  Input::QueueKey(KeyCode::Home, true);
+  Pass(draw);
+  Pass(draw);
+  EXPECT_EQ(GUI::commands()[0].textOffset.x, 0);
+}
+
+}  // namespace
