@@ -119,6 +119,24 @@ std::vector<Bytes> Client::Drain(double seconds) {
   return out;
 }
 
+void Client::Poll() {
+  for (int i = 0; i < 64 && fd_ >= 0 && !eof_; ++i) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return;
+    Pump(0);
+  }
+}
+
+std::optional<Bytes> Client::Take(int id) {
+  for (size_t i = 0; i < kept_.size(); ++i)
+    if (kept_[i].size() >= 2 && kept_[i][1] == id) {
+      Bytes m = std::move(kept_[i]);
+      kept_.erase(kept_.begin() + static_cast<long>(i));
+      return m;
+    }
+  return std::nullopt;
+}
+
 bool Client::Closed(double timeout) {
   const double until = Clock() + timeout;
   while (!eof_ && Clock() < until) Pump(0.05);

@@ -28,6 +28,11 @@ class Client {
   std::optional<Bytes> Wait(int id, double timeout);
   /// Every message that arrives within SECONDS (plus those kept), in order.
   std::vector<Bytes> Drain(double seconds);
+  /// Reads whatever has arrived, without waiting.
+  void Poll();
+  /// The next kept message with id ID, without waiting.
+  std::optional<Bytes> Take(int id);
+  bool eof() const { return eof_; }
   /// True when the server has closed the connection (waits up to TIMEOUT seconds for it).
   bool Closed(double timeout);
   void Close();
