@@ -7,7 +7,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/Settings.h"
 #include "engine/core/Time.h"
+#include "game/gui/GUIMain.h"
+#include "game/net/Client.h"
+#include "game/net/MasterClient.h"
+#include "game/player/Controll.h"
 
 namespace {
 
@@ -58,6 +63,40 @@ void CmdZoomSens(Args w) {
 
 void CmdQuit(Args) { engine::Application::Quit(); }
 
+// Network shortcuts: the two links and the menu shell around them.
+void CmdMenu(Args) { Controll::DropMenu(); }
+void CmdMmStart(Args) {
+  if (MasterClient::cs) MasterClient::cs->send_play(1, 0);
+}
+void CmdMmStop(Args) {
+  if (MasterClient::cs) MasterClient::cs->send_play(0, 0);
+}
+void CmdDc(Args) {
+  Client::IP = "127.0.0.1";
+  Client::PORT = 25000;
+  GUIMain::Connect();
+}
+void CmdDc2(Args) {
+  Client::IP = engine::Settings::GetString("lan.host");
+  Client::PORT = 25000;
+  GUIMain::Connect();
+}
+// Leaves the match for the main menu (also run by the game link when it cannot go on). The HUD's
+// score banner and the loading screen are reset here once they exist.
+void CmdDropMenu(Args) {
+  Controll::DropMenu();
+  GUIMain::HideAll();
+  GUIMain::SetActive(true);
+}
+void CmdSkipAuth(Args) { GUIMain::auth = true; }
+void CmdStatus(Args) { Console::Log(GUIMain::sInfo); }
+void CmdCmd(Args w) {
+  if (Client::cs) Client::cs->send_command(w[1]);
+}
+void CmdRcon(Args w) {
+  if (MasterClient::cs) MasterClient::cs->send_rcon(w.size() == 3 ? w[1] + " " + w[2] : w[1]);
+}
+
 // The download cache belongs to the content loader; the console only reports.
 void CmdClearCache(Args) { Console::Log("cache cleaned"); }
 
@@ -84,27 +123,27 @@ constexpr Console::CommandDef kCommands[] = {
     {"quit", W::Any(), CmdQuit},
     {"clearcache", W::Any(), CmdClearCache},
     {"vsync", W::Exactly(2), CmdVsync},
-    {"menu", W::Any(), nullptr},
+    {"menu", W::Any(), CmdMenu},
     {"lobby", W::Any(), nullptr},
-    {"mmstart", W::Any(), nullptr},
-    {"mmstop", W::Any(), nullptr},
+    {"mmstart", W::Any(), CmdMmStart},
+    {"mmstop", W::Any(), CmdMmStop},
     {"module", W::Any(), CmdNothing},
     {"result", W::Any(), nullptr},
-    {"dc", W::Any(), nullptr},
-    {"dc2", W::Any(), nullptr},
+    {"dc", W::Any(), CmdDc},
+    {"dc2", W::Any(), CmdDc2},
     {"poligon", W::Any(), nullptr},
-    {"dropmenu", W::Any(), nullptr},
+    {"dropmenu", W::Any(), CmdDropMenu},
     {"spec", W::Any(), nullptr},
-    {"skipauth", W::Any(), nullptr},
+    {"skipauth", W::Any(), CmdSkipAuth},
     {"hd", W::Any(), nullptr},
-    {"status", W::Any(), nullptr},
+    {"status", W::Any(), CmdStatus},
     {"anim", W::Exactly(2), nullptr},
     {"animstate", W::Exactly(2), nullptr},
     {"ptest1", W::Any(), nullptr},
     {"rb", W::Any(), nullptr},
     {"order", W::Exactly(2), nullptr},
-    {"cmd", W::Exactly(2), nullptr},
-    {"rcon", {2, 3}, nullptr},
+    {"cmd", W::Exactly(2), CmdCmd},
+    {"rcon", {2, 3}, CmdRcon},
     {"patch", W::Any(), CmdPatch},
     {"dump", W::Any(), nullptr},
     {"map", {2, 3}, nullptr},

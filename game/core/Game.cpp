@@ -19,16 +19,32 @@
 #include "game/core/Loader.h"
 #include "game/core/Main.h"
 #include "game/content/CLoader.h"
+#include "game/content/Map.h"
 #include "game/gui/GUI3D.h"
 #include "game/gui/GUIM.h"
+#include "game/gui/GUIMain.h"
+#include "game/gui/GUIName.h"
+#include "game/gui/GUITop.h"
 #include "game/gui/TEX.h"
+#include "game/hud/GUIResult.h"
+#include "game/hud/HUD.h"
+#include "game/menus/GUILobby.h"
+#include "game/menus/GUIPlay.h"
+#include "game/menus/GUIRank.h"
+#include "game/menus/GUIServer.h"
+#include "game/net/Client.h"
+#include "game/net/GP.h"
+#include "game/net/MasterClient.h"
+#include "game/net/MessageIO.h"
 #include "game/net/NET.h"
 #include "game/economy/GUIChar.h"
 #include "game/economy/GUIInv.h"
 #include "game/economy/GUIInv2.h"
 #include "game/economy/GUIWeapon.h"
 #include "game/economy/Icons.h"
+#include "game/player/Controll.h"
 #include "game/weapons/Shooter.h"
+#include "game/world/PLC.h"
 
 namespace game {
 namespace {
@@ -38,6 +54,9 @@ void ApplySettings() {
   MainConfig::IP = Settings::GetString("master.host");
   MainConfig::PORT = Settings::GetInt("master.port");
   CLoader::host = Settings::GetString("content.host");
+  Client::IP = Settings::GetString("game.host");
+  Client::PORT = Settings::GetInt("game.port");
+  NetTrace::enabled = Settings::GetInt("net.trace") == 1;
   engine::Time::timeScale = Settings::GetFloat("time.scale");
   std::string seed = Settings::GetString("seed");
   uint64_t s = 0;
@@ -66,6 +85,9 @@ void BuildStartScene() {
   boot->AddComponent<Loader>();
   boot->AddComponent<Console>();
   boot->AddComponent<Shooter>();
+  // The links sit on the boot object before Main, whose start-up registers the master link.
+  boot->AddComponent<Client>();
+  boot->AddComponent<MasterClient>();
   boot->AddComponent<Main>();
 }
 
@@ -99,6 +121,22 @@ void Shutdown() {
   GUI3D::ResetStatics();
   engine::GUI::Reset();
   engine::Input::Reset();
+  Client::ResetStatics();
+  MasterClient::ResetStatics();
+  GP::ResetStatics();
+  NetTrace::enabled = false;
+  GUIMain::ResetStatics();
+  GUITop::ResetStatics();
+  GUIName::ResetStatics();
+  GUIPlay::ResetStatics();
+  GUIServer::ResetStatics();
+  GUILobby::ResetStatics();
+  GUIRank::ResetStatics();
+  GUIResult::ResetStatics();
+  HUD::ResetStatics();
+  Controll::ResetStatics();
+  Map::ResetStatics();
+  PLC::ResetStatics();
 }
 
 }  // namespace game

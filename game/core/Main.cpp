@@ -12,6 +12,7 @@
 #include "game/economy/GUIInv.h"
 #include "game/gui/GUIM.h"
 #include "game/gui/TEX.h"
+#include "game/net/MasterClient.h"
 #include "game/weapons/Shooter.h"
 
 using engine::GameObject;
@@ -26,6 +27,8 @@ void Main::Awake() {
   engine::Application::runInBackground = true;
   // 3: the generated textures every screen uses.
   TEX::Init();
+  // 4: the master-server link on this object registers itself; it connects after the sign-in.
+  if (auto* master = gameObject()->GetComponent<MasterClient>()) master->PostAwake();
   // 5: the texts, before any screen looks one up.
   Lang::Init();
   // 6: fill the content queue; an empty queue broadcasts LoadEnd from inside Init.

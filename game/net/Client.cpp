@@ -1,0 +1,295 @@
+#include "game/net/Client.h"
+
+#include <array>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "game/content/CLoader.h"
+#include "game/content/Map.h"
+#include "game/core/Console.h"
+#include "game/core/Main.h"
+#include "game/hud/GUIResult.h"
+#include "game/hud/HUD.h"
+#include "game/net/Link.h"
+#include "game/player/Controll.h"
+#include "game/world/PLC.h"
+
+using engine::Log;
+using namespace gamemsg;
+
+namespace {
+
+// A map name from the server becomes the name of a pack to download and open, so only plain
+// names are taken.
+bool IsPlainName(const std::string& s) {
+  if (s.empty() || s.size() > 64) return false;
+  for (char c : s)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+      return false;
+  return true;
+}
+
+using Handler = void (*)(std::span<const uint8_t> msg);
+
+// One decoding step per message: decode its layout, trace it, hand it to its handler.
+template <class M, void (*H)(const M&)>
+void Handle(std::span<const uint8_t> msg) {
+  M m = DecodeMessage<M>(msg);
+  if (NetTrace::enabled) Log("Client < {}", TraceText(NameOf(M::kId), m));
+  H(m);
+}
+
+struct Route {
+  In id;
+  Handler fn;
+};
+
+// The dispatch table: message id -> handler.
+constexpr Route kRoutes[] = {
+    {In::auth, &Handle<RecvAuth, &Client::recv_auth>},
+    {In::pos, &Handle<RecvPos, &Client::recv_pos>},
+    {In::playerinfo, &Handle<RecvPlayerInfo, &Client::recv_playerinfo>},
+    {In::attack, &Handle<RecvAttack, &Client::recv_attack>},
+    {In::disconnect, &Handle<RecvDisconnect, &Client::recv_disconnect>},
+    {In::health, &Handle<RecvHealth, &Client::recv_health>},
+    {In::kill, &Handle<RecvKill, &Client::recv_kill>},
+    {In::spawn, &Handle<RecvSpawn, &Client::recv_spawn>},
+    {In::damageinfo, &Handle<RecvDamageInfo, &Client::recv_damageinfo>},
+    {In::reload, &Handle<RecvReload, &Client::recv_reload>},
+    {In::special, &Handle<RecvSpecial, &Client::recv_special>},
+    {In::setspeed, &Handle<RecvSetSpeed, &Client::recv_setspeed>},
+    {In::specialdrop, &Handle<RecvSpecialDrop, &Client::recv_specialdrop>},
+    {In::capture, &Handle<RecvCapture, &Client::recv_capture>},
+    {In::score, &Handle<RecvScore, &Client::recv_score>},
+    {In::startround, &Handle<RecvStartRound, &Client::recv_startround>},
+    {In::detonate, &Handle<RecvDetonate, &Client::recv_detonate>},
+    {In::ultimate, &Handle<RecvUltimate, &Client::recv_ultimate>},
+    {In::effect, &Handle<RecvEffect, &Client::recv_effect>},
+    {In::changeweapon, &Handle<RecvChangeWeapon, &Client::recv_changeweapon>},
+    {In::chat, &Handle<RecvChat, &Client::recv_chat>},
+    {In::playerscore, &Handle<RecvPlayerScore, &Client::recv_playerscore>},
+    {In::gameend, &Handle<RecvGameEnd, &Client::recv_gameend>},
+    {In::playerupdate, &Handle<RecvPlayerUpdate, &Client::recv_playerupdate>},
+    {In::enthealth, &Handle<RecvEntHealth, &Client::recv_enthealth>},
+    {In::bolt, &Handle<RecvBolt, &Client::recv_bolt>},
+};
+
+constexpr std::array<Handler, 256> MakeTable() {
+  std::array<Handler, 256> t{};
+  for (const Route& r : kRoutes) t[static_cast<uint8_t>(r.id)] = r.fn;
+  return t;
+}
+constexpr std::array<Handler, 256> kTable = MakeTable();
+
+}  // namespace
+
+Client::Client() {
+  Link::Hooks hooks;
+  hooks.readError = [](const std::string& e) { Log("Client exception: {}", e); };
+  hooks.badLength = [](int32_t n) {
+    Log("Client - malformed message length {}, the stream cannot be read on; reading stopped", n);
+  };
+  hooks.forcedisconnect = &forcedisconnect;
+  link_ = std::make_unique<Link>(std::move(hooks), Rate);
+}
+
+Client::~Client() = default;
+
+void Client::Awake() {
+  cs = this;
+  Active = false;
+  forcedisconnect = false;
+  link_->Take();  // an empty packet list
+}
+
+void Client::OnDestroy() {
+  Disconnect();
+  if (cs == this) cs = nullptr;
+}
+
+void Client::Connect() {
+  Active = false;
+  link_->Close();  // an old connection still open goes first
+  matchEnded_ = false;
+  std::string error;
+  if (!link_->Open(IP, PORT, kConnectTimeoutMs, &error)) {
+    Log("client connection error (server is not active)");
+    Active = false;
+    Console::Command("dropmenu");
+    return;
+  }
+  Log("client connected to server ok");
+  Active = true;
+  send_auth();
+}
+
+bool Client::cl_send() {
+  if (!Active || !link_->Connected()) return false;
+  if (NET::writeerror) {
+    Log("Client - cl_send message does not fit the send buffer");
+    return false;
+  }
+  std::string error;
+  if (!link_->Send(NET::Message(), &error)) {
+    Log("Client - cl_send {}", error);
+    return false;
+  }
+  return true;
+}
+
+void Client::AddMsg(const uint8_t* buf, int32_t n) { link_->AddMsg(buf, n); }
+
+size_t Client::Pending() const { return link_->Pending(); }
+
+void Client::Disconnect() {
+  Active = false;
+  link_->Close();
+}
+
+bool Client::isConnected() { return cs && cs->link_->Connected(); }
+
+void Client::Update() {
+  Link::Batch batch = link_->Take();
+  for (const Packet& p : batch.packets) {
+    buffer = {p.Buffer.data(), p.Buffer.size()};
+    len = p.Len;
+    ProcessData();
+  }
+  buffer = {};
+  len = 0;
+  forcedisconnect = false;
+  // The server ended the stream in the middle of a match (not after its game-end message): the
+  // match cannot go on, so the player goes back to the menu.
+  if (batch.readerStopped && Active && !matchEnded_) {
+    Active = false;
+    Console::Log("connection to the game server lost");
+    Console::Command("dropmenu");
+  }
+}
+
+void Client::ProcessData() {
+  if (len < 2 || buffer.size() < 2 || buffer[0] != PP) return;
+  std::span<const uint8_t> msg = buffer.first(std::min(buffer.size(), static_cast<size_t>(len)));
+  if (Handler h = kTable[buffer[1]]) {
+    h(msg);
+  } else if (NetTrace::enabled) {
+    Log("Client < id {} ignored ({} bytes)", buffer[1], msg.size());
+  }
+}
+
+// ---------------------------------------------------------------- sends
+
+template <class M>
+void Client::Send(const M& m) {
+  EncodeMessage(m, PP);
+  bool sent = cl_send();
+  if (NetTrace::enabled) Log("Client > {}{}", TraceText(NameOf(M::kId), m), sent ? "" : " (not sent)");
+}
+
+SendAuth Client::MakeAuth() {
+  SendAuth a;
+  a.igid = Main::igid;
+  a.key = Main::key;
+  a.playername = Controll::playername;
+  return a;
+}
+
+void Client::send_auth() { Send(MakeAuth()); }
+
+void Client::send_pos(float rx, float ry, float rz, float lx, float ly, int bitmask) {
+  Send(SendPos{rx, ry, rz, lx, ly, bitmask});
+}
+
+void Client::send_attack(const glm::vec3& pos, int32_t time, const std::vector<AttackHit>& adlist) {
+  Send(SendAttack{pos, time, adlist});
+}
+
+void Client::send_reload(int r) { Send(SendReload{r}); }
+void Client::send_special() { Send(SendSpecial{}); }
+void Client::send_specialdrop(const glm::vec3& pos, const glm::vec3& force, float ry) {
+  Send(SendSpecialDrop{pos, force, ry});
+}
+void Client::send_entpos(int32_t uid, const glm::vec3& pos) { Send(SendEntPos{uid, pos}); }
+void Client::send_entdamage(int id, int32_t uid, const glm::vec3& pos) { Send(SendEntDamage{id, uid, pos}); }
+void Client::send_entattack(int32_t uid, int id) { Send(SendEntAttack{uid, id}); }
+void Client::send_changeweapon(int val) { Send(SendChangeWeapon{val}); }
+void Client::send_chat(int teamchat, const std::string& msg) { Send(SendChat{teamchat, msg}); }
+void Client::send_changeclass(int i) { Send(SendChangeClass{i}); }
+void Client::send_reloadend() { Send(SendReloadEnd{}); }
+void Client::send_bolt(int id, const glm::vec3& pos, const glm::vec3& rot) { Send(SendBolt{id, pos, rot}); }
+void Client::send_command(const std::string& cmd) { Send(SendCommand{cmd}); }
+
+// ---------------------------------------------------------------- handlers
+
+void Client::recv_auth(const RecvAuth& m) {
+  if (PLC::cs) PLC::cs->localID = m.localID;
+  if (!IsPlainName(m.mapname)) {
+    Log("Client - recv_auth: map name refused ({} bytes)", m.mapname.size());
+    return;
+  }
+  Map::mapname = m.mapname;
+  Map::gamemode = m.gamemode;
+  CLoader::LoadLevel(m.mapname, CLoader::map_version);
+}
+
+// The roster, the pool and the HUD's entry points take these messages once they exist; until
+// then the messages are decoded (and traced) and have no further effect.
+void Client::recv_pos(const RecvPos&) {}
+void Client::recv_playerinfo(const RecvPlayerInfo&) {}
+void Client::recv_attack(const RecvAttack&) {}
+void Client::recv_disconnect(const RecvDisconnect&) {}
+void Client::recv_health(const RecvHealth&) {}
+void Client::recv_kill(const RecvKill&) {}
+void Client::recv_spawn(const RecvSpawn&) {}
+void Client::recv_damageinfo(const RecvDamageInfo&) {}
+void Client::recv_reload(const RecvReload&) {}
+void Client::recv_setspeed(const RecvSetSpeed&) {}
+void Client::recv_specialdrop(const RecvSpecialDrop&) {}
+void Client::recv_score(const RecvScore&) {}
+void Client::recv_detonate(const RecvDetonate&) {}
+void Client::recv_effect(const RecvEffect&) {}
+void Client::recv_changeweapon(const RecvChangeWeapon&) {}
+void Client::recv_chat(const RecvChat&) {}
+void Client::recv_playerscore(const RecvPlayerScore&) {}
+void Client::recv_playerupdate(const RecvPlayerUpdate&) {}
+void Client::recv_enthealth(const RecvEntHealth&) {}
+void Client::recv_bolt(const RecvBolt&) {}
+
+void Client::recv_special(const RecvSpecial& m) {
+  // The local player used the skill: it is ready again a cooldown from now.
+  if (PLC::cs && m.id == PLC::cs->localID) HUD::timeskill = engine::Time::time + HUD::cooldown;
+}
+
+void Client::recv_capture(const RecvCapture& m) {
+  if (HUD::cs) HUD::cs->pointsteam = m.pointsteam;
+}
+
+void Client::recv_startround(const RecvStartRound& m) {
+  if (m.timeleft <= 0) HUD::TimerPrepare = 0;
+}
+
+void Client::recv_ultimate(const RecvUltimate& m) {
+  Controll::timeultimate = m.val;
+  Controll::sTimeultimate = std::to_string(m.val) + "%";
+}
+
+void Client::recv_gameend(const RecvGameEnd& m) {
+  GUIResult::sExp = std::to_string(m.exp);
+  GUIResult::sGold = std::to_string(m.gold);
+  if (cs) {
+    cs->matchEnded_ = true;
+    cs->Disconnect();
+  }
+  Log("Client -> HUD.DevDropMenu()");
+  HUD::DevDropMenu();
+}
+
+void Client::ResetStatics() {
+  cs = nullptr;
+  Rate = 30000;
+  IP = "127.0.0.1";
+  PORT = 25000;
+  forcedisconnect = false;
+  buffer = {};
+  len = 0;
+}

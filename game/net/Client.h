@@ -1,0 +1,120 @@
+// The game-server link: one TCP connection per match, its message handlers and its sends.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/scene/Component.h"
+#include "game/net/GameProtocol.h"
+
+class Link;
+
+/// The connection to one game server for one match. Connect() blocks the main thread for at
+/// most 2000 ms; the reader runs on the socket completion thread and queues whole messages; the
+/// per-frame step dispatches them in arrival order on the main thread.
+class Client : public engine::Component {
+ public:
+  static constexpr int kConnectTimeoutMs = 2000;
+
+  static inline Client* cs = nullptr;
+  /// Bytes asked for by each socket read.
+  static inline int32_t Rate = 30000;
+  /// Game-server host and port to connect to (set from the settings game.host and game.port).
+  static inline std::string IP = "127.0.0.1";
+  static inline int32_t PORT = 25000;
+  /// Protocol byte of every message.
+  static constexpr uint8_t PP = 245;
+  /// Raised by the reader when the server closed the stream; cleared by the per-frame step.
+  static inline std::atomic<bool> forcedisconnect{false};
+  /// The message being dispatched.
+  static inline std::span<const uint8_t> buffer;
+  static inline int32_t len = 0;
+
+  /// Connected; messages may be sent.
+  bool Active = false;
+
+  Client();
+  ~Client() override;
+
+  void Awake() override;
+  /// Dispatches the messages queued since the last frame, then notices a lost connection.
+  void Update() override;
+  void OnDestroy() override;
+
+  /// Opens the connection to IP:PORT and authenticates; on failure runs the console command
+  /// "dropmenu".
+  void Connect();
+  /// Sends the message the codec has just finished; false when it was not sent.
+  bool cl_send();
+  void AddMsg(const uint8_t* buf, int32_t n);
+  /// Dispatches the message in buffer/len by its id.
+  static void ProcessData();
+  /// Closes the connection, if any.
+  void Disconnect();
+  static bool isConnected();
+  /// Messages waiting for the next dispatch (tests).
+  size_t Pending() const;
+
+  // Messages to the server.
+  void send_auth();
+  void send_pos(float rx, float ry, float rz, float lx, float ly, int bitmask);
+  void send_attack(const glm::vec3& pos, int32_t time, const std::vector<gamemsg::AttackHit>& adlist);
+  void send_reload(int r);
+  void send_special();
+  void send_specialdrop(const glm::vec3& pos, const glm::vec3& force, float ry);
+  void send_entpos(int32_t uid, const glm::vec3& pos);
+  void send_entdamage(int id, int32_t uid, const glm::vec3& pos);
+  void send_entattack(int32_t uid, int id);
+  void send_changeweapon(int val);
+  void send_chat(int teamchat, const std::string& msg);
+  void send_changeclass(int i);
+  void send_reloadend();
+  void send_bolt(int id, const glm::vec3& pos, const glm::vec3& rot);
+  void send_command(const std::string& cmd);
+
+  /// The authentication message of the current account, inventory and loadouts.
+  static gamemsg::SendAuth MakeAuth();
+
+  // Handlers of the messages from the server (main thread, from the dispatch).
+  static void recv_auth(const gamemsg::RecvAuth& m);
+  static void recv_pos(const gamemsg::RecvPos& m);
+  static void recv_playerinfo(const gamemsg::RecvPlayerInfo& m);
+  static void recv_attack(const gamemsg::RecvAttack& m);
+  static void recv_disconnect(const gamemsg::RecvDisconnect& m);
+  static void recv_health(const gamemsg::RecvHealth& m);
+  static void recv_kill(const gamemsg::RecvKill& m);
+  static void recv_spawn(const gamemsg::RecvSpawn& m);
+  static void recv_damageinfo(const gamemsg::RecvDamageInfo& m);
+  static void recv_reload(const gamemsg::RecvReload& m);
+  static void recv_special(const gamemsg::RecvSpecial& m);
+  static void recv_setspeed(const gamemsg::RecvSetSpeed& m);
+  static void recv_specialdrop(const gamemsg::RecvSpecialDrop& m);
+  static void recv_capture(const gamemsg::RecvCapture& m);
+  static void recv_score(const gamemsg::RecvScore& m);
+  static void recv_startround(const gamemsg::RecvStartRound& m);
+  static void recv_detonate(const gamemsg::RecvDetonate& m);
+  static void recv_ultimate(const gamemsg::RecvUltimate& m);
+  static void recv_effect(const gamemsg::RecvEffect& m);
+  static void recv_changeweapon(const gamemsg::RecvChangeWeapon& m);
+  static void recv_chat(const gamemsg::RecvChat& m);
+  static void recv_playerscore(const gamemsg::RecvPlayerScore& m);
+  static void recv_gameend(const gamemsg::RecvGameEnd& m);
+  static void recv_playerupdate(const gamemsg::RecvPlayerUpdate& m);
+  static void recv_enthealth(const gamemsg::RecvEntHealth& m);
+  static void recv_bolt(const gamemsg::RecvBolt& m);
+
+  static void ResetStatics();
+
+ private:
+  template <class M>
+  void Send(const M& m);
+
+  std::unique_ptr<Link> link_;
+  // The server's game-end message arrived on this connection, so its close is expected.
+  bool matchEnded_ = false;
+};

@@ -1,0 +1,93 @@
+// The connection of one link (game server or master server): TCP socket, the background reader
+// that cuts the stream into messages, and the packet list between the reader and the main thread.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "game/net/NET.h"
+#include "game/net/StreamCutter.h"
+
+namespace engine {
+class TcpSocket;
+}
+
+/// Shared by Client and MasterClient. Two threads meet here: the socket completion thread runs
+/// the reader (OnRead), which appends whole messages to the packet list under its lock; the main
+/// thread connects, sends and takes the queued messages once per frame (Take).
+class Link {
+ public:
+  /// What the reader reports; called on the socket completion thread.
+  struct Hooks {
+    /// A read failed (the message of the failure); reading stops.
+    std::function<void(const std::string& error)> readError;
+    /// A frame's length field was below 4; reading stops.
+    std::function<void(int32_t length)> badLength;
+    /// Raised when the peer closed the stream or the stream became unreadable.
+    std::atomic<bool>* forcedisconnect = nullptr;
+  };
+
+  /// What the main thread takes from the reader in one go: the messages queued since the last
+  /// take, in arrival order, and whether the reader stopped after them (peer close, read
+  /// failure, malformed frame). Taken together under the lock, so a stop is never seen before
+  /// the messages that arrived ahead of it.
+  struct Batch {
+    std::vector<Packet> packets;
+    bool readerStopped = false;
+  };
+
+  Link(Hooks hooks, int32_t rate);
+  ~Link();
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+
+  /// Closes any old connection, connects to HOST:PORT (waiting at most TIMEOUTMS), empties the
+  /// reassembly buffer and starts the reader. False with the reason in ERROR.
+  bool Open(const std::string& host, int port, int timeoutMs, std::string* error);
+  /// Starts connecting in the background, so that the main thread does not wait; PollOpen()
+  /// finishes it. An open connection is closed first.
+  void BeginOpen(const std::string& host, int port, int timeoutMs);
+  enum class OpenState { Idle, Pending, Connected, Failed };
+  /// The state of the background connect; Connected once (the reader has then started) or
+  /// Failed once with the reason in ERROR, then Idle.
+  OpenState PollOpen(std::string* error);
+  /// Closes the connection and drops it (a background connect too). When this returns the reader
+  /// has stopped for good.
+  void Close();
+  /// A connection object exists (connected or not).
+  bool HasConnection() const { return sock_ != nullptr; }
+  /// The connection exists and reports itself connected.
+  bool Connected() const;
+  /// Writes DATA synchronously; false with the reason in ERROR.
+  bool Send(std::span<const uint8_t> data, std::string* error);
+
+  /// Appends a copy of the first LEN bytes of BUF to the packet list (the reader's step).
+  void AddMsg(const uint8_t* buf, int32_t len);
+  /// Takes every queued message and the reader's stop flag (main thread, once per frame).
+  Batch Take();
+  /// Messages waiting in the packet list (tests).
+  size_t Pending();
+
+ private:
+  void Adopt(std::shared_ptr<engine::TcpSocket> s);
+  void StartRead();
+  void OnRead(size_t bytes, bool closed, const std::string& error);
+
+  Hooks hooks_;
+  std::shared_ptr<engine::TcpSocket> sock_;
+  struct Opened {
+    std::shared_ptr<engine::TcpSocket> sock;
+    std::string error;
+  };
+  std::future<Opened> opening_;
+  StreamCutter cutter_;  // the reader's alone
+  std::mutex lock_;      // guards packetlist_ and readerStopped_
+  std::vector<Packet> packetlist_;
+  bool readerStopped_ = false;
+};

@@ -1,0 +1,351 @@
+#include "game/net/MasterClient.h"
+
+#include <array>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "game/core/Console.h"
+#include "game/core/Main.h"
+#include "game/gui/GUIMain.h"
+#include "game/gui/GUIName.h"
+#include "game/gui/GUITop.h"
+#include "game/menus/GUILobby.h"
+#include "game/menus/GUIPlay.h"
+#include "game/menus/GUIRank.h"
+#include "game/menus/GUIServer.h"
+#include "game/net/Client.h"
+#include "game/net/GP.h"
+#include "game/net/Link.h"
+#include "game/player/Controll.h"
+
+using engine::Log;
+using namespace mastermsg;
+
+namespace {
+
+// "[" + seconds since start-up + "]" as the link's log lines begin; usable on any thread.
+std::string Stamp() { return fmt::format("[{:.3f}]", engine::Time::Now()); }
+
+using Handler = void (*)(std::span<const uint8_t> msg);
+
+// One decoding step per message: decode its layout, trace it, hand it to its handler.
+template <class M, void (*H)(const M&)>
+void Handle(std::span<const uint8_t> msg) {
+  M m = DecodeMessage<M>(msg);
+  if (NetTrace::enabled) Log("MasterClient < {}", TraceText(NameOf(M::kId), m));
+  H(m);
+}
+
+struct Route {
+  In id;
+  Handler fn;
+};
+
+// The dispatch table: message id -> handler.
+constexpr Route kRoutes[] = {
+    {In::auth, &Handle<RecvAuth, &MasterClient::recv_auth>},
+    {In::status, &Handle<RecvStatus, &MasterClient::recv_status>},
+    {In::play, &Handle<RecvPlay, &MasterClient::recv_play>},
+    {In::mmstatus, &Handle<RecvMmStatus, &MasterClient::recv_mmstatus>},
+    {In::lobbyplayer, &Handle<RecvLobbyPlayer, &MasterClient::recv_lobbyplayer>},
+    {In::reconnect, &Handle<RecvReconnect, &MasterClient::recv_reconnect>},
+    {In::chat, &Handle<RecvChat, &MasterClient::recv_chat>},
+    {In::money, &Handle<RecvMoney, &MasterClient::recv_money>},
+    {In::stats, &Handle<RecvStats, &MasterClient::recv_stats>},
+    {In::inv, &Handle<RecvInv, &MasterClient::recv_inv>},
+    {In::name, &Handle<RecvName, &MasterClient::recv_name>},
+    {In::list, &Handle<RecvList, &MasterClient::recv_list>},
+    {In::rank, &Handle<RecvRank, &MasterClient::recv_rank>},
+    {In::upgrades, &Handle<RecvUpgrades, &MasterClient::recv_upgrades>},
+    {In::rcon, &Handle<RecvRcon, &MasterClient::recv_rcon>},
+    {In::auth_google, &Handle<RecvAuthGoogle, &MasterClient::recv_auth_google>},
+};
+
+constexpr std::array<Handler, 256> MakeTable() {
+  std::array<Handler, 256> t{};
+  for (const Route& r : kRoutes) t[static_cast<uint8_t>(r.id)] = r.fn;
+  return t;
+}
+constexpr std::array<Handler, 256> kTable = MakeTable();
+
+}  // namespace
+
+MasterClient::MasterClient() {
+  Link::Hooks hooks;
+  hooks.readError = [](const std::string& e) { Log("{} MasterClient - CATCH {}", Stamp(), e); };
+  hooks.badLength = [](int32_t n) {
+    Log("{} MasterClient - malformed message length {}, the stream cannot be read on; reading stopped", Stamp(), n);
+  };
+  hooks.forcedisconnect = &forcedisconnect;
+  link_ = std::make_unique<Link>(std::move(hooks), Rate);
+}
+
+MasterClient::~MasterClient() = default;
+
+void MasterClient::PostAwake() {
+  cs = this;
+  forcedisconnect = false;
+  Active = false;
+  link_->Take();  // an empty packet list
+}
+
+void MasterClient::OnDestroy() {
+  CloseClient();
+  if (cs == this) cs = nullptr;
+}
+
+bool MasterClient::Open() {
+  std::string error;
+  return link_->Open(MainConfig::IP, MainConfig::PORT, kConnectTimeoutMs, &error);
+}
+
+void MasterClient::Connect() {
+  if (link_->Connected()) return;
+  Active = Open();
+  if (Active) {
+    retrying_ = false;
+    send_authgoogle2();
+  } else {
+    Console::Log("masterserver offline, please try later.");
+  }
+}
+
+bool MasterClient::cl_send() {
+  if (!Active) return false;
+  if (NET::writeerror) {
+    Log("MasterClient - cl_send message does not fit the send buffer");
+    return false;
+  }
+  std::string error;
+  if (!link_->Send(NET::Message(), &error)) {
+    link_->Close();
+    Active = false;
+    Log("MasterClient - cl_send {}", error);
+    if (signedIn_) lostPending_ = true;
+    return false;
+  }
+  return true;
+}
+
+void MasterClient::AddMsg(const uint8_t* buf, int32_t n) { link_->AddMsg(buf, n); }
+
+size_t MasterClient::Pending() const { return link_->Pending(); }
+
+void MasterClient::drop() {
+  Active = false;
+  GUIMain::auth = false;
+  GUIMain::sAuth = "LOST CONNECTION";
+  GUIMain::HideAll();
+  Controll::DropMenu();
+}
+
+void MasterClient::CloseClient() {
+  link_->Close();
+  Active = false;
+  retrying_ = false;
+}
+
+void MasterClient::Lost() {
+  link_->Close();
+  bool inMatch = Client::cs && Client::cs->Active;
+  if (inMatch) {
+    // The match goes on; the menu shows the loss when the player comes back to it.
+    Active = false;
+    GUIMain::auth = false;
+    GUIMain::sAuth = "LOST CONNECTION";
+  } else {
+    drop();
+  }
+  Console::Log("masterserver connection lost, reconnecting.");
+  ScheduleRetry();
+}
+
+void MasterClient::ScheduleRetry() {
+  retrying_ = true;
+  nextRetry_ = engine::Time::Now() + retryDelay_;
+  Log("MasterClient - next connection attempt in {} s", retryDelay_);
+  retryDelay_ = NextRetryDelay(retryDelay_);
+}
+
+void MasterClient::UpdateReconnect() {
+  if (!retrying_) return;
+  std::string error;
+  switch (link_->PollOpen(&error)) {
+    case Link::OpenState::Pending:
+      return;
+    case Link::OpenState::Connected:
+      Log("MasterClient - reconnected");
+      retrying_ = false;
+      Active = true;
+      send_authgoogle2();
+      return;
+    case Link::OpenState::Failed:
+      ScheduleRetry();
+      return;
+    case Link::OpenState::Idle:
+      break;
+  }
+  if (engine::Time::Now() >= nextRetry_) link_->BeginOpen(MainConfig::IP, MainConfig::PORT, kConnectTimeoutMs);
+}
+
+void MasterClient::Update() {
+  Link::Batch batch = link_->Take();
+  for (const Packet& p : batch.packets) {
+    buffer = {p.Buffer.data(), p.Buffer.size()};
+    len = p.Len;
+    ProcessData();
+  }
+  buffer = {};
+  len = 0;
+  forcedisconnect = false;
+
+  // After a sign-in, a connection the reader saw end (or a send saw fail) is re-opened; before
+  // one, a dead stream shows at the next send, as it always has.
+  if (signedIn_ && (lostPending_ || (batch.readerStopped && Active))) {
+    lostPending_ = false;
+    Lost();
+  }
+  UpdateReconnect();
+
+  if (sendtimer == 0.0f || engine::Time::time > sendtimer) {
+    sendtimer = engine::Time::time + kPingInterval;
+    send_ping();
+  }
+}
+
+void MasterClient::ProcessData() {
+  if (len < 2 || buffer.size() < 2 || buffer[0] != PP) return;
+  std::span<const uint8_t> msg = buffer.first(std::min(buffer.size(), static_cast<size_t>(len)));
+  if (Handler h = kTable[buffer[1]]) {
+    h(msg);
+  } else if (NetTrace::enabled) {
+    Log("MasterClient < id {} ignored ({} bytes)", buffer[1], msg.size());
+  }
+}
+
+// ---------------------------------------------------------------- sends
+
+template <class M>
+bool MasterClient::Send(const M& m) {
+  EncodeMessage(m, PP);
+  bool sent = cl_send();
+  if (NetTrace::enabled) Log("MasterClient > {}{}", TraceText(NameOf(M::kId), m), sent ? "" : " (not sent)");
+  return sent;
+}
+
+bool MasterClient::send_auth() { return Send(SendAuth{Main::uid, Main::ukey, Main::version, 0}); }
+bool MasterClient::send_play(int status, int qid) { return Send(SendPlay{status, qid}); }
+bool MasterClient::send_lobbyplayer(int classid, int moduleid, int modifid, int weaponid) {
+  Log("{} MasterClient - send_lobbyplayer classid {}", Stamp(), classid);
+  return Send(SendLobbyPlayer{classid, moduleid, modifid, weaponid});
+}
+bool MasterClient::send_chat(const std::string& msg) { return Send(SendChat{msg}); }
+bool MasterClient::send_reload() { return Send(SendReload{}); }
+bool MasterClient::send_stats() { return Send(SendStats{}); }
+bool MasterClient::send_buy(int c, int32_t iid, int m) { return Send(SendBuy{c, iid, m}); }
+bool MasterClient::send_inv() { return Send(SendInv{}); }
+bool MasterClient::send_name(const std::string& newname) { return Send(SendName{newname}); }
+bool MasterClient::send_list() { return Send(SendList{0}); }
+bool MasterClient::send_rank(int pageid) { return Send(SendRank{pageid}); }
+bool MasterClient::send_ping() { return Send(SendPing{}); }
+bool MasterClient::send_rcon(const std::string& cmd) { return Send(SendRcon{cmd}); }
+bool MasterClient::send_authgoogle2() { return Send(SendAuthGoogle2{GP::p0, GP::p1}); }
+
+// ---------------------------------------------------------------- handlers
+
+void MasterClient::recv_auth(const RecvAuth& m) {
+  Main::igid = m.gid;
+  Main::key = m.key;
+  Main::gid = std::to_string(m.gid);
+  GUIMain::auth = true;
+  Controll::playername = m.name;
+  if (cs) {
+    cs->signedIn_ = true;
+    cs->retryDelay_ = kFirstRetryDelay;
+    cs->send_stats();
+  }
+}
+
+void MasterClient::recv_status(const RecvStatus& m) {
+  GUIMain::sInfo = std::to_string(m.online);
+  const int32_t q[3] = {m.queue0, m.queue1, m.queue2};
+  for (int i = 0; i < 3; ++i) GUIPlay::sQueue[i] = "В ОЧЕРЕДИ " + std::to_string(q[i]);
+}
+
+void MasterClient::recv_play(const RecvPlay& m) {
+  Controll::team = m.team;
+  Client::IP = MainConfig::IP;  // the game servers run at the master server's host
+  Client::PORT = m.port;
+  GUIMain::HideAll();
+  GUILobby::SetActive(true);
+}
+
+// The play screen shows the queue's progress (GUIPlay.UpdateQueue) once it exists.
+void MasterClient::recv_mmstatus(const RecvMmStatus&) {}
+
+void MasterClient::recv_lobbyplayer(const RecvLobbyPlayer&) {}
+
+void MasterClient::recv_reconnect(const RecvReconnect& m) {
+  Log("MasterClient - reconnect");
+  Controll::team = m.team;
+  GUIMain::Connect();
+}
+
+// The lobby's chat (GUILobby.AddChat) takes the line once the lobby screen exists.
+void MasterClient::recv_chat(const RecvChat&) {}
+
+void MasterClient::recv_money(const RecvMoney& m) {
+  GUITop::iCrystal = m.crystal;
+  GUITop::iCoin = m.coin;
+  GUITop::sCrystal = std::to_string(m.crystal);
+  GUITop::sCoin = std::to_string(m.coin);
+}
+
+void MasterClient::recv_stats(const RecvStats&) {}
+
+void MasterClient::recv_inv(const RecvInv&) {}
+
+void MasterClient::recv_name(const RecvName& m) {
+  Controll::playername = m.name;
+  GUIName::errorname = m.error;
+}
+
+void MasterClient::recv_list(const RecvList& m) {
+  if (!GUIServer::cs) return;
+  std::vector<ServerInfo>& list = GUIServer::cs->server;
+  if (m.clear == 1) list.clear();
+  for (const ListRow& r : m.rows) list.emplace_back(r.index, r.ip, r.port, r.players, r.mapname);
+}
+
+void MasterClient::recv_rank(const RecvRank& m) {
+  // A row outside the table is skipped; the rest of the page is still taken.
+  for (const RankRow& r : m.rows)
+    if (r.pos >= 0 && r.pos < GUIRank::kRows)
+      GUIRank::tp[static_cast<size_t>(r.pos)] = TopPlayer(0, r.name, r.pos, r.exp, r.f, r.d, r.a, r.h, r.level);
+  GUIRank::position = m.position;
+  if (m.position == GUIRank::kNotRated) {
+    GUIRank::progress = static_cast<float>(m.percent) * 0.01f;
+    GUIRank::sProgress = std::to_string(m.percent) + "%";
+  } else {
+    GUIRank::sProgress = GUIRank::sRatingPos + " <color=#FF0>" + std::to_string(m.position + 1) + "</color>";
+  }
+}
+
+void MasterClient::recv_upgrades(const RecvUpgrades&) {}
+
+void MasterClient::recv_rcon(const RecvRcon& m) { Console::Log(m.text); }
+
+void MasterClient::recv_auth_google(const RecvAuthGoogle& m) {
+  Console::Log("auth google: " + m.uid);  // the key is never written anywhere
+  Main::uid = m.uid;
+  Main::ukey = m.ukey;
+  if (cs) cs->send_auth();
+}
+
+void MasterClient::ResetStatics() {
+  cs = nullptr;
+  Rate = 30000;
+  forcedisconnect = false;
+  buffer = {};
+  len = 0;
+}

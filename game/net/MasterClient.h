@@ -1,0 +1,127 @@
+// The master-server link: the long-lived connection for sign-in, profile, match-making and chat.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "engine/scene/Component.h"
+#include "game/net/MasterProtocol.h"
+
+class Link;
+
+/// The one connection to the master server (MainConfig.IP:MainConfig.PORT), opened after the
+/// platform sign-in. Same reader and per-frame dispatch as the game link, plus a ping every 60 s
+/// of game time.
+///
+/// A connection lost after a successful sign-in (the server closed it, a read or a send failed)
+/// marks the player signed out in the menu and is re-opened in the background with a growing
+/// delay (1, 2, 4 ... 30 s of real time); a match in progress goes on meanwhile.
+class MasterClient : public engine::Component {
+ public:
+  static constexpr int kConnectTimeoutMs = 2000;
+  static constexpr float kPingInterval = 60.0f;
+  static constexpr double kFirstRetryDelay = 1.0;
+  static constexpr double kMaxRetryDelay = 30.0;
+
+  /// The delay after D seconds: twice as long, at most kMaxRetryDelay.
+  static constexpr double NextRetryDelay(double d) { return d * 2.0 < kMaxRetryDelay ? d * 2.0 : kMaxRetryDelay; }
+
+  static inline MasterClient* cs = nullptr;
+  static inline int32_t Rate = 30000;
+  static constexpr uint8_t PP = 245;
+  /// Raised by the reader when the server closed the stream; cleared by the per-frame step.
+  static inline std::atomic<bool> forcedisconnect{false};
+  /// The message being dispatched.
+  static inline std::span<const uint8_t> buffer;
+  static inline int32_t len = 0;
+
+  /// Connected; messages may be sent.
+  bool Active = false;
+  /// Game time at which the next ping is due; 0 before the first.
+  float sendtimer = 0.0f;
+
+  MasterClient();
+  ~MasterClient() override;
+
+  /// Boot's step: registers the link and empties its packet list; connects nothing.
+  void PostAwake();
+  /// Opens the connection unless one is open, and sends the sign-in token.
+  void Connect();
+  /// Sends the message the codec has just finished; false when it was not sent (the caller
+  /// then does not go on).
+  bool cl_send();
+  void AddMsg(const uint8_t* buf, int32_t n);
+  /// Dispatches the message in buffer/len by its id.
+  static void ProcessData();
+  /// Marks the link lost and returns to the menu's sign-in state.
+  void drop();
+  /// Closes the connection, if any.
+  void CloseClient();
+  /// Messages waiting for the next dispatch (tests).
+  size_t Pending() const;
+  /// A reconnection is scheduled (after a loss following a sign-in).
+  bool Reconnecting() const { return retrying_; }
+  /// Seconds until the next reconnection attempt is due, as scheduled (tests).
+  double RetryDelay() const { return retryDelay_; }
+
+  /// Dispatch, lost-connection handling, reconnection and the ping.
+  void Update() override;
+  void OnDestroy() override;
+
+  // Messages to the server.
+  bool send_auth();
+  bool send_play(int status, int qid);
+  bool send_lobbyplayer(int classid, int moduleid, int modifid, int weaponid);
+  bool send_chat(const std::string& msg);
+  bool send_reload();
+  bool send_stats();
+  bool send_buy(int c, int32_t iid, int m);
+  bool send_inv();
+  bool send_name(const std::string& newname);
+  bool send_list();
+  bool send_rank(int pageid);
+  bool send_ping();
+  bool send_rcon(const std::string& cmd);
+  bool send_authgoogle2();
+
+  // Handlers of the messages from the server (main thread, from the dispatch).
+  static void recv_auth(const mastermsg::RecvAuth& m);
+  static void recv_status(const mastermsg::RecvStatus& m);
+  static void recv_play(const mastermsg::RecvPlay& m);
+  static void recv_mmstatus(const mastermsg::RecvMmStatus& m);
+  static void recv_lobbyplayer(const mastermsg::RecvLobbyPlayer& m);
+  static void recv_reconnect(const mastermsg::RecvReconnect& m);
+  static void recv_chat(const mastermsg::RecvChat& m);
+  static void recv_money(const mastermsg::RecvMoney& m);
+  static void recv_stats(const mastermsg::RecvStats& m);
+  static void recv_inv(const mastermsg::RecvInv& m);
+  static void recv_name(const mastermsg::RecvName& m);
+  static void recv_list(const mastermsg::RecvList& m);
+  static void recv_rank(const mastermsg::RecvRank& m);
+  static void recv_upgrades(const mastermsg::RecvUpgrades& m);
+  static void recv_rcon(const mastermsg::RecvRcon& m);
+  static void recv_auth_google(const mastermsg::RecvAuthGoogle& m);
+
+  static void ResetStatics();
+
+ private:
+  template <class M>
+  bool Send(const M& m);
+  // Opens the connection and sends the token; false when the server was not reached.
+  bool Open();
+  // The connection is gone after a sign-in: sign the menu out and schedule a reconnection.
+  void Lost();
+  void ScheduleRetry();
+  void UpdateReconnect();
+
+  std::unique_ptr<Link> link_;
+  // A sign-in succeeded on this link, so a later loss is answered by reconnecting.
+  bool signedIn_ = false;
+  // The current connection is lost (seen by the reader or by a failed send).
+  bool lostPending_ = false;
+  bool retrying_ = false;
+  double retryDelay_ = kFirstRetryDelay;
+  double nextRetry_ = 0.0;
+};

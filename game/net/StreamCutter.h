@@ -1,0 +1,81 @@
+// Cuts the byte stream of a link into whole messages by the length field of their frames.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "game/net/NET.h"
+
+/// The reassembly buffer of one connection's reader. Each socket read goes to ReadTarget() for at
+/// most ReadSize() bytes; Feed() then hands every complete message to the caller in stream order
+/// and keeps the unfinished rest for the next read.
+///
+/// The rest is moved to the buffer start once per read, not once per message, so cutting costs
+/// time linear in the bytes received even when one read holds thousands of small messages.
+class StreamCutter {
+ public:
+  /// Room for one message of the largest expressible length (65535) plus one read of Rate bytes:
+  /// after Feed() at most 65534 bytes are held, so a read never needs more room than this.
+  static constexpr int32_t kBufferSize = 102400;
+  static constexpr int32_t kDefaultRate = 30000;
+
+  enum class Result {
+    Ok,         ///< every complete message was handed out
+    BadLength,  ///< a frame's length field is below 4: the stream cannot be resynchronised
+  };
+
+  explicit StreamCutter(int32_t rate = kDefaultRate);
+
+  /// Where the next read stores its bytes, and how many it may ask for (Rate).
+  uint8_t* ReadTarget() { return readBuffer_.get() + SplitRead; }
+  int32_t ReadSize() const { return rate_; }
+
+  /// Records N bytes just read into ReadTarget() and calls EMIT(const uint8_t* msg, int32_t len)
+  /// for each complete message, in order. On BadLength the messages before the bad frame have
+  /// been handed out and the buffer is left as it is; the caller must stop reading.
+  template <typename Emit>
+  Result Feed(int32_t n, Emit&& emit) {
+    if (n < 0) n = 0;
+    if (n > kBufferSize - SplitRead) n = kBufferSize - SplitRead;  // never past the buffer
+    BytesRead = n;
+    SplitRead += n;
+    const uint8_t* buf = readBuffer_.get();
+    int32_t pos = 0;
+    Result result = Result::Ok;
+    while (SplitRead - pos > 3) {
+      int32_t len = NET::DecodeShort({buf + pos, 4}, 2);
+      if (len < NET::kHeaderSize) {
+        badLength_ = len;
+        result = Result::BadLength;
+        break;
+      }
+      if (SplitRead - pos < len) break;
+      emit(buf + pos, len);
+      pos += len;
+    }
+    Compact(pos);
+    return result;
+  }
+
+  /// Empties the buffer (a new connection).
+  void Reset() {
+    SplitRead = 0;
+    BytesRead = 0;
+    badLength_ = 0;
+  }
+
+  /// The length field of the frame that made Feed() return BadLength.
+  int32_t BadLengthValue() const { return badLength_; }
+  const uint8_t* Data() const { return readBuffer_.get(); }
+
+  /// Bytes held that do not yet form a whole message.
+  int32_t SplitRead = 0;
+  /// Byte count of the last read.
+  int32_t BytesRead = 0;
+
+ private:
+  void Compact(int32_t consumed);
+
+  std::unique_ptr<uint8_t[]> readBuffer_;
+  int32_t rate_;
+  int32_t badLength_ = 0;
+};

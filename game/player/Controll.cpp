@@ -1,0 +1,20 @@
+#include "game/player/Controll.h"
+
+#include "game/gui/GUIMain.h"
+#include "game/net/Client.h"
+
+void Controll::DropMenu() {
+  if (Client::cs) Client::cs->Disconnect();
+  GUIMain::SetActive(true);
+}
+
+void Controll::ResetStatics() {
+  cs = nullptr;
+  team = 0;
+  playername = "default";
+  lockcursor = false;
+  sens = 5.0f;
+  zoomsens = 5.0f;
+  timeultimate = 0;
+  sTimeultimate = "0%";
+}

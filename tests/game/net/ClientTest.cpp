@@ -1,0 +1,217 @@
+// The game link over real loopback connections against a small game-server peer.
+#include "game/net/Client.h"
+
+#include <chrono>
+
+#include "game/content/CLoader.h"
+#include "game/content/Map.h"
+#include "game/core/Main.h"
+#include "game/gui/GUIMain.h"
+#include "game/hud/GUIResult.h"
+#include "game/hud/HUD.h"
+#include "game/player/Controll.h"
+#include "game/world/PLC.h"
+#include "tests/game/net/LinkFixture.h"
+
+using namespace std::chrono_literals;
+using testpeer::Bytes;
+using testpeer::Encode;
+
+namespace {
+
+Bytes Ultimate(int val, int proto = 245) { return Encode(gamemsg::RecvUltimate{val}, proto); }
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+struct ClientLink : LinkFixture {
+  testpeer::Listener server;
+  testpeer::Conn peer;
+
+  // Connects the link to the test server and takes the authentication message.
+  Bytes ConnectAndTakeAuth() {
+    Client::IP = "127.0.0.1";
+    Client::PORT = server.port();
+    client->Connect();
+    peer = server.Accept();
+    EXPECT_TRUE(peer.ok());
+    int one = 1;
+    ::setsockopt(peer.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto auth = testpeer::RecvMsg(peer);
+    EXPECT_TRUE(auth.has_value());
+    return auth.value_or(Bytes{});
+  }
+
+  // Waits until the reader has queued N messages (no frame runs meanwhile).
+  bool QueuedWithin(size_t n, int ms = 2000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (client->Pending() < n && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    return client->Pending() == n;
+  }
+};
+
+TEST_F(ClientLink, ConnectAuthenticatesFirst) {
+  Main::igid = 4242;
+  Main::key = "GAMEKEY";
+  Controll::playername = "Bob";
+  Bytes auth = ConnectAndTakeAuth();
+  EXPECT_TRUE(Logged("client connected to server ok"));
+  EXPECT_TRUE(client->Active);
+  EXPECT_TRUE(Client::isConnected());
+  ASSERT_GE(auth.size(), 4u);
+  EXPECT_EQ(auth[0], 245);
+  EXPECT_EQ(auth[1], 0);
+  auto a = DecodeMessage<gamemsg::SendAuth>(auth);
+  EXPECT_EQ(a.igid, 4242);
+  EXPECT_EQ(a.key, "GAMEKEY");
+  EXPECT_EQ(a.playername, "Bob");
+  EXPECT_EQ(a.one, 1);
+  EXPECT_EQ(LogText().find("GAMEKEY"), std::string::npos);
+}
+
+// How the reader cuts what arrives, read by read: the messages queued after each chunk, and
+// the value the dispatch leaves in Controll.timeultimate (-1: nothing was dispatched).
+TEST_F(ClientLink, ReaderCutsWholeMessagesInArrivalOrder) {
+  Bytes split = Ultimate(33);
+  struct Case {
+    const char* name;
+    std::vector<Bytes> chunks;
+    std::vector<size_t> queued;
+    int result;
+  };
+  const Case cases[] = {
+      {"two in one read", {Join({Ultimate(10), Ultimate(20)})}, {2}, 20},
+      {"split across three reads", {Bytes(split.begin(), split.begin() + 2), Bytes(split.begin() + 2, split.begin() + 4),
+                                    Bytes(split.begin() + 4, split.end())}, {0, 0, 1}, 33},
+      {"header only", {Bytes{245, 20, 4, 0}}, {1}, 0},
+      {"wrong protocol byte", {Ultimate(50, 7)}, {1}, -1},
+      {"three bytes never start a cut", {Bytes{245, 20, 5}, Bytes{0, 44}}, {0, 1}, 44},
+  };
+  ConnectAndTakeAuth();
+  for (const Case& c : cases) {
+    Controll::timeultimate = -1;
+    for (size_t i = 0; i < c.chunks.size(); ++i) {
+      ASSERT_TRUE(peer.Send(c.chunks[i]));
+      if (c.queued[i] == 0) std::this_thread::sleep_for(30ms);  // give a wrong cut the time to show
+      EXPECT_TRUE(QueuedWithin(c.queued[i])) << c.name << " after chunk " << i << ": " << client->Pending();
+    }
+    Frame();
+    EXPECT_EQ(client->Pending(), 0u) << c.name;
+    EXPECT_EQ(Controll::timeultimate, c.result) << c.name;
+  }
+}
+
+TEST_F(ClientLink, LengthBelowFourStopsTheReaderCleanly) {
+  ConnectAndTakeAuth();
+  ASSERT_TRUE(peer.Send(Join({Ultimate(10), Bytes{245, 20, 2, 0, 1, 1, 1, 1}, Ultimate(30)})));
+  for (int i = 0; i < 200 && !Client::forcedisconnect; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(Client::forcedisconnect);
+  EXPECT_TRUE(Logged("Client - malformed message length 2, the stream cannot be read on; reading stopped"));
+  Frame();
+  EXPECT_FALSE(Client::forcedisconnect) << "cleared by the frame";
+  EXPECT_EQ(Controll::timeultimate, 10) << "nothing after the bad frame is taken";
+  EXPECT_TRUE(ConsoleHas("connection to the game server lost"));
+  EXPECT_TRUE(ConsoleHas("dropmenu"));
+  EXPECT_FALSE(client->Active);
+
+  // The completion thread is still serving: a new connection works.
+  ConnectAndTakeAuth();
+  ASSERT_TRUE(peer.Send(Ultimate(77)));
+  EXPECT_TRUE(FramesUntil([] { return Controll::timeultimate == 77; }));
+}
+
+TEST_F(ClientLink, RefusedConnectReturnsToTheMenu) {
+  Client::IP = "127.0.0.1";
+  Client::PORT = testpeer::RefusingPort();
+  GUIMain::show = false;
+  client->Connect();
+  EXPECT_TRUE(Logged("client connection error (server is not active)"));
+  EXPECT_TRUE(ConsoleHas("dropmenu"));
+  EXPECT_TRUE(GUIMain::show) << "dropmenu shows the main menu";
+  EXPECT_FALSE(client->Active);
+  EXPECT_FALSE(Client::isConnected());
+  NET::BEGIN_WRITE(245, 28);
+  NET::END_WRITE();
+  EXPECT_FALSE(client->cl_send()) << "nothing is sent after a failed connect";
+}
+
+TEST_F(ClientLink, ConnectGivesUpAfterTwoSeconds) {
+  testpeer::FullBacklog full;
+  Client::IP = "127.0.0.1";
+  Client::PORT = full.port();
+  auto t0 = std::chrono::steady_clock::now();
+  client->Connect();
+  auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(took, 1900ms);
+  EXPECT_LT(took, 3500ms);
+  EXPECT_TRUE(Logged("client connection error (server is not active)"));
+  EXPECT_TRUE(ConsoleHas("dropmenu"));
+  EXPECT_FALSE(client->Active);
+}
+
+TEST_F(ClientLink, SendBeforeConnectSendsNothing) {
+  NET::BEGIN_WRITE(245, 28);
+  NET::END_WRITE();
+  EXPECT_FALSE(client->cl_send());
+  client->send_command("status");  // no crash, no log
+  EXPECT_EQ(LogText().find("cl_send"), std::string::npos);
+}
+
+TEST_F(ClientLink, ServerCloseDuringAMatchReturnsToTheMenu) {
+  ConnectAndTakeAuth();
+  GUIMain::show = false;
+  ASSERT_TRUE(peer.Send(Ultimate(5)));
+  peer.Close();
+  ASSERT_TRUE(FramesUntil([&] { return !client->Active; }));
+  EXPECT_EQ(Controll::timeultimate, 5) << "what came before the close is still dispatched";
+  EXPECT_TRUE(ConsoleHas("connection to the game server lost"));
+  EXPECT_TRUE(ConsoleHas("dropmenu"));
+  EXPECT_TRUE(GUIMain::show);
+}
+
+TEST_F(ClientLink, GameEndThenCloseIsAnOrdinaryEnd) {
+  ConnectAndTakeAuth();
+  ASSERT_TRUE(peer.Send(Encode(gamemsg::RecvGameEnd{120, 35, 1})));
+  peer.Close();
+  ASSERT_TRUE(FramesUntil([&] { return !GUIResult::sExp.empty(); }));
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(GUIResult::sExp, "120");
+  EXPECT_EQ(GUIResult::sGold, "35");
+  EXPECT_TRUE(Logged("Client -> HUD.DevDropMenu()"));
+  EXPECT_GT(HUD::tDevDropMenu, 0.0f);
+  EXPECT_FALSE(Client::isConnected()) << "the game end closes the connection";
+  EXPECT_FALSE(ConsoleHas("connection to the game server lost"));
+  EXPECT_FALSE(ConsoleHas("dropmenu"));
+}
+
+TEST_F(ClientLink, AuthReplyLoadsThePlainMapNameOnly) {
+  auto* plc = boot->AddComponent<PLC>();
+  ConnectAndTakeAuth();
+  ASSERT_TRUE(peer.Send(Encode(gamemsg::RecvAuth{3, 1, "map6"})));
+  ASSERT_TRUE(FramesUntil([] { return Map::mapname == "map6"; }));
+  EXPECT_EQ(plc->localID, 3);
+  EXPECT_EQ(Map::gamemode, 1);
+  ASSERT_EQ(CLoader::LoadList.size(), 1u);
+  EXPECT_EQ(CLoader::LoadList[0].name, "map6_" + CLoader::map_version);
+  ASSERT_TRUE(peer.Send(Encode(gamemsg::RecvAuth{4, 0, "../../etc/passwd"})));
+  ASSERT_TRUE(FramesUntil([&] { return plc->localID == 4; }));
+  EXPECT_EQ(Map::mapname, "map6");
+  EXPECT_EQ(CLoader::LoadList[0].name, "map6_" + CLoader::map_version);
+}
+
+TEST_F(ClientLink, TraceNamesEveryMessageAndMasksKeys) {
+  NetTrace::enabled = true;
+  Main::key = "SECRETGAMEKEY";
+  ConnectAndTakeAuth();
+  ASSERT_TRUE(peer.Send(Join({Encode(gamemsg::RecvHealth{2, 300, 7}), Bytes{245, 99, 4, 0}})));
+  ASSERT_TRUE(FramesUntil([&] { return LogText().find("Client < id 99 ignored") != std::string::npos; }));
+  std::string log = LogText();
+  EXPECT_NE(log.find("Client > send_auth igid=0 key=<masked> playername=\"default\""), std::string::npos) << log;
+  EXPECT_NE(log.find("Client < recv_health id=2 val=300 val2=7"), std::string::npos) << log;
+  EXPECT_EQ(log.find("SECRETGAMEKEY"), std::string::npos);
+}
+
+}  // namespace

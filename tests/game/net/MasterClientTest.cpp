@@ -1,0 +1,222 @@
+// The master link over real loopback connections against a small master-server peer: sign-in,
+// ping, send failures and reconnection.
+#include "game/net/MasterClient.h"
+
+#include <chrono>
+
+#include "game/core/Main.h"
+#include "game/gui/GUIMain.h"
+#include "game/net/GP.h"
+#include "game/player/Controll.h"
+#include "tests/game/net/LinkFixture.h"
+
+using namespace std::chrono_literals;
+using testpeer::Bytes;
+using testpeer::Encode;
+
+namespace {
+
+struct MasterLink : LinkFixture {
+  testpeer::Listener server;
+  testpeer::Conn peer;
+
+  void SetUp() override {
+    LinkFixture::SetUp();
+    MainConfig::IP = "127.0.0.1";
+    MainConfig::PORT = server.port();
+  }
+
+  // The next message from the client, or an empty frame when none came; pings are skipped
+  // unless asked for (one may come in any frame).
+  Bytes Next(int ms = 3000, bool pings = false) {
+    while (true) {
+      Bytes m = testpeer::RecvMsg(peer, ms).value_or(Bytes{});
+      if (pings || m.size() < 2 || m[1] != 101) return m;
+    }
+  }
+
+  // Takes the token message of a new connection.
+  mastermsg::SendAuthGoogle2 AcceptToken(int ms = 3000) {
+    peer = server.Accept(ms);
+    EXPECT_TRUE(peer.ok());
+    Bytes m = Next();
+    EXPECT_EQ(m.size() >= 2 ? m[1] : -1, 202);
+    return DecodeMessage<mastermsg::SendAuthGoogle2>(m);
+  }
+
+  // The rest of the sign-in after the token: 200 -> 0 -> 0 -> 8.
+  void FinishSignIn(const std::string& uid = "uid-7", const std::string& ukey = "UKEY-SECRET") {
+    ASSERT_TRUE(peer.Send(Encode(mastermsg::RecvAuthGoogle{uid, ukey})));
+    Bytes auth;
+    ASSERT_TRUE(FramesUntil([&] { return !(auth = Next(5)).empty(); }));
+    ASSERT_EQ(auth[1], 0);
+    auto a = DecodeMessage<mastermsg::SendAuth>(auth);
+    EXPECT_EQ(a.uid, uid);
+    EXPECT_EQ(a.ukey, ukey);
+    EXPECT_EQ(a.version, 100);
+    EXPECT_EQ(a.zero, 0);
+    ASSERT_TRUE(peer.Send(Encode(mastermsg::RecvAuth{0, 31337, "GAME-KEY-SECRET", "Player1"})));
+    Bytes stats;
+    ASSERT_TRUE(FramesUntil([&] { return !(stats = Next(5)).empty(); }));
+    EXPECT_EQ(stats, (Bytes{245, 8, 4, 0}));
+  }
+};
+
+TEST_F(MasterLink, SignInSequenceWithTokensOfBothSizes) {
+  Frame();  // the first frame's ping is dropped: not connected yet
+  GP::SetToken(std::string(1000, 'a') + std::string(1500, 'b'));
+  master->Connect();
+  EXPECT_TRUE(master->Active);
+  auto t = AcceptToken();
+  EXPECT_EQ(t.p0, std::string(1000, 'a'));
+  EXPECT_EQ(t.p1, std::string(1500, 'b'));
+  FinishSignIn();
+  EXPECT_TRUE(ConsoleHas("auth google: uid-7"));
+  EXPECT_EQ(Main::uid, "uid-7");
+  EXPECT_EQ(Main::ukey, "UKEY-SECRET");
+  EXPECT_EQ(Main::igid, 31337);
+  EXPECT_EQ(Main::gid, "31337");
+  EXPECT_EQ(Main::key, "GAME-KEY-SECRET");
+  EXPECT_EQ(Controll::playername, "Player1");
+  EXPECT_TRUE(GUIMain::auth);
+
+  // Again with a token of exactly 1000 characters: whole in the first part, the second empty.
+  master->CloseClient();
+  EXPECT_TRUE(peer.SeesClose());
+  GP::SetToken(std::string(1000, 'c'));
+  master->Connect();
+  t = AcceptToken();
+  EXPECT_EQ(t.p0, std::string(1000, 'c'));
+  EXPECT_EQ(t.p1, "");
+  FinishSignIn();
+
+  std::string log = LogText();
+  for (const char* secret : {"UKEY-SECRET", "GAME-KEY-SECRET", "aaaaaaaaaa", "bbbbbbbbbb", "cccccccccc"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(MasterLink, SecondConnectWhileConnectedDoesNothing) {
+  master->Connect();
+  AcceptToken();
+  master->Connect();
+  EXPECT_FALSE(server.Accept(200).ok()) << "no second connection";
+  EXPECT_TRUE(Next(200).empty()) << "no second token";
+}
+
+TEST_F(MasterLink, OfflineServerIsReportedOnceWithoutRetry) {
+  MainConfig::PORT = testpeer::RefusingPort();
+  master->Connect();
+  EXPECT_FALSE(master->Active);
+  EXPECT_TRUE(ConsoleHas("masterserver offline, please try later."));
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_FALSE(master->Reconnecting());
+}
+
+TEST_F(MasterLink, PingEverySixtySecondsOfGameTime) {
+  // Never connected: the ping is built and dropped every 60 s without a word.
+  for (int i = 0; i < 300; ++i) Frame(0.25f);
+  EXPECT_EQ(LogText().find("MasterClient"), std::string::npos);
+
+  engine::Time::Reset();
+  master->sendtimer = 0.0f;
+  master->Connect();
+  AcceptToken();
+  Frame(0.25f);
+  EXPECT_EQ(Next(3000, true), (Bytes{245, 101, 4, 0})) << "the first frame pings";
+  while (engine::Time::time < 59.5f) Frame(0.25f);
+  EXPECT_TRUE(Next(50, true).empty()) << "not before 60 s";
+  while (engine::Time::time < 60.6f) Frame(0.25f);
+  EXPECT_EQ(Next(3000, true), (Bytes{245, 101, 4, 0}));
+  // A frozen clock sends no further ping.
+  engine::Time::timeScale = 0.0f;
+  for (int i = 0; i < 400; ++i) Frame(0.25f);
+  EXPECT_TRUE(Next(50, true).empty());
+}
+
+TEST_F(MasterLink, SendFailureClosesAndANewConnectSignsInAgain) {
+  master->Connect();
+  AcceptToken();
+  peer.Close();
+  bool failed = false;
+  for (int i = 0; i < 100 && !failed; ++i) {
+    failed = !master->send_list();
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(failed);
+  EXPECT_FALSE(master->Active);
+  EXPECT_NE(LogText().find("MasterClient - cl_send "), std::string::npos) << LogText();
+  EXPECT_FALSE(master->send_list()) << "later sends are skipped";
+  EXPECT_FALSE(master->Reconnecting()) << "no sign-in yet: no automatic retry";
+  master->Connect();
+  EXPECT_TRUE(master->Active);
+  AcceptToken();
+}
+
+// After a sign-in, a connection closed by the server is re-opened and signed in again.
+TEST_F(MasterLink, ServerCloseAfterSignInReconnects) {
+  master->Connect();
+  AcceptToken();
+  FinishSignIn();
+  GUIMain::show = false;
+  auto closed = std::chrono::steady_clock::now();
+  peer.Close();
+  ASSERT_TRUE(FramesUntil([&] { return !GUIMain::auth; }));
+  EXPECT_EQ(GUIMain::sAuth, "LOST CONNECTION");
+  EXPECT_TRUE(GUIMain::show) << "no match: back to the menu's sign-in state";
+  EXPECT_TRUE(ConsoleHas("masterserver connection lost, reconnecting."));
+  EXPECT_TRUE(master->Reconnecting());
+
+  // The new connection comes about a second later, without blocking the frames meanwhile.
+  ASSERT_TRUE(FramesUntil([&] { return master->Active; }, 4000));
+  EXPECT_GE(std::chrono::steady_clock::now() - closed, 900ms);
+  auto t = AcceptToken();
+  FinishSignIn();
+  EXPECT_TRUE(GUIMain::auth);
+  EXPECT_FALSE(master->Reconnecting());
+  EXPECT_DOUBLE_EQ(master->RetryDelay(), MasterClient::kFirstRetryDelay) << "a sign-in starts the delays over";
+}
+
+TEST_F(MasterLink, LossDuringAMatchLeavesTheMatchAlone) {
+  master->Connect();
+  AcceptToken();
+  FinishSignIn();
+  GUIMain::show = false;
+  client->Active = true;  // a match is in progress
+  peer.Close();
+  ASSERT_TRUE(FramesUntil([&] { return !GUIMain::auth; }));
+  EXPECT_EQ(GUIMain::sAuth, "LOST CONNECTION");
+  EXPECT_FALSE(GUIMain::show) << "the menu stays hidden under the match";
+  EXPECT_TRUE(client->Active);
+  client->Active = false;
+}
+
+// With the server gone for good the attempts come 1, 2, 4 ... s apart (up to 30 s).
+TEST_F(MasterLink, RetryDelaysGrow) {
+  master->Connect();
+  AcceptToken();
+  FinishSignIn();
+  server.Close();
+  peer.Close();
+  ASSERT_TRUE(FramesUntil([&] { return Logged("MasterClient - next connection attempt in 4 s"); }, 6000));
+  std::string log = LogText();
+  size_t a = log.find("MasterClient - next connection attempt in 1 s");
+  size_t b = log.find("MasterClient - next connection attempt in 2 s");
+  size_t c = log.find("MasterClient - next connection attempt in 4 s");
+  ASSERT_NE(a, std::string::npos);
+  ASSERT_NE(b, std::string::npos);
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  EXPECT_FALSE(GUIMain::auth);
+}
+
+TEST(MasterRetry, DelayDoublesUpToThirtySeconds) {
+  double d = MasterClient::kFirstRetryDelay;
+  std::vector<double> seen;
+  for (int i = 0; i < 8; ++i) {
+    seen.push_back(d);
+    d = MasterClient::NextRetryDelay(d);
+  }
+  EXPECT_EQ(seen, (std::vector<double>{1, 2, 4, 8, 16, 30, 30, 30}));
+}
+
+}  // namespace
