@@ -2,12 +2,46 @@
 
 #include <fmt/format.h>
 
+#include "engine/assets/Pack.h"
 #include "engine/core/Log.h"
+#include "engine/core/Memory.h"
 #include "engine/core/Settings.h"
+#include "engine/io/Http.h"
 #include "engine/io/Resources.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "game/core/Console.h"
 
 using engine::Log;
+
+namespace {
+
+// The map pack's scene is built by this builder when CLoader loads the scene of the map.
+bool builderAdded = false;
+
+bool BuildMapScene(const std::string& name) {
+  if (!CLoader::mapBundle || !CLoader::mapBundle->scene) return false;
+  if (CLoader::SceneName(CLoader::mapBundle->name) != name) return false;
+  return engine::Instantiate(*CLoader::mapBundle->scene) != nullptr;
+}
+
+// Pack names end up in addresses and resource paths, and a map's name comes from the game
+// server: only letters, digits, "_" and "-" are accepted.
+bool SafePackName(const std::string& n) {
+  if (n.empty() || n.size() > 64) return false;
+  for (char c : n)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
+  return true;
+}
+
+template <typename T>
+std::shared_ptr<T> FindByName(const std::vector<std::shared_ptr<T>>& list, const std::string& name) {
+  for (const auto& p : list)
+    if (p && p->name == name) return p;
+  return nullptr;
+}
+
+}  // namespace
 
 const std::vector<std::string>& CLoader::StartupPacks() {
   static const std::vector<std::string> packs = {
@@ -28,11 +62,20 @@ const std::vector<std::string>& CLoader::StartupPacks() {
 }
 
 void CLoader::Init() {
+  if (!builderAdded) {
+    engine::Scene::AddBuilder(BuildMapScene);
+    builderAdded = true;
+  }
   loadmap = false;
   if (proceed) {
     BroadcastAll("LoadEnd");
     return;
   }
+  materialList.clear();
+  gameobjectList.clear();
+  spriteList.clear();
+  textureList.clear();
+  audioList.clear();
   AddPack();
   if (LoadList.empty()) {
     Log("ContentLoader.Editor.LoadEnd");
@@ -45,28 +88,22 @@ void CLoader::AddPack() {
   LoadList.clear();
   failed.clear();
   if (engine::Settings::GetString("content.startup") != "none") {
-    for (const std::string& n : StartupPacks())
-      LoadList.push_back({n, false, false, gv, 1, true});
+    for (const std::string& n : StartupPacks()) LoadList.push_back({n, false, false, gv, 1, true});
   }
   maxcontentcount = static_cast<int32_t>(LoadList.size());
 }
 
-void CLoader::LoadLevel(const std::string& packname, const std::string& version) {
+void CLoader::LoadLevel(const std::string& packname, const std::string& _version) {
   loadmap = true;
   LoadList.clear();
   failed.clear();
-  LoadList.push_back({packname + "_" + version, false, true, gv, 1, false});
+  LoadList.push_back({packname + "_" + _version, false, true, gv, 1, false});
   maxcontentcount = 1;
-}
-
-void CLoader::UnLoad(uint8_t* data, size_t len) {
-  if (len < static_cast<size_t>(HEADER_SKIP)) return;
-  for (size_t i = HEADER_SKIP; i + 1 < len; i += 2) std::swap(data[i], data[i + 1]);
 }
 
 bool CLoader::UnLoad(std::vector<uint8_t>& data) {
   if (data.size() < static_cast<size_t>(HEADER_SKIP)) return false;
-  UnLoad(data.data(), data.size());
+  PackScramble::SwapPairs(data.data(), data.size());
   return true;
 }
 
@@ -80,23 +117,43 @@ void CLoader::BroadcastAll(const std::string& fun, const std::string&) {
   }
 }
 
+std::string CLoader::SceneName(const std::string& packname) { return packname.substr(0, packname.find('_')); }
+
+engine::MaterialPtr CLoader::LoadMaterial(const std::string& name) { return FindByName(materialList, name); }
+engine::ObjectTemplatePtr CLoader::LoadGameObject(const std::string& name) { return FindByName(gameobjectList, name); }
+engine::TexturePtr CLoader::LoadTexture(const std::string& name) { return FindByName(textureList, name); }
+engine::AudioClipPtr CLoader::LoadAudio(const std::string& name) { return FindByName(audioList, name); }
+engine::FontPtr CLoader::LoadFont(const std::string& name) { return FindByName(fontList, name); }
+engine::SpritePtr CLoader::LoadSprite(const std::string& name) { return FindByName(spriteList, name); }
+
+void CLoader::ReleaseMap() {
+  mapBundle.reset();
+  engine::Scene::Load("null");
+}
+
+// Every way out of cLoad ends here: a failed pack is named, the queue is finished if this was
+// its last pack, and the next pack may start.
+void CLoader::EndPack(bool ok) {
+  if (!ok) failed.push_back(currBundle.name);
+  FinishQueue(ok);
+  inDownload = false;
+}
+
 // Ends a queue once its last pack was taken, whether that pack loaded or not: the start-up
-// must reach the menus even when a pack is missing, so every failure is named instead.
+// must reach the menus even when a pack is missing, so every failure is named instead, in the
+// log and on the console.
 void CLoader::FinishQueue(bool ok) {
   if (!LoadList.empty()) return;
   if (!failed.empty()) {
     std::string names;
     for (const auto& n : failed) names += (names.empty() ? "" : ", ") + n;
-    Log("CLoader - packs failed to load: {}", names);
+    Console::Log("CLoader - packs failed to load: " + names);
   }
   if (loadmap) {
+    loadmap = false;
     if (ok) {
       BroadcastAll("LoadMap");
-      loadmap = false;
-      const std::string& n = currBundle.name;
-      engine::Scene::Load(n.substr(0, n.find('_')));
-    } else {
-      loadmap = false;
+      engine::Scene::Load(SceneName(currBundle.name));
     }
   } else {
     BroadcastAll("LoadEnd");
@@ -105,21 +162,73 @@ void CLoader::FinishQueue(bool ok) {
 }
 
 engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
+  // 1. Hand freed memory back before each pack, then let a frame pass.
+  engine::CollectMemory();
   co_await engine::NextFrame{};
+
+
   std::string address = host + "/data/" + svalue + "." + ext;
-  bool ok = false;
+  if (!SafePackName(svalue)) {
+    Log("CLoader - error load file: {} error (bad pack name)", address);
+    EndPack(false);
+    co_return;
+  }
+  // 2-3. The built-in copy, else a download.
+  std::vector<uint8_t> bytes;
   bool builtin = engine::Settings::GetInt("content.builtin") != 0;
   auto copy = builtin ? engine::Resources::ReadBytes("internal/android/" + svalue) : std::nullopt;
   if (copy) {
     Log("CLoader - load source: {}", address);
-    ok = !currBundle.crypted || UnLoad(*copy);
-    if (!ok) Log("CLoader - pack {} is shorter than its header", svalue);
+    bytes = std::move(*copy);
   } else {
-    Log("CLoader - error load file: {} error (no download available)", address);
+    engine::HttpOptions opt;
+    opt.caFile = engine::Settings::GetString("content.cafile");
+    std::shared_ptr<engine::HttpRequest> req = engine::HttpRequest::Get(address, opt);
+    co_await engine::WaitUntil{[req] { return req->Poll(); }};
+    if (!req->ok()) {
+      Log("CLoader - error load file: {} error ({})", address, req->error());
+      EndPack(false);
+      co_return;
+    }
+    bytes = req->TakeBody();
+    Log("downloaded: {}", bytes.size());
   }
-  if (!ok) failed.push_back(svalue);
-  FinishQueue(ok);
-  inDownload = false;
+  if (currBundle.crypted && !UnLoad(bytes)) {
+    Log("CLoader - error load file: {} error (pack shorter than its {}-byte header)", address, HEADER_SKIP);
+    EndPack(false);
+    co_return;
+  }
+
+  // 4. Open the pack from memory on a worker thread and wait for it.
+  auto open = std::make_shared<engine::PackOpen>(std::move(bytes));
+  co_await engine::WaitUntil{[open] { return open->done(); }};
+  std::shared_ptr<engine::Pack> pack = open->Take();
+  if (!pack) {
+    Log("CLoader - error open pack: {} error ({})", svalue, open->error());
+    EndPack(false);
+    co_return;
+  }
+
+  // 5-6. Asset packs are emptied into the lists one kind per frame; a map keeps its scene.
+  if (!pack->isScene()) {
+    textureList.insert(textureList.end(), pack->textures.begin(), pack->textures.end());
+    co_await engine::NextFrame{};
+    spriteList.insert(spriteList.end(), pack->sprites.begin(), pack->sprites.end());
+    co_await engine::NextFrame{};
+    materialList.insert(materialList.end(), pack->materials.begin(), pack->materials.end());
+    co_await engine::NextFrame{};
+    gameobjectList.insert(gameobjectList.end(), pack->templates.begin(), pack->templates.end());
+    co_await engine::NextFrame{};
+    audioList.insert(audioList.end(), pack->audio.begin(), pack->audio.end());
+    co_await engine::NextFrame{};
+    fontList.insert(fontList.end(), pack->fonts.begin(), pack->fonts.end());
+    co_await engine::NextFrame{};
+  }
+
+  // 7-8. Keep the map pack (its scene is built when the map scene loads); release the others.
+  if (currBundle.dontdestroy) mapBundle = pack;
+  pack.reset();
+  EndPack(true);
 }
 
 void CLoader::ResetStatics() {
@@ -131,19 +240,16 @@ void CLoader::ResetStatics() {
   inDownload = false;
   maxcontentcount = 0;
   loadmap = false;
+  mapBundle.reset();
   gv = 5;
   map_version = "v0";
+  CURRPATH.clear();
+  assetdir.clear();
+  materialList.clear();
+  gameobjectList.clear();
+  textureList.clear();
+  spriteList.clear();
+  audioList.clear();
+  fontList.clear();
   failed.clear();
-}
-
-engine::TexturePtr CLoader::LoadTexture(const std::string& name) {
-  for (const auto& t : textureList)
-    if (t && t->name == name) return t;
-  return nullptr;
-}
-
-engine::FontPtr CLoader::LoadFont(const std::string& name) {
-  for (const auto& f : fontList)
-    if (f && f->name == name) return f;
-  return nullptr;
 }

@@ -1,11 +1,18 @@
 // The content loader: the queue of content packs, loading one pack at a time, asset lookups.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/assets/Assets.h"
+#include "engine/assets/ObjectTemplate.h"
 #include "engine/core/Routine.h"
+#include "game/content/Scramble.h"
+
+namespace engine {
+class Pack;
+}
 
 /// One queued content pack.
 struct LoadBundle {
@@ -18,14 +25,15 @@ struct LoadBundle {
 };
 
 /// Content packs: queued at start-up (37 packs) or for a map, loaded one at a time by cLoad,
-/// started by the Loader's queue driver. When a queue is done, LoadEnd (start-up) or LoadMap
-/// (map) is broadcast to every component.
+/// started by the Loader's queue driver. Each pack comes from its built-in copy or over HTTP(S),
+/// is unscrambled when marked so, opened, and emptied kind by kind into the asset lists that the
+/// lookups search. When a queue is done, LoadEnd (start-up) or LoadMap (map) is broadcast.
 class CLoader {
  public:
   using LoadBundle = ::LoadBundle;
 
-  /// Length of the prefix a scrambled pack keeps as it is; the packer uses the same value.
-  static constexpr int32_t HEADER_SKIP = 64;
+  /// Length of the prefix a scrambled pack keeps as it is; the packer uses the same constant.
+  static constexpr int32_t HEADER_SKIP = PackScramble::HEADER_SKIP;
 
   static inline bool proceed = false;
   static inline std::string host;
@@ -35,25 +43,45 @@ class CLoader {
   static inline bool inDownload = false;
   static inline int32_t maxcontentcount = 0;
   static inline bool loadmap = false;
+  static inline std::shared_ptr<engine::Pack> mapBundle;
   static inline int32_t gv = 5;
   static inline std::string map_version = "v0";
+  static inline std::string CURRPATH;
+  static inline std::vector<std::string> assetdir;
+
+  static inline std::vector<engine::MaterialPtr> materialList;
+  static inline std::vector<engine::ObjectTemplatePtr> gameobjectList;
+  static inline std::vector<engine::TexturePtr> textureList;
+  static inline std::vector<engine::SpritePtr> spriteList;
+  static inline std::vector<engine::AudioClipPtr> audioList;
+  static inline std::vector<engine::FontPtr> fontList;
+
   /// Names of the packs of the current queue that failed to load.
   static inline std::vector<std::string> failed;
 
-  static inline std::vector<engine::TexturePtr> textureList;
-  static inline std::vector<engine::FontPtr> fontList;
-  static engine::TexturePtr LoadTexture(const std::string& name);
-  static engine::FontPtr LoadFont(const std::string& name);
   static void Init();
   static void AddPack();
-  static void LoadLevel(const std::string& packname, const std::string& version);
+  static void LoadLevel(const std::string& packname, const std::string& _version);
   static engine::Routine cLoad(std::string svalue, int32_t version, bool crypted);
   /// Unscrambles DATA in place: every byte pair from HEADER_SKIP on is swapped back. Returns
   /// false (leaving DATA as it is) when DATA is shorter than HEADER_SKIP.
   static bool UnLoad(std::vector<uint8_t>& data);
-  static void UnLoad(uint8_t* data, size_t len);
   /// Delivers the message named FUN ("LoadEnd", "LoadMap", "OnResize") to every component.
   static void BroadcastAll(const std::string& fun, const std::string& msg = {});
+
+  static engine::MaterialPtr LoadMaterial(const std::string& name);
+  static engine::ObjectTemplatePtr LoadGameObject(const std::string& name);
+  static engine::TexturePtr LoadTexture(const std::string& name);
+  static engine::AudioClipPtr LoadAudio(const std::string& name);
+  static engine::FontPtr LoadFont(const std::string& name);
+  static engine::SpritePtr LoadSprite(const std::string& name);
+
+  /// Leaving a match: releases the map pack with everything loaded from it and loads the empty
+  /// scene "null" (which destroys the map's objects).
+  static void ReleaseMap();
+
+  /// The scene a map pack opens: its name up to the first "_" ("map6" for "map6_v0").
+  static std::string SceneName(const std::string& packname);
 
   /// The 37 start-up pack names in queue order.
   static const std::vector<std::string>& StartupPacks();
@@ -63,4 +91,5 @@ class CLoader {
 
  private:
   static void FinishQueue(bool ok);
+  static void EndPack(bool ok);
 };

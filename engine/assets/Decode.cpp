@@ -1,0 +1,128 @@
+#include "engine/assets/Decode.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+// The implementations live in Debian's libstb; only the declarations are wanted here.
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <stb_vorbis.h>
+
+namespace engine {
+
+TexturePtr DecodeImage(const std::string& name, const std::vector<uint8_t>& bytes, std::string* error) {
+  auto fail = [&](const std::string& why) -> TexturePtr {
+    if (error) *error = why;
+    return nullptr;
+  };
+  if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return fail("empty image");
+  // Only PNG is accepted: the fewer decoders hostile bytes can reach, the better.
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kPng, 8) != 0) return fail("not a PNG image");
+  int w = 0, h = 0, comp = 0;
+  const auto* p = bytes.data();
+  int len = static_cast<int>(bytes.size());
+  if (!stbi_info_from_memory(p, len, &w, &h, &comp)) return fail("not an image");
+  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
+    return fail("image size " + std::to_string(w) + "x" + std::to_string(h) + " out of bounds");
+  int w2 = 0, h2 = 0;
+  stbi_uc* px = stbi_load_from_memory(p, len, &w2, &h2, &comp, 4);
+  if (!px) {
+    const char* why = stbi_failure_reason();
+    return fail(std::string("damaged image: ") + (why ? why : "?"));
+  }
+  if (w2 != w || h2 != h) {
+    stbi_image_free(px);
+    return fail("image size changed while decoding");
+  }
+  auto t = std::make_shared<Texture>();
+  t->name = name;
+  t->width = w;
+  t->height = h;
+  t->pixels.assign(px, px + static_cast<size_t>(w) * h * 4);
+  stbi_image_free(px);
+  return t;
+}
+
+AudioClipPtr DecodeOgg(const std::string& name, const std::vector<uint8_t>& bytes, std::string* error) {
+  auto fail = [&](const std::string& why) -> AudioClipPtr {
+    if (error) *error = why;
+    return nullptr;
+  };
+  if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return fail("empty clip");
+  int err = 0;
+  stb_vorbis* v = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &err, nullptr);
+  if (!v) return fail("not an OGG Vorbis stream (error " + std::to_string(err) + ")");
+  stb_vorbis_info info = stb_vorbis_get_info(v);
+  if (info.channels < 1 || info.channels > 2 || info.sample_rate < 8000 || info.sample_rate > 96000) {
+    stb_vorbis_close(v);
+    return fail("unsupported channels or sample rate");
+  }
+  auto clip = std::make_shared<AudioClip>();
+  clip->name = name;
+  clip->channels = info.channels;
+  clip->sampleRate = static_cast<int>(info.sample_rate);
+  // Decode frame by frame so that a stream claiming any length stops at the bound.
+  const size_t maxSamples = static_cast<size_t>(kMaxClipSeconds) * info.sample_rate * info.channels;
+  short buf[4096];
+  while (true) {
+    int frames = stb_vorbis_get_frame_short_interleaved(v, info.channels, buf, 4096);
+    if (frames <= 0) break;
+    size_t n = static_cast<size_t>(frames) * info.channels;
+    if (clip->samples.size() + n > maxSamples) {
+      stb_vorbis_close(v);
+      return fail("clip longer than " + std::to_string(kMaxClipSeconds) + " s");
+    }
+    clip->samples.insert(clip->samples.end(), buf, buf + n);
+  }
+  stb_vorbis_close(v);
+  if (clip->samples.empty()) return fail("clip without samples");
+  return clip;
+}
+
+namespace {
+uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+}  // namespace
+
+FontPtr DecodeFont(const std::string& name, std::vector<uint8_t> bytes, std::string* error) {
+  auto fail = [&](const std::string& why) -> FontPtr {
+    if (error) *error = why;
+    return nullptr;
+  };
+  // sfnt header: version, table count, then 16 bytes per table (tag, checksum, offset, length).
+  if (bytes.size() < 12) return fail("font too short");
+  uint32_t version = Be32(bytes.data());
+  if (version != 0x00010000u && version != 0x4F54544Fu /* OTTO */ && version != 0x74727565u /* true */)
+    return fail("not a TrueType/OpenType font");
+  uint16_t tables = Be16(bytes.data() + 4);
+  if (tables == 0 || tables > 64 || 12 + size_t(tables) * 16 > bytes.size()) return fail("bad font table directory");
+  for (uint16_t i = 0; i < tables; ++i) {
+    const uint8_t* rec = bytes.data() + 12 + size_t(i) * 16;
+    uint64_t off = Be32(rec + 8), len = Be32(rec + 12);
+    if (off + len > bytes.size()) return fail("font table outside the file");
+  }
+  auto f = std::make_shared<Font>();
+  f->name = name;
+  f->data = std::move(bytes);
+  return f;
+}
+
+namespace {
+void AppendBytes(void* ctx, void* data, int size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(ctx);
+  auto* p = static_cast<uint8_t*>(data);
+  out->insert(out->end(), p, p + size);
+}
+}  // namespace
+
+std::vector<uint8_t> EncodePng(const Texture& t) {
+  std::vector<uint8_t> out;
+  if (t.width <= 0 || t.height <= 0 || t.pixels.size() != size_t(t.width) * t.height * 4) return out;
+  stbi_write_png_to_func(AppendBytes, &out, t.width, t.height, 4, t.pixels.data(), t.width * 4);
+  return out;
+}
+
+}  // namespace engine

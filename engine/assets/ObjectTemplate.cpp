@@ -1,0 +1,183 @@
+#include "engine/assets/ObjectTemplate.h"
+
+#include "engine/anim/Animation.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/Components.h"
+#include "engine/render/Components.h"
+#include "engine/scene/GameObject.h"
+
+namespace engine {
+
+int ObjectTemplate::FindNode(const std::string& path) const {
+  if (nodes.empty()) return -1;
+  int cur = 0;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t slash = path.find('/', start);
+    std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    int next = -1;
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i].parent == cur && nodes[i].name == part) {
+        next = static_cast<int>(i);
+        break;
+      }
+    if (next < 0) return -1;
+    cur = next;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return cur;
+}
+
+std::string ObjectTemplate::PathOf(int i) const {
+  std::string p;
+  while (i > 0 && i < static_cast<int>(nodes.size())) {
+    p = p.empty() ? nodes[i].name : nodes[i].name + "/" + p;
+    i = nodes[i].parent;
+  }
+  return p;
+}
+
+std::string ObjectTemplate::Validate() const {
+  if (nodes.empty()) return "no nodes";
+  if (nodes[0].parent != -1) return "node 0 is not the root";
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const TemplateNode& n = nodes[i];
+    if (i > 0 && (n.parent < 0 || n.parent >= static_cast<int>(i))) return "node " + n.name + " comes before its parent";
+    if (n.layer < 0 || n.layer > 31) return "node " + n.name + " has layer out of range";
+    if (n.skin >= static_cast<int>(skins.size())) return "node " + n.name + " has an unknown skin";
+    if (n.mesh) {
+      const Mesh& m = *n.mesh;
+      size_t nv = m.positions.size();
+      if ((!m.normals.empty() && m.normals.size() != nv) || (!m.uv.empty() && m.uv.size() != nv) ||
+          (!m.colors.empty() && m.colors.size() != nv) || (!m.joints.empty() && m.joints.size() != nv) ||
+          m.weights.size() != m.joints.size())
+        return "mesh " + m.name + " has attribute arrays of different lengths";
+      for (const auto& sub : m.submeshes) {
+        if (sub.size() % 3 != 0) return "mesh " + m.name + " has a sub-mesh that is not triangles";
+        for (uint32_t idx : sub)
+          if (idx >= nv) return "mesh " + m.name + " indexes past its vertices";
+      }
+      if (n.skin >= 0) {
+        size_t bones = skins[static_cast<size_t>(n.skin)].joints.size();
+        for (const auto& j : m.joints)
+          if (j.x >= bones || j.y >= bones || j.z >= bones || j.w >= bones) return "mesh " + m.name + " uses a missing bone";
+      }
+    }
+  }
+  for (const TemplateSkin& s : skins) {
+    if (s.inverseBindMatrices.size() != s.joints.size()) return "skin with mismatched inverse bind matrices";
+    for (int j : s.joints)
+      if (j < 0 || j >= static_cast<int>(nodes.size())) return "skin joint out of range";
+    if (s.rootBone >= static_cast<int>(nodes.size())) return "skin root out of range";
+  }
+  return {};
+}
+
+namespace {
+
+void AddCollider(GameObject* go, const ColliderDesc& c, const MeshPtr& mesh) {
+  Collider* col = nullptr;
+  switch (c.type) {
+    case ColliderDesc::Type::Box: {
+      auto* b = go->AddComponent<BoxCollider>();
+      b->size = c.size;
+      col = b;
+      break;
+    }
+    case ColliderDesc::Type::Sphere: {
+      auto* s = go->AddComponent<SphereCollider>();
+      s->radius = c.radius;
+      col = s;
+      break;
+    }
+    case ColliderDesc::Type::Capsule: {
+      auto* k = go->AddComponent<CapsuleCollider>();
+      k->radius = c.radius;
+      k->height = c.height;
+      k->direction = c.direction;
+      col = k;
+      break;
+    }
+    case ColliderDesc::Type::Mesh: {
+      auto* m = go->AddComponent<MeshCollider>();
+      m->mesh = mesh;
+      col = m;
+      break;
+    }
+  }
+  col->isTrigger = c.isTrigger;
+  col->center = c.center;
+}
+
+}  // namespace
+
+GameObject* Instantiate(const ObjectTemplate& t, GameObject* parent) {
+  if (!t.Validate().empty()) return nullptr;
+  std::vector<GameObject*> made(t.nodes.size(), nullptr);
+  // The root stays inactive while the hierarchy is built, so that no component wakes before
+  // the bones and children it may look up exist.
+  GameObject* root = GameObject::Create(t.nodes[0].name, parent);
+  root->SetActive(false);
+  made[0] = root;
+  for (size_t i = 1; i < t.nodes.size(); ++i) {
+    made[i] = GameObject::Create(t.nodes[i].name, made[static_cast<size_t>(t.nodes[i].parent)]);
+    made[i]->SetActive(t.nodes[i].active);
+  }
+  for (size_t i = 0; i < t.nodes.size(); ++i) {
+    const TemplateNode& n = t.nodes[i];
+    GameObject* go = made[i];
+    go->layer = n.layer;
+    go->transform.localPosition = n.position;
+    go->transform.localRotation = n.rotation;
+    go->transform.localScale = n.scale;
+    if (n.mesh) {
+      if (n.skin >= 0) {
+        const TemplateSkin& s = t.skins[static_cast<size_t>(n.skin)];
+        auto* r = go->AddComponent<SkinnedMeshRenderer>();
+        r->mesh = n.mesh;
+        r->materials = n.materials;
+        for (int j : s.joints) r->bones.push_back(&made[static_cast<size_t>(j)]->transform);
+        r->inverseBindMatrices = s.inverseBindMatrices;
+        r->rootBone = s.rootBone >= 0 ? &made[static_cast<size_t>(s.rootBone)]->transform : nullptr;
+      } else {
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->mesh = n.mesh;
+        r->materials = n.materials;
+      }
+    }
+    for (const ColliderDesc& c : n.colliders) AddCollider(go, c, n.mesh);
+    if (n.rigidbody) {
+      auto* rb = go->AddComponent<Rigidbody>();
+      rb->mass = n.rigidbody->mass;
+      rb->isKinematic = n.rigidbody->isKinematic;
+      rb->useGravity = n.rigidbody->useGravity;
+    }
+    if (n.audio) {
+      auto* a = go->AddComponent<AudioSource>();
+      a->clip = n.audio->clip;
+      a->volume = n.audio->volume;
+      a->pitch = n.audio->pitch;
+      a->loop = n.audio->loop;
+      a->playOnAwake = n.audio->playOnAwake;
+      a->spatialBlend = n.audio->spatialBlend;
+      a->minDistance = n.audio->minDistance;
+      a->maxDistance = n.audio->maxDistance;
+    }
+    if (n.light) {
+      auto* l = go->AddComponent<Light>();
+      l->color = n.light->color;
+      l->intensity = n.light->intensity;
+    }
+    if (n.animation) {
+      auto* a = go->AddComponent<Animation>();
+      for (const auto& c : n.animation->clips) a->AddClip(c);
+      a->playAutomatically = n.animation->playAutomatically;
+      if (!n.animation->defaultClip.empty()) a->clip = a->GetClip(n.animation->defaultClip);
+    }
+  }
+  root->SetActive(t.nodes[0].active);
+  return root;
+}
+
+}  // namespace engine

@@ -1,0 +1,259 @@
+#include "engine/assets/Pack.h"
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "engine/assets/Decode.h"
+#include "engine/assets/Gltf.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr size_t kMaxNameLength = 128;
+constexpr int kMaxJsonDepth = 16;
+
+struct Opener {
+  const Archive& archive;
+  Pack& pack;
+  std::string error;
+
+  bool Fail(const std::string& why) {
+    if (error.empty()) error = why;
+    return false;
+  }
+
+  bool ReadEntry(const std::string& file, std::vector<uint8_t>* out) {
+    std::string err;
+    auto b = archive.Read(file, &err);
+    if (!b) return Fail(err);
+    *out = std::move(*b);
+    return true;
+  }
+
+  static bool GoodName(const std::string& n) {
+    if (n.empty() || n.size() > kMaxNameLength) return false;
+    for (unsigned char c : n)
+      if (c < 0x20) return false;
+    return true;
+  }
+
+  template <typename T>
+  static std::shared_ptr<T> Find(const std::vector<std::shared_ptr<T>>& list, const std::string& name) {
+    for (const auto& p : list)
+      if (p->name == name) return p;
+    return nullptr;
+  }
+
+  // Every listed asset needs a sane name and a file that the archive holds.
+  bool Entry(const json& e, std::string* name, std::string* file) {
+    if (!e.is_object()) return Fail("manifest entry is not an object");
+    *name = e.value("name", std::string());
+    if (!GoodName(*name)) return Fail("manifest entry with a bad name");
+    if (file) {
+      *file = e.value("file", std::string());
+      if (!archive.Has(*file)) return Fail("asset " + *name + " names a missing file " + *file);
+    }
+    return true;
+  }
+
+  static glm::vec4 Color(const json& j, glm::vec4 def) {
+    if (!j.is_array() || j.size() != 4) return def;
+    return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>(), j.at(3).get<float>()};
+  }
+
+  TexturePtr TextureRef(const std::string& name, const std::string& owner) {
+    if (name.empty()) return nullptr;
+    TexturePtr t = Find(pack.textures, name);
+    if (!t) Fail(owner + " names a missing texture " + name);
+    return t;
+  }
+
+  bool Textures(const json& list) {
+    for (const json& e : list) {
+      std::string name, file;
+      if (!Entry(e, &name, &file)) return false;
+      std::vector<uint8_t> bytes;
+      if (!ReadEntry(file, &bytes)) return false;
+      std::string err;
+      TexturePtr t = DecodeImage(name, bytes, &err);
+      if (!t) return Fail("texture " + name + ": " + err);
+      t->filter = e.value("filter", std::string("linear")) == "nearest" ? Texture::Filter::Nearest : Texture::Filter::Linear;
+      t->wrap = e.value("wrap", std::string("repeat")) == "clamp" ? Texture::Wrap::Clamp : Texture::Wrap::Repeat;
+      t->mipmaps = e.value("mipmaps", true);
+      pack.textures.push_back(t);
+    }
+    return true;
+  }
+
+  bool Sprites(const json& list) {
+    for (const json& e : list) {
+      std::string name;
+      if (!Entry(e, &name, nullptr)) return false;
+      auto s = std::make_shared<Sprite>();
+      s->name = name;
+      s->texture = TextureRef(e.value("texture", std::string()), "sprite " + name);
+      if (!s->texture) return Fail("sprite " + name + " without a texture");
+      const json r = e.value("rect", json::array());
+      if (!r.is_array() || r.size() != 4) return Fail("sprite " + name + " without a rectangle");
+      s->rect = {r.at(0).get<float>(), r.at(1).get<float>(), r.at(2).get<float>(), r.at(3).get<float>()};
+      if (s->rect.x < 0 || s->rect.y < 0 || s->rect.z <= 0 || s->rect.w <= 0 || s->rect.x + s->rect.z > s->texture->width ||
+          s->rect.y + s->rect.w > s->texture->height)
+        return Fail("sprite " + name + " reaches outside its texture");
+      pack.sprites.push_back(s);
+    }
+    return true;
+  }
+
+  bool Materials(const json& list) {
+    for (const json& e : list) {
+      std::string name, file;
+      if (!Entry(e, &name, &file)) return false;
+      std::vector<uint8_t> bytes;
+      if (!ReadEntry(file, &bytes)) return false;
+      if (!JsonDepthWithin(reinterpret_cast<const char*>(bytes.data()), bytes.size(), kMaxJsonDepth))
+        return Fail("material " + name + " nested too deeply");
+      json j = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+      if (j.is_discarded() || !j.is_object()) return Fail("material " + name + " is not JSON");
+      auto m = std::make_shared<Material>();
+      m->name = name;
+      m->shader = j.value("shader", std::string("Standard"));
+      m->mainTexture = TextureRef(j.value("mainTexture", std::string()), "material " + name);
+      if (!error.empty()) return false;
+      m->color = Color(j.value("color", json()), glm::vec4(1.0f));
+      const json colors = j.value("colors", json::object());
+      const json floats = j.value("floats", json::object());
+      const json textures = j.value("textures", json::object());
+      for (auto& [k, v] : colors.items()) m->colors[k] = Color(v, glm::vec4(1.0f));
+      for (auto& [k, v] : floats.items()) m->floats[k] = v.get<float>();
+      for (auto& [k, v] : textures.items()) {
+        m->textures[k] = TextureRef(v.get<std::string>(), "material " + name);
+        if (!error.empty()) return false;
+      }
+      std::string blend = j.value("blend", std::string("opaque"));
+      m->blend = blend == "transparent" ? Material::Blend::Transparent
+                 : blend == "additive"  ? Material::Blend::Additive
+                                        : Material::Blend::Opaque;
+      m->renderQueue = j.value("renderQueue", m->blend == Material::Blend::Opaque ? 2000 : 3000);
+      pack.materials.push_back(m);
+    }
+    return true;
+  }
+
+  bool Audio(const json& list) {
+    for (const json& e : list) {
+      std::string name, file;
+      if (!Entry(e, &name, &file)) return false;
+      std::vector<uint8_t> bytes;
+      if (!ReadEntry(file, &bytes)) return false;
+      std::string err;
+      AudioClipPtr c = DecodeOgg(name, bytes, &err);
+      if (!c) return Fail("audio clip " + name + ": " + err);
+      pack.audio.push_back(c);
+    }
+    return true;
+  }
+
+  bool Fonts(const json& list) {
+    for (const json& e : list) {
+      std::string name, file;
+      if (!Entry(e, &name, &file)) return false;
+      std::vector<uint8_t> bytes;
+      if (!ReadEntry(file, &bytes)) return false;
+      std::string err;
+      FontPtr f = DecodeFont(name, std::move(bytes), &err);
+      if (!f) return Fail("font " + name + ": " + err);
+      pack.fonts.push_back(f);
+    }
+    return true;
+  }
+
+  ObjectTemplatePtr Model(const json& e) {
+    std::string name, file;
+    if (!Entry(e, &name, &file)) return nullptr;
+    std::vector<uint8_t> bytes;
+    if (!ReadEntry(file, &bytes)) return nullptr;
+    GlbResolver r;
+    r.material = [this](const std::string& n) { return Find(pack.materials, n); };
+    r.audio = [this](const std::string& n) { return Find(pack.audio, n); };
+    std::string err;
+    ObjectTemplatePtr t = ReadGlb(name, bytes, r, &err);
+    if (!t) Fail("object template " + name + ": " + err);
+    return t;
+  }
+
+  bool Run() {
+    std::vector<uint8_t> bytes;
+    if (!archive.Has(Pack::kManifest)) return Fail("no manifest");
+    if (!ReadEntry(Pack::kManifest, &bytes)) return false;
+    if (!JsonDepthWithin(reinterpret_cast<const char*>(bytes.data()), bytes.size(), kMaxJsonDepth))
+      return Fail("manifest nested too deeply");
+    json m = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (m.is_discarded() || !m.is_object()) return Fail("manifest is not JSON");
+    if (m.value("format", 0) != Pack::kFormat) return Fail("unknown pack format");
+    pack.name = m.value("name", std::string());
+    if (!GoodName(pack.name)) return Fail("manifest without a pack name");
+    auto list = [&](const char* key) {
+      json l = m.value(key, json::array());
+      return l.is_array() ? l : json::array();
+    };
+    if (!Textures(list("textures")) || !Sprites(list("sprites")) || !Materials(list("materials")) ||
+        !Audio(list("audio")) || !Fonts(list("fonts")))
+      return false;
+    for (const json& e : list("templates")) {
+      ObjectTemplatePtr t = Model(e);
+      if (!t) return false;
+      pack.templates.push_back(t);
+    }
+    if (m.contains("scene")) {
+      pack.scene = Model(m.at("scene"));
+      if (!pack.scene) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Pack> Pack::Open(std::vector<uint8_t> bytes, std::string* error, const ArchiveLimits& limits) {
+  std::string err;
+  auto archive = Archive::Open(std::move(bytes), limits, &err);
+  if (!archive) {
+    if (error) *error = err;
+    return nullptr;
+  }
+  auto pack = std::make_unique<Pack>();
+  Opener o{*archive, *pack, {}};
+  bool ok = false;
+  try {
+    ok = o.Run();
+  } catch (const std::exception& e) {
+    // nlohmann throws on values of the wrong type deep inside an entry.
+    o.Fail(std::string("malformed manifest value: ") + e.what());
+  }
+  if (!ok) {
+    if (error) *error = o.error;
+    return nullptr;
+  }
+  return pack;
+}
+
+PackOpen::PackOpen(std::vector<uint8_t> bytes, ArchiveLimits limits) {
+  worker_ = std::thread([this, b = std::move(bytes), limits]() mutable {
+    pack_ = Pack::Open(std::move(b), &error_, limits);
+    done_.store(true, std::memory_order_release);
+  });
+}
+
+PackOpen::~PackOpen() {
+  if (worker_.joinable()) worker_.join();
+}
+
+std::unique_ptr<Pack> PackOpen::Take() {
+  if (worker_.joinable()) worker_.join();
+  return std::move(pack_);
+}
+
+}  // namespace engine
