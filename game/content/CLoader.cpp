@@ -152,10 +152,12 @@ void CLoader::FinishQueue(bool ok) {
   if (loadmap) {
     loadmap = false;
     if (ok) {
+      Log("CLoader - broadcast LoadMap");
       BroadcastAll("LoadMap");
       engine::Scene::Load(SceneName(currBundle.name));
     }
   } else {
+    Log("CLoader - broadcast LoadEnd");
     BroadcastAll("LoadEnd");
   }
   proceed = true;
@@ -183,8 +185,12 @@ engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
   } else {
     engine::HttpOptions opt;
     opt.caFile = engine::Settings::GetString("content.cafile");
-    std::shared_ptr<engine::HttpRequest> req = engine::HttpRequest::Get(address, opt);
-    co_await engine::WaitUntil{[req] { return req->Poll(); }};
+    std::unique_ptr<engine::HttpRequest> req = engine::HttpRequest::Get(address, opt);
+    // Awaiters are named and capture plain pointers: g++ 12 may destroy the temporaries of a
+    // co_await expression twice. The request lives in this frame, so the pointer stays valid.
+    engine::HttpRequest* r = req.get();
+    engine::WaitUntil downloaded{[r] { return r->Poll(); }};
+    co_await downloaded;
     if (!req->ok()) {
       Log("CLoader - error load file: {} error ({})", address, req->error());
       EndPack(false);
@@ -200,8 +206,10 @@ engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
   }
 
   // 4. Open the pack from memory on a worker thread and wait for it.
-  auto open = std::make_shared<engine::PackOpen>(std::move(bytes));
-  co_await engine::WaitUntil{[open] { return open->done(); }};
+  auto open = std::make_unique<engine::PackOpen>(std::move(bytes));
+  engine::PackOpen* o = open.get();
+  engine::WaitUntil opened{[o] { return o->done(); }};
+  co_await opened;
   std::shared_ptr<engine::Pack> pack = open->Take();
   if (!pack) {
     Log("CLoader - error open pack: {} error ({})", svalue, open->error());
