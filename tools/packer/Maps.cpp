@@ -31,6 +31,7 @@ MapSource ParseMap(const std::string& text) {
   std::istringstream in(text);
   std::string line;
   int no = 0;
+  bool sawGround = false;
   auto kindOk = [](const std::string& k) {
     for (const auto& s : SurfaceKinds())
       if (s == k) return true;
@@ -67,6 +68,7 @@ MapSource ParseMap(const std::string& text) {
       std::string kind;
       ls >> x0 >> z0 >> x1 >> z1 >> top >> kind;
       if (!kindOk(kind)) fail("unknown surface " + kind);
+      if (!sawGround) m.ground = top, sawGround = true;
       m.solids.push_back({{(x0 + x1) * 0.5f, top - 0.5f, (z0 + z1) * 0.5f}, {std::abs(x1 - x0), 1.0f, std::abs(z1 - z0)}, kind, 0, 0});
     } else if (cmd == "ramp" || cmd == "stairs") {
       // ramp|stairs x z width length y0 y1 yaw kind: rises from y0 to y1 along the yaw direction.
@@ -210,6 +212,8 @@ engine::ObjectTemplate MapScene(const MapSource& m, const std::function<engine::
 std::string MapDescription(const MapSource& m) {
   std::string out = fmt::format("# {}: the map as the devserver sees it (metres; X right, Y up, Z forward)\n", m.name);
   out += fmt::format("map {}\n", m.name);
+  engine::Bounds all;
+  std::string boxes;
   out += fmt::format("capture {:.3f} {:.3f} {:.3f} {:.3f} {:.3f}\n", m.capture.x, m.capture.y, m.capture.z, m.captureRadius, m.captureHeight);
   for (const auto& s : m.spawns) out += fmt::format("spawn {} {:.3f} {:.3f} {:.3f} {:.2f}\n", s.team, s.pos.x, s.pos.y, s.pos.z, s.yaw);
   for (const auto& b : m.solids) {
@@ -220,10 +224,13 @@ std::string MapDescription(const MapSource& m) {
       vec3 c((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
       bb.Encapsulate(b.center + q * (c * b.size));
     }
+    all.Encapsulate(bb);
     const char* what = b.pitch != 0.0f ? "ramp" : "box";
-    out += fmt::format("{} {:.3f} {:.3f} {:.3f} {:.3f} {:.3f} {:.3f}\n", what, bb.min.x, bb.min.y, bb.min.z, bb.max.x, bb.max.y, bb.max.z);
+    boxes += fmt::format("{} {:.3f} {:.3f} {:.3f} {:.3f} {:.3f} {:.3f}\n", what, bb.min.x, bb.min.y, bb.min.z, bb.max.x, bb.max.y, bb.max.z);
   }
-  return out;
+  out += fmt::format("ground {:.3f}\n", m.ground);
+  out += fmt::format("bounds {:.3f} {:.3f} {:.3f} {:.3f} {:.3f} {:.3f}\n", all.min.x, all.min.y, all.min.z, all.max.x, all.max.y, all.max.z);
+  return out + boxes;
 }
 
 }  // namespace packer

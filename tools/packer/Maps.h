@@ -29,6 +29,7 @@ struct MapSource {
   float captureRadius = 3.0f, captureHeight = 3.0f;
   glm::vec3 spectatorPos{0.0f}, spectatorRot{0.0f};
   glm::vec4 ambient{0.7f, 0.7f, 0.6f, 1.0f};
+  float ground = 0.0f;  // top of the first ground slab: where the floor of the arena is
 };
 
 /// Parses a map source; throws std::runtime_error naming the line of a fault.
