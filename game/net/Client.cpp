@@ -8,6 +8,10 @@
 #include "game/content/Map.h"
 #include "game/core/Console.h"
 #include "game/core/Main.h"
+#include "game/economy/GUIChar.h"
+#include "game/economy/GUIInv.h"
+#include "game/economy/GUIInv2.h"
+#include "game/economy/GUIWeapon.h"
 #include "game/hud/GUIResult.h"
 #include "game/hud/HUD.h"
 #include "game/net/Link.h"
@@ -191,6 +195,31 @@ SendAuth Client::MakeAuth() {
   a.igid = Main::igid;
   a.key = Main::key;
   a.playername = Controll::playername;
+  a.level = GUIInv::level;
+  a.one = 1;
+  for (size_t i = 0; i < a.weapons.size(); ++i) {
+    const WeaponInv* w = GUIInv::GetWeapon(static_cast<int>(i));
+    a.weapons[i] = w && w->purch ? 1 : 0;
+  }
+  for (size_t i = 0; i < a.skins.size(); ++i) {
+    const SkinInv* k = GUIInv::GetSkin(static_cast<int>(i));
+    a.skins[i] = k && k->purch ? 1 : 0;
+  }
+  a.invkey = GUIInv::key;
+  for (size_t k = 0; k < GUIChar::perktree.size(); ++k)
+    for (size_t l = 0; l < PerkDataTree::kPlaces; ++l)
+      a.perks[k * PerkDataTree::kPlaces + l] = GUIChar::perktree[k].perklevel[l];
+  for (size_t i = 0; i < GUIWeapon::wp.size(); ++i) {
+    a.upgrades[i * 3] = GUIWeapon::wp[i].ammo;
+    a.upgrades[i * 3 + 1] = GUIWeapon::wp[i].clip;
+    a.upgrades[i * 3 + 2] = GUIWeapon::wp[i].dmg;
+  }
+  a.upgkey = GUIChar::key;
+  for (size_t s = 0; s < GUIInv2::weaponset.size(); ++s)
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      a.setWeapons[s * kSlotCount + static_cast<size_t>(slot)] = GUIInv2::weaponset[s].WeaponId(slot);
+      a.setSkins[s * kSlotCount + static_cast<size_t>(slot)] = GUIInv2::weaponset[s].SkinId(slot);
+    }
   return a;
 }
 

@@ -5,7 +5,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "game/core/Console.h"
+#include "game/content/CLoader.h"
 #include "game/core/Main.h"
+#include "game/economy/GUIChar.h"
+#include "game/economy/GUIInv.h"
+#include "game/economy/GUIInv2.h"
+#include "game/economy/GUIWeapon.h"
 #include "game/gui/GUIMain.h"
 #include "game/gui/GUIName.h"
 #include "game/gui/GUITop.h"
@@ -17,6 +22,7 @@
 #include "game/net/GP.h"
 #include "game/net/Link.h"
 #include "game/player/Controll.h"
+#include "game/weapons/Shooter.h"
 
 using engine::Log;
 using namespace mastermsg;
@@ -283,7 +289,13 @@ void MasterClient::recv_play(const RecvPlay& m) {
 // The play screen shows the queue's progress (GUIPlay.UpdateQueue) once it exists.
 void MasterClient::recv_mmstatus(const RecvMmStatus&) {}
 
-void MasterClient::recv_lobbyplayer(const RecvLobbyPlayer&) {}
+void MasterClient::recv_lobbyplayer(const RecvLobbyPlayer& m) {
+  GUILobby::pl.clear();
+  // A member whose weapon is not in the catalogue has no class to show; the others still count.
+  for (const LobbyRow& r : m.rows)
+    if (const WeaponInv* w = GUIInv::GetWeapon(r.weaponid)) GUILobby::pl.push_back({r.gid, r.name, r.team, w->classid});
+  Log("{}MasterClient - recv_lobbyplayer count {}", Stamp(), m.rows.size());
+}
 
 void MasterClient::recv_reconnect(const RecvReconnect& m) {
   Log("MasterClient - reconnect");
@@ -301,9 +313,25 @@ void MasterClient::recv_money(const RecvMoney& m) {
   GUITop::sCoin = std::to_string(m.coin);
 }
 
-void MasterClient::recv_stats(const RecvStats&) {}
+void MasterClient::recv_stats(const RecvStats& m) {
+  if (GUIInv::cs)
+    GUIInv::cs->SetStats(m.exp, m.frags, m.deaths, m.gamewin, m.gametotal, m.level, m.nextexp, m.baseexp);
+}
 
-void MasterClient::recv_inv(const RecvInv&) {}
+void MasterClient::recv_inv(const RecvInv& m) {
+  // Ownership only grows: a 0 byte never takes an item away.
+  for (int i = 0; i < static_cast<int>(m.weapons.size()); ++i)
+    if (WeaponInv* w = GUIInv::GetWeapon(i); w && m.weapons[static_cast<size_t>(i)] > 0) w->purch = true;
+  for (int i = 0; i < static_cast<int>(m.skins.size()); ++i)
+    if (SkinInv* k = GUIInv::GetSkin(i); k && m.skins[static_cast<size_t>(i)] > 0) k->purch = true;
+  GUIInv::key = m.key;
+  GUIInv2::LoadSetPrefs();
+  // The home screen rebuilds with the new inventory, unless content is still loading.
+  if (!CLoader::inDownload && CLoader::LoadList.empty() && GUIMain::show) {
+    GUIMain::SetActive(false);
+    GUIMain::SetActive(true);
+  }
+}
 
 void MasterClient::recv_name(const RecvName& m) {
   Controll::playername = m.name;
@@ -331,7 +359,19 @@ void MasterClient::recv_rank(const RecvRank& m) {
   }
 }
 
-void MasterClient::recv_upgrades(const RecvUpgrades&) {}
+void MasterClient::recv_upgrades(const RecvUpgrades& m) {
+  for (size_t k = 0; k < GUIChar::perktree.size(); ++k)
+    for (size_t l = 0; l < PerkDataTree::kPlaces; ++l)
+      GUIChar::perktree[k].perklevel[l] = m.perks[k * PerkDataTree::kPlaces + l];
+  for (int i = 0; i < kWeaponPlaces; ++i) {
+    size_t o = static_cast<size_t>(i) * 3;
+    int ammo = m.upgrades[o], clip = m.upgrades[o + 1], dmg = m.upgrades[o + 2];
+    GUIWeapon::wp[static_cast<size_t>(i)] = WeaponUpgrades(ammo, clip, dmg);
+    Shooter::SetWeaponDataUpgrades(i, clip, ammo);
+  }
+  GUIChar::key = m.key;
+  GUIWeapon::currupgrade = nullptr;
+}
 
 void MasterClient::recv_rcon(const RecvRcon& m) { Console::Log(m.text); }
 

@@ -105,15 +105,12 @@ struct MsgReader {
       rows.push_back(std::move(r));
     }
   }
+  /// A count BYTE, then up to that many rows; as with Rows, a row that runs past the end of the
+  /// message is dropped, and so are the ones the count promised after it.
   template <class T, class F>
-  void CountedRows(const char*, std::vector<T>& rows, F row) {
-    int32_t n = NET::READ_BYTE();
-    rows.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-      T r{};
-      row(r, *this);
-      rows.push_back(std::move(r));
-    }
+  void CountedRows(const char* n, std::vector<T>& rows, F row) {
+    int32_t count = NET::READ_BYTE();
+    if (count > 0) Rows(n, rows, row, static_cast<size_t>(count));
   }
   /// A section is present when any payload byte is left.
   bool Section(bool) { return NET::READ_POS() < NET::readlen; }

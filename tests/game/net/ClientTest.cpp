@@ -6,6 +6,10 @@
 #include "game/content/CLoader.h"
 #include "game/content/Map.h"
 #include "game/core/Main.h"
+#include "game/economy/GUIChar.h"
+#include "game/economy/GUIInv.h"
+#include "game/economy/GUIInv2.h"
+#include "game/economy/GUIWeapon.h"
 #include "game/gui/GUIMain.h"
 #include "game/hud/GUIResult.h"
 #include "game/hud/HUD.h"
@@ -70,6 +74,58 @@ TEST_F(ClientLink, ConnectAuthenticatesFirst) {
   EXPECT_EQ(a.playername, "Bob");
   EXPECT_EQ(a.one, 1);
   EXPECT_EQ(LogText().find("GAMEKEY"), std::string::npos);
+}
+
+// The authentication bytes: 266 fixed bytes plus four strings, from the catalogue, the perks,
+// the upgrades and the loadouts; 255 where a loadout has no skin.
+TEST_F(ClientLink, AuthenticationCarriesInventoryPerksUpgradesAndLoadouts) {
+  engine::GameObject* gui = engine::GameObject::Create("GUI");
+  auto* inv = gui->AddComponent<GUIInv>();
+  gui->AddComponent<GUIInv2>();
+  gui->AddComponent<GUIChar>();
+  gui->AddComponent<GUIWeapon>();
+  inv->PostAwake();
+  GUIInv2::LoadSet();
+  ASSERT_TRUE(GUIInv::GetWeapon(1) && GUIInv::GetSkin(2));
+  GUIInv::GetWeapon(1)->purch = true;
+  GUIInv::GetSkin(2)->purch = true;
+  GUIInv::level = 9;
+  GUIInv::key = "INV-SECRET";
+  GUIChar::key = "UPG-SECRET";
+  GUIChar::perktree[1].perklevel[2] = 3;
+  GUIWeapon::wp[4] = WeaponUpgrades(1, 2, 3);
+  GUIInv2::weaponset[2].skin_primary = GUIInv::GetSkin(2);
+  Main::igid = 7;
+  Main::key = "K";
+  Controll::playername = "P";
+
+  Bytes b = ConnectAndTakeAuth();
+  size_t strings = (1 + 1) + (1 + 1) + (10 + 1) + (10 + 1);
+  ASSERT_EQ(b.size(), 266u + strings);
+  auto a = DecodeMessage<gamemsg::SendAuth>(b);
+  EXPECT_EQ(a.level, 9);
+  EXPECT_EQ(a.weapons[1], 1);
+  EXPECT_EQ(a.weapons[0], 0);
+  EXPECT_EQ(a.weapons[31], 0) << "no catalogue entry";
+  EXPECT_EQ(a.skins[2], 1);
+  EXPECT_EQ(a.invkey, "INV-SECRET");
+  EXPECT_EQ(a.perks[1 * 8 + 2], 3);
+  EXPECT_EQ(a.upgrades[4 * 3], 1);
+  EXPECT_EQ(a.upgrades[4 * 3 + 1], 2);
+  EXPECT_EQ(a.upgrades[4 * 3 + 2], 3);
+  EXPECT_EQ(a.upgkey, "UPG-SECRET");
+  for (int set = 0; set < 4; ++set)
+    for (int slot = 0; slot < 4; ++slot)
+      EXPECT_EQ(a.setWeapons[set * 4 + slot], GUIInv2::weaponset[set].WeaponId(slot));
+  EXPECT_EQ(a.setSkins[2 * 4 + 0], 2);
+  EXPECT_EQ(a.setSkins[2 * 4 + 3], 255) << "no melee skin";
+  EXPECT_EQ(a.setSkins[0], 255);
+  // The last 16 bytes are the skins, just before the end.
+  EXPECT_EQ(b[b.size() - 16 + 8], 2);
+  EXPECT_EQ(b.back(), 255);
+  std::string log = LogText();
+  EXPECT_EQ(log.find("INV-SECRET"), std::string::npos);
+  EXPECT_EQ(log.find("UPG-SECRET"), std::string::npos);
 }
 
 // How the reader cuts what arrives, read by read: the messages queued after each chunk, and

@@ -1,0 +1,88 @@
+// What the game-server messages write that exists today, fed through the dispatcher as bytes.
+#include <gtest/gtest.h>
+
+#include "engine/core/Time.h"
+#include "engine/scene/GameObject.h"
+#include "game/content/CLoader.h"
+#include "game/content/Map.h"
+#include "game/core/Config.h"
+#include "game/core/Game.h"
+#include "game/hud/HUD.h"
+#include "game/net/Client.h"
+#include "game/player/Controll.h"
+#include "game/world/PLC.h"
+#include "tests/support/NetPeer.h"
+
+using testpeer::Bytes;
+using testpeer::Encode;
+
+namespace {
+
+struct GameHandlers : ::testing::Test {
+  PLC* plc = nullptr;
+  HUD* hud = nullptr;
+  void SetUp() override {
+    game::DefineSettings();
+    engine::Time::Reset();
+    engine::GameObject* o = engine::GameObject::Create("Core");
+    plc = o->AddComponent<PLC>();
+    hud = o->AddComponent<HUD>();
+  }
+  void TearDown() override { game::Shutdown(); }
+
+  template <class M>
+  static void Dispatch(const M& m, int proto = 245) {
+    Bytes b = Encode(m, proto);
+    Client::buffer = b;
+    Client::len = static_cast<int32_t>(b.size());
+    Client::ProcessData();
+    Client::buffer = {};
+  }
+};
+
+TEST_F(GameHandlers, AuthSetsTheMatchAndQueuesTheMapPack) {
+  Dispatch(gamemsg::RecvAuth{6, 1, "map7"});
+  EXPECT_EQ(plc->localID, 6);
+  EXPECT_EQ(Map::mapname, "map7");
+  EXPECT_EQ(Map::gamemode, 1);
+  EXPECT_TRUE(CLoader::loadmap);
+  ASSERT_EQ(CLoader::LoadList.size(), 1u);
+  EXPECT_EQ(CLoader::LoadList[0].name, "map7_" + CLoader::map_version);
+}
+
+TEST_F(GameHandlers, WrongProtocolByteIsIgnored) {
+  Dispatch(gamemsg::RecvAuth{6, 1, "map7"}, 244);
+  EXPECT_EQ(Map::mapname, "");
+  EXPECT_TRUE(CLoader::LoadList.empty());
+}
+
+TEST_F(GameHandlers, SkillUseOfTheLocalPlayerStartsItsCooldown) {
+  plc->localID = 2;
+  HUD::cooldown = 25.0f;
+  engine::Time::time = 100.0f;
+  Dispatch(gamemsg::RecvSpecial{3, 0, 0, 0});
+  EXPECT_EQ(HUD::timeskill, 0.0f) << "another player's skill";
+  Dispatch(gamemsg::RecvSpecial{2, 1, 0, 0});
+  EXPECT_FLOAT_EQ(HUD::timeskill, 125.0f);
+}
+
+TEST_F(GameHandlers, CaptureRoundStartAndUltimate) {
+  Dispatch(gamemsg::RecvCapture{1, 0, 1});
+  EXPECT_EQ(hud->pointsteam, 1);
+  HUD::TimerPrepare = 9;
+  Dispatch(gamemsg::RecvStartRound{5, 120});
+  EXPECT_EQ(HUD::TimerPrepare, 9) << "a preparation time is set by the HUD itself";
+  Dispatch(gamemsg::RecvStartRound{0, 120});
+  EXPECT_EQ(HUD::TimerPrepare, 0);
+  Dispatch(gamemsg::RecvUltimate{73});
+  EXPECT_EQ(Controll::timeultimate, 73);
+  EXPECT_EQ(Controll::sTimeultimate, "73%");
+}
+
+TEST_F(GameHandlers, GameEndSchedulesLeavingTheMatch) {
+  engine::Time::time = 10.0f;
+  Dispatch(gamemsg::RecvGameEnd{300, 45, 2});
+  EXPECT_FLOAT_EQ(HUD::tDevDropMenu, 15.0f);
+}
+
+}  // namespace
