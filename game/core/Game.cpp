@@ -32,6 +32,7 @@
 #include "game/menus/GUIPlay.h"
 #include "game/menus/GUIRank.h"
 #include "game/menus/GUIServer.h"
+#include "game/net/AM.h"
 #include "game/net/Client.h"
 #include "game/net/GP.h"
 #include "game/net/MasterClient.h"
@@ -88,6 +89,8 @@ void BuildStartScene() {
   // The links sit on the boot object before Main, whose start-up registers the master link.
   boot->AddComponent<Client>();
   boot->AddComponent<MasterClient>();
+  boot->AddComponent<GP>();
+  boot->AddComponent<AM>();
   boot->AddComponent<Main>();
 }
 
@@ -124,6 +127,7 @@ void Shutdown() {
   Client::ResetStatics();
   MasterClient::ResetStatics();
   GP::ResetStatics();
+  AM::ResetStatics();
   NetTrace::enabled = false;
   GUIMain::ResetStatics();
   GUITop::ResetStatics();

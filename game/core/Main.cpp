@@ -12,6 +12,7 @@
 #include "game/economy/GUIInv.h"
 #include "game/gui/GUIM.h"
 #include "game/gui/TEX.h"
+#include "game/net/GP.h"
 #include "game/net/MasterClient.h"
 #include "game/weapons/Shooter.h"
 
@@ -52,6 +53,8 @@ void Main::LoadEnd() {
   GUIInv::SetTTX();
   GUIInv::SetUpgrade();
   loadEndSeen_ = true;
+  // Last: the platform sign-in, whose success opens the master connection.
+  if (GP::cs) GP::cs->Auth();
 }
 
 void Main::Update() {
@@ -71,9 +74,14 @@ void Main::Update() {
 
 void Main::cb_get_auth_id(const std::string& value) { uid = value; }
 
-void Main::cb_get_auth_key(const std::string& value) { ukey = value; }
+void Main::cb_get_auth_key(const std::string& value) {
+  ukey = value;
+  if (MasterClient::cs) MasterClient::cs->Connect();
+}
 
-void Main::cb_refresh() {}
+void Main::cb_refresh() {
+  if (MasterClient::cs) MasterClient::cs->send_reload();
+}
 
 bool Main::HostCall(const std::string& name, const std::string& value) {
   std::string n = name.rfind("Main.", 0) == 0 ? name.substr(5) : name;
