@@ -431,7 +431,16 @@ void GUI::BeginFrame() {
 void GUI::EndFrame() {
   State& s = St();
   if (pointerReleased() || !pointerHeld()) s.hot = 0;
-  std::stable_sort(s.cmds.begin(), s.cmds.end(), [](const DrawCommand& a, const DrawCommand& b) { return a.depth > b.depth; });
+  // Most passes draw at one depth; only reorder (by index, the commands are large) when needed.
+  auto deeper = [](const DrawCommand& a, const DrawCommand& b) { return a.depth > b.depth; };
+  if (std::is_sorted(s.cmds.begin(), s.cmds.end(), deeper)) return;
+  std::vector<size_t> order(s.cmds.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return deeper(s.cmds[a], s.cmds[b]); });
+  std::vector<DrawCommand> sorted;
+  sorted.reserve(s.cmds.size());
+  for (size_t i : order) sorted.push_back(std::move(s.cmds[i]));
+  s.cmds.swap(sorted);
 }
 
 const std::vector<DrawCommand>& GUI::commands() { return St().cmds; }

@@ -24,7 +24,8 @@ const Packed* PackSmall(const TexturePtr& t) {
     return nullptr;
   auto& cache = PackCache();
   auto it = cache.find(t.get());
-  if (it != cache.end() && !it->second.texture.expired() && it->second.texture.lock() == t &&
+  // Same control block: the very texture (not a new one at a freed one's address), no atomics.
+  if (it != cache.end() && !it->second.texture.owner_before(t) && !t.owner_before(it->second.texture) &&
       it->second.version == t->version)
     return &it->second;
   auto slot = GuiAtlas::Allocate(t->width + 2, t->height + 2);
@@ -53,15 +54,30 @@ class Builder {
     if (identity && clip.width >= 0.0f && Rect::Intersect(clip, r).width * Rect::Intersect(clip, r).height <= 0.0f)
       return;  // wholly clipped away
     Batch(tex, clip);
-    auto idx = static_cast<uint32_t>(m_.vertices.size());
+    size_t v0 = m_.vertices.size(), i0 = m_.indices.size();
+    m_.vertices.resize(v0 + 4);
+    m_.indices.resize(i0 + 6);
+    GuiVertex* v = &m_.vertices[v0];
     uint8_t cr = Byte(c.r), cg = Byte(c.g), cb = Byte(c.b), ca = Byte(c.a);
-    glm::vec2 corners[4] = {{r.x, r.y}, {r.xMax(), r.y}, {r.xMax(), r.yMax()}, {r.x, r.yMax()}};
-    glm::vec2 uvs[4] = {{uv.x, uv.y}, {uv.xMax(), uv.y}, {uv.xMax(), uv.yMax()}, {uv.x, uv.yMax()}};
-    for (int i = 0; i < 4; ++i) {
-      glm::vec2 p = identity ? corners[i] : glm::vec2(matrix * glm::vec3(corners[i], 1.0f));
-      m_.vertices.push_back({p.x, p.y, uvs[i].x, uvs[i].y, cr, cg, cb, ca});
-    }
-    for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) m_.indices.push_back(idx + k);
+    float x0 = r.x, y0 = r.y, x1 = r.xMax(), y1 = r.yMax(), u0 = uv.x, t0 = uv.y, u1 = uv.xMax(), t1 = uv.yMax();
+    v[0] = {x0, y0, u0, t0, cr, cg, cb, ca};
+    v[1] = {x1, y0, u1, t0, cr, cg, cb, ca};
+    v[2] = {x1, y1, u1, t1, cr, cg, cb, ca};
+    v[3] = {x0, y1, u0, t1, cr, cg, cb, ca};
+    if (!identity)
+      for (int k = 0; k < 4; ++k) {
+        glm::vec2 p(matrix * glm::vec3(v[k].x, v[k].y, 1.0f));
+        v[k].x = p.x;
+        v[k].y = p.y;
+      }
+    auto idx = static_cast<uint32_t>(v0);
+    uint32_t* ix = &m_.indices[i0];
+    ix[0] = idx;
+    ix[1] = idx + 1;
+    ix[2] = idx + 2;
+    ix[3] = idx;
+    ix[4] = idx + 2;
+    ix[5] = idx + 3;
     m_.batches.back().indexCount += 6;
   }
 

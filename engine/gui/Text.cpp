@@ -223,6 +223,34 @@ struct SizeMetrics {
   float ascender = 0.0f, lineHeight = 0.0f;
 };
 
+// A text broken into lines with each glyph's pen position from the line start: what a layout
+// needs besides the rectangle. Kept per text, because screens draw the same texts every pass.
+struct ShapedGlyph {
+  float x;
+  const Glyph* glyph;  // glyphs live in a node map, so the pointer stays valid
+  glm::vec4 color;
+};
+struct ShapedLine {
+  float width = 0.0f;
+  std::vector<ShapedGlyph> glyphs;
+};
+struct ShapeKey {
+  int px;
+  bool rich;
+  glm::vec4 color;
+  std::string text;
+  bool operator==(const ShapeKey&) const = default;
+};
+struct ShapeKeyHash {
+  size_t operator()(const ShapeKey& k) const {
+    size_t h = std::hash<std::string>()(k.text);
+    auto mix = [&](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    mix(static_cast<size_t>(k.px) * 2 + (k.rich ? 1 : 0));
+    for (int i = 0; i < 4; ++i) mix(std::hash<float>()(k.color[i]));
+    return h;
+  }
+};
+
 struct Face {
   FontPtr font;
   FT_Face face = nullptr;
@@ -230,6 +258,7 @@ struct Face {
   int currentPx = 0;
   std::unordered_map<uint64_t, Glyph> glyphs;
   std::map<int, SizeMetrics> metrics;
+  std::unordered_map<ShapeKey, std::vector<ShapedLine>, ShapeKeyHash> shaped;
   ~Face() {
     if (face) FT_Done_Face(face);
   }
@@ -323,39 +352,39 @@ float Kerning(Face* f, char32_t a, char32_t b) {
   return static_cast<float>(k.x) / 64.0f;
 }
 
-struct LaidGlyph {
-  char32_t cp;
-  glm::vec4 color;
-};
-struct Line {
-  std::vector<LaidGlyph> glyphs;
-  float width = 0.0f;
-};
+constexpr size_t kMaxShapedTexts = 4096;
 
-std::vector<Line> BreakLines(Face* f, int px, std::string_view text, bool rich, glm::vec4 color) {
-  std::vector<TextRun> runs = rich ? ParseColorMarkup(text, color) : std::vector<TextRun>{{std::string(text), color}};
+const std::vector<ShapedLine>& Shape(Face* f, int px, std::string_view text, bool rich, glm::vec4 color) {
+  ShapeKey key{px, rich, color, std::string(text)};
+  auto it = f->shaped.find(key);
+  if (it != f->shaped.end()) return it->second;
+  if (f->shaped.size() >= kMaxShapedTexts) f->shaped.clear();  // texts that change every pass
+  bool tags = rich && text.find('<') != std::string_view::npos;
+  std::vector<TextRun> runs = tags ? ParseColorMarkup(text, color) : std::vector<TextRun>{{std::string(text), color}};
   // Tagged colours keep the fading (alpha) of the text they are in.
   for (TextRun& r : runs)
     if (r.color != color) r.color.a *= color.a;
-  std::vector<Line> lines(1);
+  std::vector<ShapedLine> lines(1);
   char32_t prev = 0;
   for (const TextRun& r : runs) {
-    std::string_view s = r.text;
-    for (size_t i = 0; i < s.size();) {
-      char32_t cp = NextCodePoint(s, i);
+    std::string_view sv = r.text;
+    for (size_t i = 0; i < sv.size();) {
+      char32_t cp = NextCodePoint(sv, i);
       if (cp == '\r') continue;
       if (cp == '\n') {
         lines.emplace_back();
         prev = 0;
         continue;
       }
-      Line& l = lines.back();
-      l.width += Kerning(f, prev, cp) + GetGlyph(f, px, cp).advance;
-      l.glyphs.push_back({cp, r.color});
+      ShapedLine& l = lines.back();
+      l.width += Kerning(f, prev, cp);
+      const Glyph& g = GetGlyph(f, px, cp);
+      l.glyphs.push_back({l.width, &g, r.color});
+      l.width += g.advance;
       prev = cp;
     }
   }
-  return lines;
+  return f->shaped.emplace(std::move(key), std::move(lines)).first->second;
 }
 
 }  // namespace
@@ -370,9 +399,9 @@ float Fonts::LineHeight(const FontPtr& font, int px) {
 glm::vec2 Fonts::Measure(const FontPtr& font, int px, std::string_view text, bool rich) {
   Face* f = px > 0 ? GetFace(font) : nullptr;
   if (!f) return {0.0f, 0.0f};
-  std::vector<Line> lines = BreakLines(f, px, text, rich, glm::vec4(1.0f));
+  const std::vector<ShapedLine>& lines = Shape(f, px, text, rich, glm::vec4(1.0f));
   float w = 0.0f;
-  for (const Line& l : lines) w = std::max(w, l.width);
+  for (const ShapedLine& l : lines) w = std::max(w, l.width);
   return {std::ceil(w), Metrics(f, px).lineHeight * static_cast<float>(lines.size())};
 }
 
@@ -381,27 +410,22 @@ void Fonts::Layout(const FontPtr& font, int px, std::string_view text, bool rich
   Face* f = px > 0 ? GetFace(font) : nullptr;
   if (!f || text.empty()) return;
   const SizeMetrics& m = Metrics(f, px);
-  std::vector<Line> lines = BreakLines(f, px, text, rich, color);
+  const std::vector<ShapedLine>& lines = Shape(f, px, text, rich, color);
   int a = static_cast<int>(anchor);
   float hx = (a % 3) * 0.5f, vy = (a / 3) * 0.5f;
   float total = m.lineHeight * static_cast<float>(lines.size());
   float top = r.y + (r.height - total) * vy + offset.y;
   for (size_t li = 0; li < lines.size(); ++li) {
-    const Line& l = lines[li];
+    const ShapedLine& l = lines[li];
     float pen = std::round(r.x + (r.width - l.width) * hx + offset.x);
     float baseline = std::round(top + m.ascender + m.lineHeight * static_cast<float>(li));
-    char32_t prev = 0;
-    for (const LaidGlyph& lg : l.glyphs) {
-      pen += Kerning(f, prev, lg.cp);
-      const Glyph& g = GetGlyph(f, px, lg.cp);
-      if (g.slot) {
-        float x = std::round(pen) + static_cast<float>(g.left);
-        float y = baseline - static_cast<float>(g.top);
-        out.push_back({{x, y, static_cast<float>(g.slot->w), static_cast<float>(g.slot->h)}, g.slot->uv(), g.slot->page,
-                       lg.color});
-      }
-      pen += g.advance;
-      prev = lg.cp;
+    for (const ShapedGlyph& sg : l.glyphs) {
+      const Glyph& g = *sg.glyph;
+      if (!g.slot) continue;
+      float x = pen + std::round(sg.x) + static_cast<float>(g.left);
+      float y = baseline - static_cast<float>(g.top);
+      out.push_back({{x, y, static_cast<float>(g.slot->w), static_cast<float>(g.slot->h)}, g.slot->uv(), g.slot->page,
+                     sg.color});
     }
   }
 }

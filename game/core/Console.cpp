@@ -9,7 +9,11 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"
+#include "engine/gui/GUI.h"
+#include "engine/input/Input.h"
+#include "game/gui/GUIM.h"
 #include "game/gui/GUIMain.h"
+#include "game/gui/TEX.h"
 #include "game/net/Client.h"
 #include "game/net/MasterClient.h"
 #include "game/player/Controll.h"
@@ -265,11 +269,71 @@ bool Console::OnInputKey(Key key) {
   }
 }
 
+// While the input line is open, Minus, Equals and L are being typed ("fps_max", "-1", "l"), so
+// they only work as hot keys with the console closed.
 void Console::Update() {
+  using engine::Input;
+  using engine::KeyCode;
+  if (!show) {
+    if (Input::GetKeyDown(KeyCode::Minus)) OnKey(Key::Minus, true);
+    if (Input::GetKeyDown(KeyCode::Equals)) OnKey(Key::Equals, true);
+    if (Input::GetKeyDown(KeyCode::L)) OnKey(Key::L, true);
+  }
+  if (Input::GetKeyUp(KeyCode::F6)) OnKey(Key::F6, false);
+  if (Input::GetKeyUp(KeyCode::F10) && OnKey(Key::F10, false)) return;
   if (showfps) StepFps(engine::Time::unscaledDeltaTime);
 }
 
-void Console::LoadEnd() { cs = this; }
+void Console::LoadEnd() {
+  cs = this;
+  tblack = TEX::GetTextureByName("black");
+  OnResize();
+}
+
+void Console::OnResize() {
+  rblack = {0, 0, static_cast<float>(engine::Screen::width), static_cast<float>(engine::Screen::height) * 0.5f};
+}
+
+void Console::OnGUI() {
+  using engine::GUI;
+  using engine::KeyCode;
+  float w = static_cast<float>(engine::Screen::width), h = static_cast<float>(engine::Screen::height);
+  if (showfps)
+    GUIM::DrawText({w - GUIM::YRES(80), GUIM::YRES(100), GUIM::YRES(50), GUIM::YRES(14)}, fps_text, 0, fps_color, 0, 20,
+                   true);
+  if (!show) return;
+  GUI::depth = -5;
+  // The console is not below the GUI root, so it follows a resize itself.
+  if (rblack.width != w || rblack.height != h * 0.5f) OnResize();
+  GUI::color = {1, 1, 1, 0.75f};
+  GUI::DrawTexture(rblack, tblack ? tblack : TEX::tBlack);
+  GUI::color = glm::vec4(1.0f);
+  float y = h * 0.5f - 46;
+  for (auto it = loglist.rbegin(); it != loglist.rend(); ++it, y -= GUIM::YRES(18))
+    GUIM::DrawText({4, y, w - 8, 24}, *it, 0, BaseColor::Gray, 0, 12, false);
+
+  // Characters the input line refuses are taken out of the typed text before the field sees it.
+  std::string& typed = GUI::typedText();
+  std::string kept;
+  for (size_t i = 0; i < typed.size();) {
+    size_t start = i;
+    if (AcceptsChar(engine::NextCodePoint(typed, i))) kept.append(typed, start, i - start);
+  }
+  typed = kept;
+  GUIM::DrawEdit({4, h * 0.5f - 28, w - 8, 24}, command, 0, BaseColor::White, 0, 16, true);
+
+  if (GUI::KeyPressed(KeyCode::Return) || GUI::KeyPressed(KeyCode::KeypadEnter)) {
+    GUI::UseKey(KeyCode::Return);
+    GUI::UseKey(KeyCode::KeypadEnter);
+    OnInputKey(Key::Return);
+  } else if (GUI::KeyPressed(KeyCode::UpArrow)) {
+    OnInputKey(Key::Up);
+    if (!cmdlist.empty()) GUI::MoveCaretToEnd();
+  } else if (GUI::KeyPressed(KeyCode::F10)) {
+    GUI::UseKey(KeyCode::F10);
+    OnInputKey(Key::F10);
+  }
+}
 
 void Console::ResetStatics() {
   cs = nullptr;

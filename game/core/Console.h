@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/assets/Assets.h"
+#include "engine/gui/Rect.h"
 #include "engine/scene/Component.h"
 #include "game/gui/BaseColor.h"
 
@@ -42,6 +44,9 @@ class Console : public engine::Component {
 
   /// The line being typed.
   std::string command;
+  /// The background texture ("black") and rectangle (the top half of the screen).
+  engine::TexturePtr tblack;
+  engine::Rect rblack;
   // Frames-per-second readout, refreshed every updateInterval seconds.
   float updateInterval = 0.5f;
   float accum = 0.0f;
@@ -84,8 +89,12 @@ class Console : public engine::Component {
   /// A key pressed while the input line has focus; true when the console consumed the event.
   bool OnInputKey(Key key);
 
+  /// The hot keys (full screen, cursor lock, F6, F10), then the FPS readout.
   void Update() override;
   void LoadEnd() override;
+  void OnResize() override;
+  /// The FPS readout and, while open, the console: log lines, input line and its keys.
+  void OnGUI() override;
 
   static void ResetStatics();
 

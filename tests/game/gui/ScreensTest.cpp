@@ -1,0 +1,223 @@
+// Screens rendered for real (SDL's offscreen driver, Mesa's GLES) and compared with small golden
+// images with a tolerance: the progress screen at 40 %, the console, and a screen with every
+// element of the toolkit at 720, 1080 and 1440 pixels high. VOLTRANE_UPDATE_GOLDEN=1 rewrites the
+// goldens; the full-size screenshots stay in the build folder (bin/screens/) to be looked at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/FrameLoop.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Time.h"
+#include "engine/gui/GUI.h"
+#include "engine/input/Input.h"
+#include "engine/render/Components.h"
+#include "engine/render/Png.h"
+#include "engine/render/WindowPlatform.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "game/content/CLoader.h"
+#include "game/core/Console.h"
+#include "game/core/Game.h"
+#include "game/core/Loader.h"
+#include "game/gui/GUIM.h"
+#include "game/gui/TEX.h"
+
+namespace fs = std::filesystem;
+using engine::GameObject;
+using engine::TexturePtr;
+
+namespace {
+
+constexpr int kGoldenWidth = 320;
+
+// Every element of the toolkit once, laid out in reference units.
+struct ToolkitScreen : engine::Component {
+  float slider = 3.0f;
+  std::string name = "player_name";
+  glm::vec2 scroll{0, 60};
+  void OnGUI() override {
+    auto Y = [](float v) { return GUIM::YRES(v); };
+    for (int a = 0; a < 9; ++a) {
+      Rect r{Y(20) + (a % 3) * Y(160), Y(20) + (a / 3) * Y(70), Y(150), Y(60)};
+      GUIM::DrawBoxBorder(r, TEX::tWhite, 0.6f);
+      if (a % 3 == 2)
+        GUIM::DrawTextColor(r, "<color=#F60>Al</color>ign " + std::to_string(a), a, BaseColor::White, 0, 16, a != 8);
+      else
+        GUIM::DrawText(r, "Align " + std::to_string(a), a, a % 2 ? BaseColor::Yellow : BaseColor::White, 0, 16,
+                       a % 2 == 1);
+    }
+    GUIM::DrawTextShadow({Y(20), Y(240), Y(470), Y(40)}, "Shadow text", 3, BaseColor::White, 0, 26, BaseColor::Red);
+    GUIM::DrawTextColor({Y(20), Y(285), Y(470), Y(30)},
+                        "<color=#76d0ff>Attacker</color> killed <color=#ffbd76>Victim</color> <color=red>red</color>", 3,
+                        BaseColor::White, 0, 18, true);
+    GUIM::DrawText({Y(20), Y(320), Y(470), Y(30)}, "Кириллица: ИГРАТЬ", 3, BaseColor::LightGray, 0, 18, true);
+
+    GUIM::Button({Y(520), Y(20), Y(200), Y(50)}, BaseColor::Gray, "BUTTON", 4, BaseColor::White, 0, 20, true);
+    GUIM::Button({Y(520), Y(80), Y(200), Y(50)}, BaseColor::Gray, "HOVERED", 4, BaseColor::White, 0, 20, true);
+    GUIM::ButtonPic({Y(520), Y(150), Y(200), Y(30)}, BaseColor::Orange, "PICTURE", 4, BaseColor::White, 0, 18, true);
+
+    Rect view{Y(520), Y(230), Y(220), Y(200)};
+    GUIM::DrawBox(view, TEX::tGray4);
+    scroll = GUIM::BeginScrollView(view, scroll, {0, 0, Y(220), Y(12 * 36)});
+    for (int i = 0; i < 12; ++i) {
+      Rect row{0, Y(i * 36.0f), Y(200), Y(32)};
+      engine::GUI::DrawTexture(row, i % 2 ? TEX::tGray32 : TEX::tGray46);
+      GUIM::DrawText(row, "Row " + std::to_string(i), 3, BaseColor::White, 0, 16, false);
+    }
+    GUIM::EndScrollView();
+
+    slider = GUIM::DrawSlider({Y(20), Y(380), Y(300), Y(24)}, 0, 10, slider);
+    GUIM::DrawBox({Y(20), Y(430), Y(300), Y(34)}, TEX::tGray4);
+    GUIM::DrawEdit({Y(28), Y(435), Y(290), Y(24)}, name, 3, BaseColor::White, 0, 18, true);
+    GUIM::DrawBox({Y(20), Y(490), Y(140), Y(80)}, TEX::tOrange, 0.3f);
+    GUIM::DrawBox({Y(180), Y(490), Y(140), Y(80)}, TEX::tBlue);
+    GUIM::DrawBoxBorder({Y(340), Y(490), Y(140), Y(80)}, TEX::tYellow, 1.0f);
+  }
+};
+
+// Box-filtered copy of T, W pixels wide.
+TexturePtr Downscale(const engine::Texture& t, int w) {
+  int h = t.height * w / t.width;
+  auto out = engine::Texture::Solid("small", w, h, {0, 0, 0, 255});
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int x0 = x * t.width / w, x1 = (x + 1) * t.width / w, y0 = y * t.height / h, y1 = (y + 1) * t.height / h;
+      glm::uvec4 sum(0);
+      for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx) sum += glm::uvec4(t.GetPixel(sx, sy));
+      unsigned n = static_cast<unsigned>((x1 - x0) * (y1 - y0));
+      out->SetPixel(x, y, glm::u8vec4(sum / n));
+    }
+  return out;
+}
+
+struct Screens : ::testing::Test {
+  void TearDown() override {
+    game::Shutdown();
+    engine::Time::Reset();
+    CLoader::inDownload = false;
+  }
+
+  // Runs FRAMES frames of the scene that SETUP builds in a W x H window and returns the pixels
+  // of the last one (also saved as bin/screens/NAME.png).
+  TexturePtr Shoot(const std::string& name, int w, int h, int frames, const std::function<void()>& setup,
+                   const std::function<void(int)>& perFrame = nullptr) {
+    fs::path dir = fs::path(VOLTRANE_BIN_DIR) / "screens";
+    fs::create_directories(dir);
+    std::string file = (dir / (name + ".png")).string();
+    fs::remove(file);
+    engine::Screen::width = w;
+    engine::Screen::height = h;
+    engine::WindowOptions o;
+    o.width = w;
+    o.height = h;
+    o.screenshotFrame = frames;
+    o.screenshotFile = file;
+    auto platform = engine::CreateWindowPlatform(o);
+    EXPECT_TRUE(platform) << "the offscreen driver gives a GLES 3 context";
+    if (!platform) return nullptr;
+    EXPECT_EQ(engine::Screen::width, w);
+    TEX::Init();
+    GUIM::Init();
+    GUIM::LoadFont();
+    GameObject::Create("MenuCamera")->AddComponent<engine::Camera>()->backgroundColor = {0.1f, 0.14f, 0.2f, 1};
+    setup();
+    engine::FrameLoop loop(*platform);
+    for (int i = 0; i < frames; ++i) {
+      if (perFrame) perFrame(i);
+      loop.RunFrame(1.0f / 30.0f);
+    }
+    platform.reset();
+    TexturePtr shot = engine::ReadPngFile(file);
+    EXPECT_TRUE(shot) << file;
+    return shot;
+  }
+
+  // The screenshot, shrunk to the golden's size, must match the golden closely: a small mean
+  // difference and few pixels that differ much (text antialiasing may move by a pixel).
+  void ExpectGolden(const std::string& name, const TexturePtr& shot) {
+    ASSERT_TRUE(shot);
+    TexturePtr small = Downscale(*shot, kGoldenWidth);
+    fs::path golden = fs::path(VOLTRANE_SOURCE_DIR) / "tests" / "golden" / (name + ".png");
+    if (std::getenv("VOLTRANE_UPDATE_GOLDEN")) {
+      fs::create_directories(golden.parent_path());
+      ASSERT_TRUE(engine::WritePngFile(golden.string(), *small));
+      return;
+    }
+    TexturePtr want = engine::ReadPngFile(golden.string());
+    ASSERT_TRUE(want) << "missing golden " << golden;
+    ASSERT_EQ(want->width, small->width);
+    ASSERT_EQ(want->height, small->height);
+    double total = 0;
+    int far = 0;
+    for (int y = 0; y < small->height; ++y)
+      for (int x = 0; x < small->width; ++x) {
+        glm::ivec4 a(small->GetPixel(x, y)), b(want->GetPixel(x, y));
+        glm::ivec4 d = glm::abs(a - b);
+        int m = std::max({d.r, d.g, d.b});
+        total += (d.r + d.g + d.b) / 3.0;
+        if (m > 48) ++far;
+      }
+    double n = static_cast<double>(small->width) * small->height;
+    EXPECT_LT(total / n, 3.0) << name << ": mean difference";
+    EXPECT_LT(far / n, 0.01) << name << ": pixels far off";
+  }
+};
+
+TEST_F(Screens, ProgressScreenAtFortyPercent) {
+  auto shot = Shoot("progress_720", 1280, 720, 3, [] {
+    GameObject::Create("Main")->AddComponent<Loader>();
+    CLoader::inDownload = true;  // a start-up pack is downloading
+    Loader::progress = Loader::currprogress = 0.4f;
+  });
+  ExpectGolden("progress_720", shot);
+  // The circle is image 8 of 20 and the text says 40 %.
+  ASSERT_TRUE(shot);
+  glm::u8vec4 ringTop = shot->GetPixel(640, 360 + 32 + 3);
+  EXPECT_GT(ringTop.r, 200) << "the filled arc starts at the top";
+}
+
+TEST_F(Screens, ConsoleWithLogLinesAndATypedCommand) {
+  auto shot = Shoot(
+      "console_720", 1280, 720, 20,
+      [] {
+        GameObject::Create("Main")->AddComponent<Console>()->LoadEnd();
+        for (int i = 0; i < 12; ++i) Console::Log("log line " + std::to_string(i) + ": something happened");
+        Console::Log("<color=red>Application patch: </color>/data");
+        Console::show = true;
+        Console::showfps = true;
+      },
+      [](int frame) {
+        if (frame == 2) engine::InputInject::Type("fps_max 60");
+      });
+  ExpectGolden("console_720", shot);
+}
+
+class ToolkitScreens : public Screens, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ToolkitScreens, EveryElementAtEachHeight) {
+  int h = GetParam();
+  int w = h * 16 / 9;
+  std::string name = "toolkit_" + std::to_string(h);
+  auto shot = Shoot(
+      name, w, h, 4,
+      [] {
+        GameObject::Create("Screen")->AddComponent<ToolkitScreen>();
+        for (auto& t : GUIM::tButtonPic) t = TEX::GetTextureByName("lightgray");
+        GUIM::tBar = {TEX::GetTextureByName("lightgray"), TEX::GetTextureByName("lightgray"),
+                      TEX::GetTextureByName("lightgray"), TEX::GetTextureByName("lightgray"), TEX::tRed, nullptr};
+        GUIM::tButton = TEX::tBlack;
+        engine::GUI::FocusControl("123");
+      },
+      [h](int) {
+        float s = h / 720.0f;
+        engine::InputInject::PointerMove(620 * s, 105 * s);  // over the second button
+      });
+  ExpectGolden(name, shot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, ToolkitScreens, ::testing::Values(720, 1080, 1440));
+
+}  // namespace
