@@ -58,11 +58,17 @@ void CmdFpsMax(Args w) {
 // The sensitivities persist for the next start; here they also go into Controll.sens and
 // Controll.zoomsens once the local player controller exists.
 void CmdSens(Args w) {
-  if (auto v = ParseFloat(w[1])) engine::Prefs::SetFloat("sens", *v);
+  if (auto v = ParseFloat(w[1])) {
+    Controll::sens = *v;
+    engine::Prefs::SetFloat("sens", *v);
+  }
 }
 
 void CmdZoomSens(Args w) {
-  if (auto v = ParseFloat(w[1])) engine::Prefs::SetFloat("zoomsens", *v);
+  if (auto v = ParseFloat(w[1])) {
+    Controll::zoomsens = *v;
+    engine::Prefs::SetFloat("zoomsens", *v);
+  }
 }
 
 void CmdQuit(Args) { engine::Application::Quit(); }
@@ -229,7 +235,7 @@ bool Console::OnKey(Key key, bool pressed) {
       if (pressed) engine::Screen::fullScreen = !engine::Screen::fullScreen;
       return false;
     case Key::L:
-      // Here Controll.lockcursor is toggled once the local player controller exists.
+      if (pressed) Controll::lockcursor = !Controll::lockcursor;
       return false;
     case Key::F6:
       if (!pressed) engine::Log("Console - F6");

@@ -9,6 +9,7 @@
 #include "game/core/Console.h"
 #include "game/gui/GUIM.h"
 #include "game/gui/TEX.h"
+#include "game/player/Controll.h"
 
 using engine::DrawCommand;
 using engine::GUI;
@@ -108,6 +109,24 @@ TEST_F(ConsoleGui, HotKeysWorkWithTheConsoleClosed) {
   InputInject::KeyPress(KeyCode::Minus);
   Frame();
   EXPECT_FALSE(engine::Screen::fullScreen);
+  bool lock = Controll::lockcursor;
+  InputInject::KeyPress(KeyCode::L);
+  Frame();
+  EXPECT_NE(Controll::lockcursor, lock);
+  Console::show = true;
+  InputInject::KeyPress(KeyCode::L);
+  Frame();
+  Frame();
+  EXPECT_NE(Controll::lockcursor, lock) << "typing an l in the console leaves the lock alone";
+  Controll::lockcursor = lock;
+}
+
+TEST_F(ConsoleGui, SensitivityCommandsSetTheController) {
+  Console::ParsingCommand("sens 3.5");
+  Console::ParsingCommand("zoomsens 1.25");
+  EXPECT_FLOAT_EQ(Controll::sens, 3.5f);
+  EXPECT_FLOAT_EQ(Controll::zoomsens, 1.25f);
+  Controll::ResetStatics();
 }
 
 TEST_F(ConsoleGui, FpsReadoutAtTheTopRightInItsColour) {
