@@ -23,6 +23,7 @@
 #include "game/core/Console.h"
 #include "game/core/Game.h"
 #include "game/core/Loader.h"
+#include "game/gui/GUI3D.h"
 #include "game/gui/GUIM.h"
 #include "game/gui/TEX.h"
 
@@ -97,6 +98,87 @@ struct ToolkitScreen : engine::Component {
     GUIM::DrawBox({Y(20), Y(490), Y(140), Y(80)}, TEX::tOrange, 0.3f);
     GUIM::DrawBox({Y(180), Y(490), Y(140), Y(80)}, TEX::tBlue);
     GUIM::DrawBoxBorder({Y(340), Y(490), Y(140), Y(80)}, TEX::tYellow, 1.0f);
+  }
+};
+
+
+// A cube of side 2: each face wound clockwise seen from outside (left-handed space).
+engine::MeshPtr Cube() {
+  auto m = std::make_shared<engine::Mesh>();
+  const glm::vec3 faces[6][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                                 {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                                 {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+  m->submeshes.resize(1);
+  for (const auto& f : faces) {
+    auto base = static_cast<uint32_t>(m->positions.size());
+    glm::vec3 n = f[0], u = f[1], v = f[2];
+    for (glm::vec3 p : {n - u - v, n + u - v, n + u + v, n - u + v}) {
+      m->positions.push_back(p);
+      m->normals.push_back(n);
+    }
+    m->uv.insert(m->uv.end(), {{0, 1}, {1, 1}, {1, 0}, {0, 0}});
+    for (uint32_t k : {0u, 1u, 3u, 1u, 2u, 3u}) m->submeshes[0].push_back(base + k);
+  }
+  m->RecalculateBounds();
+  return m;
+}
+
+// A quad facing the camera (-Z), side 2.
+engine::MeshPtr Quad() {
+  auto m = std::make_shared<engine::Mesh>();
+  m->positions = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}};
+  m->normals.assign(4, {0, 0, -1});
+  m->uv = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+  m->submeshes = {{0, 1, 2, 0, 2, 3}};
+  m->RecalculateBounds();
+  return m;
+}
+
+// A vertical strip of two segments skinned to two bones; the upper bone bends it.
+engine::MeshPtr Strip() {
+  auto m = std::make_shared<engine::Mesh>();
+  for (int row = 0; row <= 4; ++row) {
+    float y = row * 0.5f;
+    for (float x : {-0.2f, 0.2f}) {
+      m->positions.push_back({x, y, 0});
+      m->normals.push_back({0, 0, -1});
+      m->uv.push_back({0, 0});
+      m->joints.push_back(row <= 2 ? glm::u16vec4(0, 0, 0, 0) : glm::u16vec4(1, 0, 0, 0));
+      m->weights.push_back({1, 0, 0, 0});
+    }
+  }
+  m->submeshes.resize(1);
+  for (uint32_t r = 0; r < 4; ++r) {
+    uint32_t a = r * 2;
+    for (uint32_t k : {a, a + 2, a + 3, a, a + 3, a + 1}) m->submeshes[0].push_back(k);
+  }
+  m->RecalculateBounds();
+  return m;
+}
+
+TexturePtr Checker() {
+  auto t = engine::Texture::Solid("checker", 64, 64, {0, 0, 0, 255});
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      t->SetPixel(x, y, ((x / 16) + (y / 16)) % 2 ? glm::u8vec4(230, 230, 230, 255) : glm::u8vec4(60, 110, 200, 255));
+  return t;
+}
+
+engine::MaterialPtr Material(const std::string& shader, glm::vec4 color, TexturePtr tex = nullptr) {
+  auto m = std::make_shared<engine::Material>();
+  m->shader = shader;
+  m->color = color;
+  m->mainTexture = std::move(tex);
+  return m;
+}
+
+struct PreviewScreen : engine::Component {
+  GameObject* model = nullptr;
+  void OnGUI() override {
+    Rect r{GUIM::YRES(900), GUIM::YRES(40), GUIM::YRES(300), GUIM::YRES(300)};
+    GUIM::DrawBox(r, TEX::tGray4);
+    GUI3D::Draw(r, model, {0, 0, 9}, {25, 40, 0});
+    GUIM::DrawText({r.x, r.yMax() + 8, r.width, GUIM::YRES(30)}, "GUI3D preview", 4, BaseColor::White, 0, 18, true);
   }
 };
 
@@ -217,6 +299,56 @@ TEST_F(Screens, ConsoleWithLogLinesAndATypedCommand) {
         if (frame == 2) engine::InputInject::Type("fps_max 60");
       });
   ExpectGolden("console_720", shot);
+}
+
+
+TEST_F(Screens, SceneWithLightTransparencySkinningAndAPreview) {
+  auto shot = Shoot("scene_720", 1280, 720, 3, [] {
+    engine::GameObject* camObj = engine::GameObject::FindRoot("MenuCamera");
+    camObj->transform.localPosition = {0, 2.5f, -7};
+    camObj->transform.SetLocalEulerAngles({18, 0, 0});
+    camObj->GetComponent<engine::Camera>()->cullingMask = ~(1u << GUI3D::kLayer);
+    GameObject* light = GameObject::Create("DirectionalLight");
+    light->AddComponent<engine::Light>();
+    light->transform.SetLocalEulerAngles({50, -30, 0});
+    auto addMesh = [](const std::string& name, engine::MeshPtr mesh, engine::MaterialPtr mat, glm::vec3 pos) {
+      GameObject* o = GameObject::Create(name);
+      o->transform.localPosition = pos;
+      auto* r = o->AddComponent<engine::MeshRenderer>();
+      r->mesh = std::move(mesh);
+      r->materials = {std::move(mat)};
+      return o;
+    };
+    addMesh("cube", Cube(), Material("Mobile/Diffuse", glm::vec4(1), Checker()), {-1.5f, 0, 0})
+        ->transform.SetLocalEulerAngles({0, 30, 0});
+    addMesh("floor", Cube(), Material("Standard", {0.4f, 0.45f, 0.4f, 1}), {0, -1.6f, 0})->transform.localScale = {
+        6, 0.1f, 4};
+    auto glass = Material("Legacy Shaders/Transparent/Diffuse", {1, 0.2f, 0.1f, 0.5f});
+    addMesh("glass", Quad(), glass, {0.2f, 0, -2.2f});
+    auto glow = Material("Particles/Additive", glm::vec4(1));
+    glow->SetColor("_TintColor", {0.1f, 0.4f, 0.1f, 1});
+    addMesh("glow", Quad(), glow, {1.0f, 0.8f, -2.5f})->transform.localScale = {0.5f, 0.5f, 1};
+    // The skinned strip: the upper bone turned 50 degrees bends its half to the side.
+    GameObject* root = GameObject::Create("rig");
+    root->transform.localPosition = {2.2f, -1.5f, 0};
+    GameObject* upper = GameObject::Create("upper", root);
+    upper->transform.localPosition = {0, 1, 0};
+    upper->transform.SetLocalEulerAngles({0, 0, 50});
+    GameObject* body = GameObject::Create("body");
+    auto* smr = body->AddComponent<engine::SkinnedMeshRenderer>();
+    smr->mesh = Strip();
+    smr->materials = {Material("Unlit/Texture", {1, 0.8f, 0, 1})};
+    smr->bones = {&root->transform, &upper->transform};
+    glm::mat4 ibm(1.0f);
+    ibm[3] = glm::vec4(0, -1, 0, 1);
+    smr->inverseBindMatrices = {glm::mat4(1.0f), ibm};
+    // The preview: a cube on layer 9 seen only by the GUI3D camera.
+    GameObject::Create("GUI3D")->AddComponent<GUI3D>();
+    GameObject* model = addMesh("preview", Cube(), Material("Standard", {1, 0.6f, 0.2f, 1}), {0, 0, 9});
+    model->SetLayerRecursively(GUI3D::kLayer);
+    GameObject::Create("Screen")->AddComponent<PreviewScreen>()->model = model;
+  });
+  ExpectGolden("scene_720", shot);
 }
 
 class ToolkitScreens : public Screens, public ::testing::WithParamInterface<int> {};
