@@ -12,11 +12,14 @@
 #include "engine/gui/GUI.h"
 #include "engine/input/Input.h"
 #include "game/gui/GUIM.h"
+#include "game/content/CLoader.h"
+#include "game/content/Map.h"
 #include "game/gui/GUIMain.h"
 #include "game/gui/TEX.h"
 #include "game/net/Client.h"
 #include "game/net/MasterClient.h"
 #include "game/player/Controll.h"
+#include "game/world/PLC.h"
 
 namespace {
 
@@ -110,6 +113,30 @@ void CmdRcon(Args w) {
 // The download cache belongs to the content loader; the console only reports.
 void CmdClearCache(Args) { Console::Log("cache cleaned"); }
 
+// Developer map load: the map pack from the locally built packs (bin/Maps/data, file address),
+// then a local game with no server.
+void CmdMap(Args w) {
+  std::string version = w.size() == 3 ? w[2] : CLoader::map_version;
+  GUIMain::HideAll();
+  GUIMain::SetActive(false);
+  std::string host = "file://";
+  std::string data = engine::Application::DataPath();
+  size_t start = 0;
+  while (true) {
+    size_t slash = data.find('/', start);
+    if (slash == std::string::npos) break;  // the last part (the data folder itself) is left out
+    host += data.substr(start, slash - start) + "//";
+    start = slash + 1;
+  }
+  CLoader::host = host + "Maps";
+  CLoader::ext = engine::Settings::GetString("content.mapext");
+  Map::mapname = w[1];
+  Map::gamemode = 0;
+  CLoader::LoadLevel(w[1], version);
+  PLC::localgame = true;
+  if (PLC::cs) PLC::cs->localID = 0;
+}
+
 void CmdVsync(Args w) {
   auto n = ParseInt(w[1]);
   if (!n) return;
@@ -156,7 +183,7 @@ constexpr Console::CommandDef kCommands[] = {
     {"rcon", {2, 3}, CmdRcon},
     {"patch", W::Any(), CmdPatch},
     {"dump", W::Any(), nullptr},
-    {"map", {2, 3}, nullptr},
+    {"map", {2, 3}, CmdMap},
     {"tp", W::Exactly(3), nullptr},
 };
 

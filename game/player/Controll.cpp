@@ -1,10 +1,12 @@
 #include "game/player/Controll.h"
 
+#include "game/content/CLoader.h"
 #include "game/gui/GUIMain.h"
 #include "game/net/Client.h"
 
 void Controll::DropMenu() {
   if (Client::cs) Client::cs->Disconnect();
+  CLoader::ReleaseMap();
   GUIMain::SetActive(true);
 }
 
