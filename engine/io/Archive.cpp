@@ -110,8 +110,9 @@ std::optional<std::vector<uint8_t>> Archive::Read(const std::string& name, std::
   uint8_t extra = 0;
   zip_int64_t more = zip_fread(f, &extra, 1);
   int closed = zip_fclose(f);
+  // libzip checks the CRC when the end of the entry is read: a failure there is damage.
+  if (more < 0 || closed != 0) return fail("damaged entry " + name + " (checksum)");
   if (got != size || more != 0) return fail("entry " + name + " does not match its declared size");
-  if (closed != 0) return fail("damaged entry " + name + " (checksum)");
   return out;
 }
 

@@ -1,0 +1,153 @@
+#include "engine/assets/Pack.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/PackMaker.h"
+
+using namespace engine;
+using testing_support::CubeTemplate;
+using testing_support::PackMaker;
+
+namespace {
+
+PackMaker GoodPack() {
+  PackMaker p("good_0");
+  p.Texture("d_box", {200, 10, 10, 255}, 8, 8)
+      .Material("m_box", R"({"shader":"Mobile/Diffuse","mainTexture":"d_box","color":[1,0.5,0.25,1],
+                            "colors":{"_TintColor":[0,0,1,0.05]},"blend":"transparent"})")
+      .Sprite("s_box", "d_box", {0, 0, 4, 4})
+      .Template(CubeTemplate("box", "m_box"));
+  return p;
+}
+
+}  // namespace
+
+TEST(Pack, OpensEveryKindAndSharesAssetsByName) {
+  std::string err;
+  auto pack = Pack::Open(GoodPack().Zip(), &err);
+  ASSERT_TRUE(pack) << err;
+  EXPECT_EQ(pack->name, "good_0");
+  ASSERT_EQ(pack->textures.size(), 1u);
+  EXPECT_EQ(pack->textures[0]->width, 8);
+  EXPECT_EQ(pack->textures[0]->GetPixel(3, 3), glm::u8vec4(200, 10, 10, 255));
+  ASSERT_EQ(pack->materials.size(), 1u);
+  const Material& m = *pack->materials[0];
+  EXPECT_EQ(m.shader, "Mobile/Diffuse");
+  EXPECT_EQ(m.mainTexture, pack->textures[0]);
+  EXPECT_EQ(m.GetColor("_TintColor"), glm::vec4(0, 0, 1, 0.05f));
+  EXPECT_EQ(m.blend, Material::Blend::Transparent);
+  EXPECT_EQ(m.renderQueue, 3000);
+  ASSERT_EQ(pack->sprites.size(), 1u);
+  EXPECT_EQ(pack->sprites[0]->texture, pack->textures[0]);
+  ASSERT_EQ(pack->templates.size(), 1u);
+  // The template's material is the pack's material, not a copy.
+  EXPECT_EQ(pack->templates[0]->nodes[0].materials[0], pack->materials[0]);
+  EXPECT_FALSE(pack->isScene());
+}
+
+TEST(Pack, ASceneMakesAMapPack) {
+  PackMaker p("map9_v0");
+  p.Material("m", "{}").Scene(CubeTemplate("map9", "m"));
+  std::string err;
+  auto pack = Pack::Open(p.Zip(), &err);
+  ASSERT_TRUE(pack) << err;
+  EXPECT_TRUE(pack->isScene());
+  EXPECT_EQ(pack->scene->nodes[0].name, "map9");
+}
+
+// Each fault fails the whole pack with one reason.
+TEST(Pack, MalformedPacksFailCleanly) {
+  std::string deep(200, '[');
+  struct Case {
+    std::string what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  auto manifest = [&](const std::string& what, const std::string& text) { cases.push_back({what, GoodPack().Zip(&text)}); };
+  manifest("manifest not JSON", "{ this is not json");
+  manifest("manifest nested too deeply", "{\"format\":1,\"name\":\"x\",\"textures\":" + deep + "}");
+  manifest("unknown format", R"({"format":7,"name":"x"})");
+  manifest("no pack name", R"({"format":1})");
+  manifest("a value of the wrong type", R"({"format":1,"name":"x","textures":[{"name":5,"file":"a"}]})");
+  manifest("a file the archive lacks", R"({"format":1,"name":"x","textures":[{"name":"t","file":"nope.png"}]})");
+  {
+    PackMaker p("x");
+    p.RawTexture("t", PackMaker::Bytes("\x89PNG\r\n\x1a\nnot really a png"));
+    cases.push_back({"damaged image", p.Zip()});
+  }
+  {
+    PackMaker p("x");
+    auto jpg = PackMaker::Bytes("\xFF\xD8\xFF\xE0 a jpeg header");
+    p.RawTexture("t", jpg);
+    cases.push_back({"not a PNG", p.Zip()});
+  }
+  {
+    PackMaker p("x");
+    p.Material("m", R"({"mainTexture":"missing"})");
+    cases.push_back({"material naming a missing texture", p.Zip()});
+  }
+  {
+    PackMaker p("x");
+    p.RawTemplate("t", PackMaker::Bytes("glTF garbage"));
+    cases.push_back({"damaged model", p.Zip()});
+  }
+  {
+    PackMaker p("x");
+    p.Audio("a", PackMaker::Bytes("OggS but nothing more"));
+    cases.push_back({"damaged clip", p.Zip()});
+  }
+  {
+    PackMaker p("x");
+    p.Font("f", PackMaker::Bytes("\x00\x01\x00\x00\x00\x40 tables"));
+    cases.push_back({"damaged font", p.Zip()});
+  }
+  {
+    PackMaker p("x");
+    p.Texture("t", {1, 2, 3, 4}).Sprite("s", "t", {2, 2, 4, 4});
+    cases.push_back({"sprite outside its texture", p.Zip()});
+  }
+  cases.push_back({"no manifest", [] {
+                     ArchiveWriter w;
+                     w.Add("other.txt", PackMaker::Bytes("x"));
+                     std::string e;
+                     return w.Finish(&e);
+                   }()});
+  for (auto& c : cases) {
+    std::string err;
+    EXPECT_FALSE(Pack::Open(c.bytes, &err)) << c.what;
+    EXPECT_FALSE(err.empty()) << c.what;
+  }
+}
+
+TEST(Pack, AnOversizedPackIsRefused) {
+  PackMaker p("big_0");
+  p.Texture("t", {0, 0, 0, 255}, 256, 256);
+  ArchiveLimits small;
+  small.maxTotalSize = 100;
+  std::string err;
+  EXPECT_FALSE(Pack::Open(p.Zip(), &err, small));
+  EXPECT_NE(err.find("unpacks to more"), std::string::npos) << err;
+}
+
+TEST(Pack, AnImageLargerThanTheBoundIsRefusedBeforeDecoding) {
+  // A PNG header claiming 100000 x 100000 pixels.
+  auto t = Texture::Solid("t", 2, 2, {0, 0, 0, 255});
+  std::vector<uint8_t> png = EncodePng(*t);
+  png[16] = 0, png[17] = 1, png[18] = 0x86, png[19] = 0xA0;  // IHDR width
+  std::string err;
+  EXPECT_FALSE(DecodeImage("t", png, &err));
+  EXPECT_NE(err.find("out of bounds"), std::string::npos) << err;
+}
+
+TEST(PackOpen, OpensOnAWorkerAndReportsFailure) {
+  PackOpen good(GoodPack().Zip());
+  PackOpen bad(PackMaker::Bytes("junk"));
+  for (int i = 0; i < 500 && !(good.done() && bad.done()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(good.done() && bad.done());
+  EXPECT_TRUE(good.Take());
+  EXPECT_FALSE(bad.Take());
+  EXPECT_FALSE(bad.error().empty());
+}
