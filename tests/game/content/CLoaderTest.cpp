@@ -117,7 +117,9 @@ TEST(CLoaderUnLoad, SwapsPairsAfterTheHeaderOnly) {
       ASSERT_EQ(d[i], orig[i + 1]) << len << " at " << i;
       ASSERT_EQ(d[i + 1], orig[i]) << len << " at " << i;
     }
-    if ((len - H) % 2) EXPECT_EQ(d.back(), orig.back()) << len;
+    if ((len - H) % 2) {
+      EXPECT_EQ(d.back(), orig.back()) << len;
+    }
     CLoader::UnLoad(d);
     EXPECT_EQ(d, orig) << "twice restores, " << len;
   }
