@@ -127,6 +127,8 @@ engine::FontPtr CLoader::LoadFont(const std::string& name) { return FindByName(f
 engine::SpritePtr CLoader::LoadSprite(const std::string& name) { return FindByName(spriteList, name); }
 
 void CLoader::ReleaseMap() {
+  // Only a match has a map to leave: in the menus there is no map scene to unload.
+  if (!mapBundle) return;
   mapBundle.reset();
   engine::Scene::Load("null");
 }

@@ -77,7 +77,7 @@ class CLoader {
   static engine::SpritePtr LoadSprite(const std::string& name);
 
   /// Leaving a match: releases the map pack with everything loaded from it and loads the empty
-  /// scene "null" (which destroys the map's objects).
+  /// scene "null" (which destroys the map's objects); nothing when no map pack is open.
   static void ReleaseMap();
 
   /// The scene a map pack opens: its name up to the first "_" ("map6" for "map6_v0").
