@@ -54,30 +54,22 @@ class Builder {
     if (identity && clip.width >= 0.0f && Rect::Intersect(clip, r).width * Rect::Intersect(clip, r).height <= 0.0f)
       return;  // wholly clipped away
     Batch(tex, clip);
-    size_t v0 = m_.vertices.size(), i0 = m_.indices.size();
-    m_.vertices.resize(v0 + 4);
-    m_.indices.resize(i0 + 6);
-    GuiVertex* v = &m_.vertices[v0];
+    auto idx = static_cast<uint32_t>(m_.vertices.size());
     uint8_t cr = Byte(c.r), cg = Byte(c.g), cb = Byte(c.b), ca = Byte(c.a);
     float x0 = r.x, y0 = r.y, x1 = r.xMax(), y1 = r.yMax(), u0 = uv.x, t0 = uv.y, u1 = uv.xMax(), t1 = uv.yMax();
-    v[0] = {x0, y0, u0, t0, cr, cg, cb, ca};
-    v[1] = {x1, y0, u1, t0, cr, cg, cb, ca};
-    v[2] = {x1, y1, u1, t1, cr, cg, cb, ca};
-    v[3] = {x0, y1, u0, t1, cr, cg, cb, ca};
+    GuiVertex v[4] = {{x0, y0, u0, t0, cr, cg, cb, ca},
+                      {x1, y0, u1, t0, cr, cg, cb, ca},
+                      {x1, y1, u1, t1, cr, cg, cb, ca},
+                      {x0, y1, u0, t1, cr, cg, cb, ca}};
     if (!identity)
-      for (int k = 0; k < 4; ++k) {
-        glm::vec2 p(matrix * glm::vec3(v[k].x, v[k].y, 1.0f));
-        v[k].x = p.x;
-        v[k].y = p.y;
+      for (GuiVertex& k : v) {
+        glm::vec2 p(matrix * glm::vec3(k.x, k.y, 1.0f));
+        k.x = p.x;
+        k.y = p.y;
       }
-    auto idx = static_cast<uint32_t>(v0);
-    uint32_t* ix = &m_.indices[i0];
-    ix[0] = idx;
-    ix[1] = idx + 1;
-    ix[2] = idx + 2;
-    ix[3] = idx;
-    ix[4] = idx + 2;
-    ix[5] = idx + 3;
+    const uint32_t ix[6] = {idx, idx + 1, idx + 2, idx, idx + 2, idx + 3};
+    m_.vertices.insert(m_.vertices.end(), v, v + 4);
+    m_.indices.insert(m_.indices.end(), ix, ix + 6);
     m_.batches.back().indexCount += 6;
   }
 

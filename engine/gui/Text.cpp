@@ -239,15 +239,33 @@ struct ShapeKey {
   bool rich;
   glm::vec4 color;
   std::string text;
-  bool operator==(const ShapeKey&) const = default;
+};
+// Looked up by a view of the text, so that a hit costs no copy of it.
+struct ShapeKeyView {
+  int px;
+  bool rich;
+  glm::vec4 color;
+  std::string_view text;
 };
 struct ShapeKeyHash {
-  size_t operator()(const ShapeKey& k) const {
-    size_t h = std::hash<std::string>()(k.text);
+  using is_transparent = void;
+  size_t operator()(const ShapeKeyView& k) const {
+    size_t h = std::hash<std::string_view>()(k.text);
     auto mix = [&](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
     mix(static_cast<size_t>(k.px) * 2 + (k.rich ? 1 : 0));
     for (int i = 0; i < 4; ++i) mix(std::hash<float>()(k.color[i]));
     return h;
+  }
+  size_t operator()(const ShapeKey& k) const { return (*this)(ShapeKeyView{k.px, k.rich, k.color, k.text}); }
+};
+struct ShapeKeyEqual {
+  using is_transparent = void;
+  static ShapeKeyView View(const ShapeKey& k) { return {k.px, k.rich, k.color, k.text}; }
+  static const ShapeKeyView& View(const ShapeKeyView& k) { return k; }
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    const ShapeKeyView &x = View(a), &y = View(b);
+    return x.px == y.px && x.rich == y.rich && x.color == y.color && x.text == y.text;
   }
 };
 
@@ -258,7 +276,7 @@ struct Face {
   int currentPx = 0;
   std::unordered_map<uint64_t, Glyph> glyphs;
   std::map<int, SizeMetrics> metrics;
-  std::unordered_map<ShapeKey, std::vector<ShapedLine>, ShapeKeyHash> shaped;
+  std::unordered_map<ShapeKey, std::vector<ShapedLine>, ShapeKeyHash, ShapeKeyEqual> shaped;
   ~Face() {
     if (face) FT_Done_Face(face);
   }
@@ -355,8 +373,7 @@ float Kerning(Face* f, char32_t a, char32_t b) {
 constexpr size_t kMaxShapedTexts = 4096;
 
 const std::vector<ShapedLine>& Shape(Face* f, int px, std::string_view text, bool rich, glm::vec4 color) {
-  ShapeKey key{px, rich, color, std::string(text)};
-  auto it = f->shaped.find(key);
+  auto it = f->shaped.find(ShapeKeyView{px, rich, color, text});
   if (it != f->shaped.end()) return it->second;
   if (f->shaped.size() >= kMaxShapedTexts) f->shaped.clear();  // texts that change every pass
   bool tags = rich && text.find('<') != std::string_view::npos;
@@ -384,7 +401,7 @@ const std::vector<ShapedLine>& Shape(Face* f, int px, std::string_view text, boo
       prev = cp;
     }
   }
-  return f->shaped.emplace(std::move(key), std::move(lines)).first->second;
+  return f->shaped.emplace(ShapeKey{px, rich, color, std::string(text)}, std::move(lines)).first->second;
 }
 
 }  // namespace
