@@ -1,62 +1,42 @@
 #include "engine/render/Png.h"
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
-#include <climits>
-
+#include "engine/assets/Decode.h"
+#include "engine/core/Log.h"
 #include "engine/io/Resources.h"
 
 namespace engine {
 
-TexturePtr DecodePng(const std::string& name, const std::vector<uint8_t>& bytes) {
-  if (bytes.empty() || bytes.size() > INT_MAX) return nullptr;
-  int w = 0, h = 0, n = 0;
-  const auto* data = bytes.data();
-  auto len = static_cast<int>(bytes.size());
-  if (!stbi_info_from_memory(data, len, &w, &h, &n) || w <= 0 || h <= 0 || w > 8192 || h > 8192) return nullptr;
-  stbi_uc* px = stbi_load_from_memory(data, len, &w, &h, &n, 4);
-  if (!px) return nullptr;
-  auto t = std::make_shared<Texture>();
-  t->name = name;
-  t->width = w;
-  t->height = h;
-  t->pixels.assign(px, px + static_cast<size_t>(w) * h * 4);
-  stbi_image_free(px);
-  return t;
-}
-
 TexturePtr ReadPngFile(const std::string& path) {
-  int w = 0, h = 0, n = 0;
-  stbi_uc* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-  if (!px) return nullptr;
-  auto t = std::make_shared<Texture>();
-  t->name = path;
-  t->width = w;
-  t->height = h;
-  t->pixels.assign(px, px + static_cast<size_t>(w) * h * 4);
-  stbi_image_free(px);
-  return t;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  return DecodeImage(path, bytes, &error);
 }
 
 bool WritePngFile(const std::string& path, const Texture& t) {
-  if (t.width <= 0 || t.height <= 0 || t.pixels.size() < static_cast<size_t>(t.width) * t.height * 4) return false;
-  return stbi_write_png(path.c_str(), t.width, t.height, 4, t.pixels.data(), t.width * 4) != 0;
+  std::vector<uint8_t> png = EncodePng(t);
+  if (png.empty()) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  return static_cast<bool>(out);
 }
 
 TexturePtr LoadBuiltinImage(const std::string& path) {
   auto bytes = Resources::ReadBytes(path);
   if (!bytes) return nullptr;
-  TexturePtr t = DecodePng(path.substr(path.rfind('/') + 1), *bytes);
-  if (t) {
-    t->mipmaps = false;
-    t->wrap = Texture::Wrap::Clamp;
+  std::string error;
+  TexturePtr t = DecodeImage(path.substr(path.rfind('/') + 1), *bytes, &error);
+  if (!t) {
+    Log("Resources - {}: {}", path, error);
+    return nullptr;
   }
+  t->mipmaps = false;
+  t->wrap = Texture::Wrap::Clamp;
   return t;
 }
 

@@ -1,17 +1,11 @@
-// PNG files of the renderer's own: built-in GUI images read from the data folder, screenshots
-// and golden images written and read by tests.
+// PNG files of the renderer's own: built-in GUI images read from the data folder, and screenshots
+// and golden images written and read by tests and tools (decoded and encoded by the asset codecs).
 #pragma once
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "engine/assets/Assets.h"
 
 namespace engine {
-
-/// Decodes PNG bytes into an RGBA texture named NAME; null when they are no image or larger
-/// than 8192 pixels a side.
-TexturePtr DecodePng(const std::string& name, const std::vector<uint8_t>& bytes);
 
 /// Reads a PNG file; null when it cannot.
 TexturePtr ReadPngFile(const std::string& path);

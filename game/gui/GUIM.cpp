@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/assets/Decode.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Time.h"
@@ -22,10 +23,12 @@ float Scale() { return static_cast<float>(engine::Screen::height) / 720.0f; }
 engine::FontPtr BuiltinFont() {
   auto bytes = engine::Resources::ReadBytes("Fonts/RussoOne-Regular");
   if (!bytes) return nullptr;
-  auto f = std::make_shared<engine::Font>();
-  f->name = "RussoOne-Regular";
-  f->data = std::move(*bytes);
-  if (!engine::Fonts::Valid(f)) return nullptr;
+  std::string error;
+  engine::FontPtr f = engine::DecodeFont("RussoOne-Regular", std::move(*bytes), &error);
+  if (!f || !engine::Fonts::Valid(f)) {
+    engine::Log("GUIM - built-in font: {}", f ? "not readable" : error);
+    return nullptr;
+  }
   return f;
 }
 
