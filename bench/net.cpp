@@ -1,0 +1,67 @@
+// The codec and the stream reassembly: the position message both ways, and cutting one 30000-byte
+// read of small messages with the linear cutter against the move-after-every-message reference.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "game/net/GameProtocol.h"
+#include "game/net/StreamCutter.h"
+#include "tests/support/NetPeer.h"
+#include "tests/support/QuadraticCutter.h"
+
+namespace {
+
+void BM_EncodePos(benchmark::State& state) {
+  gamemsg::SendPos p{12.5f, 1.0f, -40.25f, 93.0f, -10.0f, 5};
+  for (auto _ : state) {
+    EncodeMessage(p);
+    benchmark::DoNotOptimize(NET::sendbuffer.data());
+    p.rx += 0.01f;
+  }
+}
+BENCHMARK(BM_EncodePos);
+
+void BM_DecodePos(benchmark::State& state) {
+  testpeer::Bytes msg = testpeer::Encode(gamemsg::RecvPos{3, 12.5f, 1.0f, -40.25f, 93.0f, -10.0f, 5});
+  for (auto _ : state) {
+    auto m = DecodeMessage<gamemsg::RecvPos>(msg);
+    benchmark::DoNotOptimize(m);
+  }
+}
+BENCHMARK(BM_DecodePos);
+
+// As many whole messages of SIZE bytes as fit one read of 30000 bytes.
+testpeer::Bytes OneRead(int size) {
+  testpeer::Bytes one(static_cast<size_t>(size), 0);
+  one[0] = 245;
+  one[1] = 1;
+  one[2] = static_cast<uint8_t>(size);
+  one[3] = static_cast<uint8_t>(size >> 8);
+  testpeer::Bytes stream;
+  while (stream.size() + one.size() <= 30000) stream.insert(stream.end(), one.begin(), one.end());
+  return stream;
+}
+
+template <class Cutter>
+void Cut(benchmark::State& state) {
+  testpeer::Bytes stream = OneRead(static_cast<int>(state.range(0)));
+  Cutter c;
+  int64_t messages = 0;
+  for (auto _ : state) {
+    std::memcpy(c.ReadTarget(), stream.data(), stream.size());
+    c.Feed(static_cast<int32_t>(stream.size()), [&](const uint8_t* m, int32_t len) {
+      benchmark::DoNotOptimize(m);
+      messages += len > 0;
+    });
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stream.size()));
+  state.counters["msgs/read"] = static_cast<double>(messages) / static_cast<double>(state.iterations());
+}
+
+void BM_CutLinear(benchmark::State& state) { Cut<StreamCutter>(state); }
+void BM_CutQuadratic(benchmark::State& state) { Cut<reference::QuadraticCutter>(state); }
+// 4: pings; 25: position sends; 29: position updates.
+BENCHMARK(BM_CutLinear)->Arg(4)->Arg(25)->Arg(29);
+BENCHMARK(BM_CutQuadratic)->Arg(4)->Arg(25)->Arg(29);
+
+}  // namespace
