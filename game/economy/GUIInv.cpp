@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 #include "game/core/Lang.h"
@@ -97,7 +98,11 @@ SkinInv* GUIInv::GetSkin(int id) {
 
 void GUIInv::SetStats(int exp, int frags, int deaths, int gamewin, int gametotal, int level_, int nextexp,
                       int baseexp) {
-  sStats[0] = std::to_string(exp - baseexp);
+  // The values come from the master server: their differences are taken in 64 bits, so that no
+  // pair of 32-bit values can overflow.
+  const int64_t gained = int64_t{exp} - baseexp;
+  const int64_t span = int64_t{nextexp} - baseexp;
+  sStats[0] = std::to_string(gained);
   sStats[1] = std::to_string(frags);
   sStats[2] = std::to_string(deaths);
   sStats[3] = gametotal == 0
@@ -105,16 +110,15 @@ void GUIInv::SetStats(int exp, int frags, int deaths, int gamewin, int gametotal
                   : fmt::format("{:.2f}%", static_cast<float>(gamewin) / static_cast<float>(gametotal) * 100.0f);
   sStats[4] = std::to_string(gametotal);
   sStats[5] = std::to_string(level_);
-  sStats[6] = std::to_string(nextexp - baseexp);
+  sStats[6] = std::to_string(span);
   sStats[7] = deaths == 0 ? std::string("0")
                           : fmt::format("{:.2f}", static_cast<float>(frags) / static_cast<float>(deaths));
   sStats[8] = std::to_string(exp);
   // The progress image index must stay inside the 21 images, whatever the server sends (a
   // level span of 0, or experience outside it).
-  int span = nextexp - baseexp;
   int p = 0;
   if (span > 0) {
-    float f = static_cast<float>(exp - baseexp) / static_cast<float>(span) * 20.0f;
+    float f = static_cast<float>(gained) / static_cast<float>(span) * 20.0f;
     p = static_cast<int>(std::trunc(std::clamp(f, 0.0f, static_cast<float>(kProgressImages - 1))));
   }
   progress = p;

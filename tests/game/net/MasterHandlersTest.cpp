@@ -177,6 +177,14 @@ TEST_F(MasterHandlers, StatsReachTheCatalogue) {
   EXPECT_EQ(inv->sStats[1], "10");
 }
 
+// Found by fuzzing: differences of server values near the 32-bit limits must not overflow.
+TEST_F(MasterHandlers, StatsAtTheLimitsOfTheirRange) {
+  Dispatch(mastermsg::RecvStats{INT32_MIN, 0, 0, 0, 0, 1, INT32_MAX, INT32_MAX});
+  EXPECT_EQ(inv->sStats[0], "-4294967295");
+  EXPECT_EQ(inv->sStats[6], "0");
+  EXPECT_EQ(GUIInv::progress, 0);
+}
+
 TEST_F(MasterHandlers, LobbySkipsMembersWithAWeaponOutsideTheCatalogue) {
   GUILobby::pl.push_back({99, "old", 0, 0});
   const WeaponInv* w = GUIInv::GetWeapon(2);
