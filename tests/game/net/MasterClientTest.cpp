@@ -209,6 +209,49 @@ TEST_F(MasterLink, RetryDelaysGrow) {
   EXPECT_FALSE(GUIMain::auth);
 }
 
+// The console's network commands reach the links with the words they were given.
+TEST_F(MasterLink, ConsoleCommandsReachTheLinks) {
+  master->Connect();
+  AcceptToken();
+  struct Case {
+    const char* line;
+    Bytes sent;  // empty: nothing is sent
+  };
+  const Case cases[] = {
+      {"mmstart", Encode(mastermsg::SendPlay{1, 0})},
+      {"mmstop x", Encode(mastermsg::SendPlay{0, 0})},
+      {"rcon kick", Encode(mastermsg::SendRcon{"kick"})},
+      {"rcon kick 12", Encode(mastermsg::SendRcon{"kick 12"})},
+      {"rcon kick  12", {}},  // four words
+      {"rcon", {}},
+  };
+  for (const Case& c : cases) {
+    Console::ParsingCommand(c.line);
+    EXPECT_EQ(Next(c.sent.empty() ? 100 : 3000), c.sent) << c.line;
+  }
+  GUIMain::sInfo = "17";
+  Console::ParsingCommand("status");
+  EXPECT_EQ(Console::loglist.back(), "17");
+  GUIMain::auth = false;
+  Console::ParsingCommand("skipauth");
+  EXPECT_TRUE(GUIMain::auth);
+}
+
+TEST_F(MasterLink, ConsoleDcPointsTheGameLinkAndStartsAMatch) {
+  // Without a link instance nothing dials the fixed port 25000 of this machine.
+  Client::cs = nullptr;
+  GUIMain::show = true;
+  Client::PORT = 1;
+  Console::ParsingCommand("dc");
+  EXPECT_EQ(Client::IP, "127.0.0.1");
+  EXPECT_EQ(Client::PORT, 25000);
+  EXPECT_FALSE(GUIMain::show) << "the menus are hidden for the match";
+  engine::Settings::Set("lan.host", "127.0.0.2");
+  Console::ParsingCommand("dc2");
+  EXPECT_EQ(Client::IP, "127.0.0.2");
+  Client::cs = client;
+}
+
 TEST(MasterRetry, DelayDoublesUpToThirtySeconds) {
   double d = MasterClient::kFirstRetryDelay;
   std::vector<double> seen;
