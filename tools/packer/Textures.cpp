@@ -197,7 +197,7 @@ engine::TexturePtr Surface(const std::string& name, const std::string& kind, uin
       glm::u8vec4 c;
       float n = Smooth(x, y, 16, seed) * 0.5f + Smooth(x, y, 4, seed + 1) * 0.3f + Hash(x, y, seed) * 0.2f;
       if (kind == "concrete") {
-        c = Scale({150, 148, 142, 255}, 0.85f + 0.25f * n);
+        c = Scale({118, 116, 110, 255}, 0.85f + 0.25f * n);
         if (x % 64 == 0 || y % 64 == 0) c = Scale(c, 0.75f);
       } else if (kind == "metal") {
         c = Scale({110, 116, 124, 255}, 0.85f + 0.2f * n);

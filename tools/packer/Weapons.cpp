@@ -580,7 +580,7 @@ ObjectTemplate FirstPerson(const WeaponModel& w, const engine::MaterialPtr& gunM
   AddNode(t, "BoneCamera", 0);
   // Where the gun rests in front of the weapon camera (45 degree field of view): low on the
   // right, the barrel turned a little toward the centre of the view.
-  vec3 rest{0.09f, -0.12f, 0.26f};
+  vec3 rest{0.1f, -0.105f, 0.3f};
   vec3 restRot{0.0f, -2.5f, 0.0f};
   if (w.kind == K::Pistol) rest = {0.08f, -0.1f, 0.3f};
   if (w.kind == K::Knife) rest = {0.13f, -0.13f, 0.28f}, restRot = {-10.0f, -12.0f, -35.0f};
