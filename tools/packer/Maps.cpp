@@ -177,7 +177,7 @@ engine::ObjectTemplate MapScene(const MapSource& m, const std::function<engine::
     col.max = {r, h * 0.5f + r, h * 0.5f};
     col.sides = 16;
     col.pitch = -90.0f;  // the prism's axis stands up
-    col.cell = 0;
+    col.cell = -1;
     cm.Add(col);
     cap.mesh = cm.Build(m.name + "_capture", false);
     cap.materials = {material("mat_capture")};

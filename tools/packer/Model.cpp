@@ -8,6 +8,7 @@
 namespace packer {
 
 glm::vec4 CellUv(int cell) {
+  if (cell < 0) return {0, 0, 1, 1};  // the whole texture
   int cx = cell % 4, cy = cell / 4;
   float m = 2.0f;
   float u0 = (cx * kCellSize + m) / kAtlasSize, v0 = (cy * kCellSize + m) / kAtlasSize;

@@ -21,7 +21,8 @@ enum Cell : int {
 constexpr int kAtlasSize = 128;
 constexpr int kCellSize = 32;
 
-/// UV rectangle (inside the cell, with a one-texel margin against bleeding) of a cell.
+/// UV rectangle (inside the cell, with a one-texel margin against bleeding) of a cell; a
+/// negative cell spans the whole texture.
 glm::vec4 CellUv(int cell);
 
 /// One solid: an axis-aligned box, or an n-sided prism along Z, optionally turned about X

@@ -196,7 +196,7 @@ void MapPack(PackContents& p, const std::string& source) {
     mats[mat->name] = mat;
     p.materials.push_back(mat);
   }
-  auto glow = Glow("t_capture", {255, 255, 255, 200});
+  auto glow = Field("t_capture", {255, 255, 255, 220});
   p.textures.push_back(glow);
   auto cap = Mat("mat_capture", glow, "Particles/Additive");
   cap->blend = engine::Material::Blend::Transparent;

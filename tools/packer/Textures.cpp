@@ -206,8 +206,8 @@ engine::TexturePtr Surface(const std::string& name, const std::string& kind, uin
         if ((lx == 4 || lx == 28) && (ly == 4 || ly == 28)) c = {170, 176, 182, 255};
         if (((x + y) / 4) % 4 == 0 && lx > 6 && lx < 26 && ly > 6 && ly < 26) c = Scale(c, 1.08f);
       } else if (kind == "grass") {
-        c = Mix({70, 110, 45, 255}, {110, 150, 60, 255}, n);
-        if (Hash(x, y, seed + 9) > 0.93f) c = {140, 170, 80, 255};
+        c = Mix({58, 88, 38, 255}, {86, 116, 50, 255}, n);
+        if (Hash(x, y, seed + 9) > 0.93f) c = {108, 134, 62, 255};
       } else if (kind == "sand") {
         c = Mix({196, 168, 118, 255}, {222, 196, 146, 255}, n);
         c = Scale(c, 0.95f + 0.08f * std::sin(x * 0.3f + 4 * Smooth(x, y, 32, seed)));
@@ -264,6 +264,19 @@ engine::TexturePtr HandTexture(const std::string& name) {
       .Set(kPolymer, {30, 30, 28, 255})  // knuckle pads
       .Set(kAccent, {196, 150, 120, 255});  // wrist skin
   return Atlas(name, p, 91);
+}
+
+engine::TexturePtr Field(const std::string& name, glm::u8vec4 color) {
+  auto t = Blank(name, 64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      int edge = std::min({x, y, 63 - x, 63 - y});
+      float a = edge < 2 ? 1.0f : edge < 6 ? 0.5f : 0.12f + 0.06f * ((y / 4) % 2);
+      glm::u8vec4 c = color;
+      c.a = static_cast<uint8_t>(color.a * a);
+      t->SetPixel(x, y, c);
+    }
+  return t;
 }
 
 engine::TexturePtr Glow(const std::string& name, glm::u8vec4 color) {

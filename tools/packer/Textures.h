@@ -43,6 +43,9 @@ engine::TexturePtr ButtonPiece(const std::string& name, int piece);
 /// The gloves and sleeves of the first-person hands.
 engine::TexturePtr HandTexture(const std::string& name);
 
+/// A force-field tile: bright rim, faint banded fill (the capture zone, the barrier).
+engine::TexturePtr Field(const std::string& name, glm::u8vec4 color);
+
 /// A soft radial glow (muzzle flashes, tracers, the capture zone).
 engine::TexturePtr Glow(const std::string& name, glm::u8vec4 color);
 

@@ -222,9 +222,20 @@ void Knife(WeaponModel& w, int style) {
       ring.yaw = 90;
       ring.min += vec3(0, 0.0f, -0.075f), ring.max += vec3(0, 0.0f, -0.075f);
       g.push_back(ring);
-      g.push_back(Pitch(Bz(0.04f, 0.12f, -0.01f, 0.014f, 0.003f, kBlade), -25));
-      g.push_back(Pitch(Bz(0.1f, 0.16f, -0.02f, 0.004f, 0.0028f, kBlade), -55));
-      g.push_back(Taper(Pitch(Bz(0.13f, 0.17f, -0.05f, -0.025f, 0.0025f, kBlade), -85), 0.2f));
+      // The hooked blade: short segments chained along a curve bending down and back.
+      vec3 at{0.0f, 0.004f, 0.045f};
+      const float angles[] = {-12.0f, 10.0f, 32.0f, 55.0f, 80.0f};
+      for (int i = 0; i < 5; ++i) {
+        float a = glm::radians(angles[i]), len = 0.034f;
+        vec3 dir{0.0f, -std::sin(a), std::cos(a)};
+        Solid seg = Bz(-len * 0.5f - 0.003f, len * 0.5f + 0.003f, -0.012f + i * 0.0015f, 0.012f - i * 0.0015f, 0.0028f, kBlade);
+        seg.pitch = angles[i];
+        seg.taper = i == 4 ? 0.15f : 1.0f;
+        vec3 c = at + dir * (len * 0.5f);
+        seg.min += c, seg.max += c;
+        g.push_back(seg);
+        at += dir * len;
+      }
       w.fore = {0.0f, 0.0f, 0.1f};
     }
   }
