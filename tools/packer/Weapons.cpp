@@ -266,9 +266,8 @@ void Throwable(WeaponModel& w, const std::string& name) {
     Solid disc = Tube(-0.028f, 0.028f, 0.0f, 0.11f, kOlive, 12);
     disc.pitch = 90;
     g.push_back(disc);
-    Solid plate = Tube(0.025f, 0.04f, 0.0f, 0.05f, kGunmetal, 10);
+    Solid plate = Tube(-0.01f, 0.01f, 0.035f, 0.05f, kGunmetal, 10);  // turned flat about its centre
     plate.pitch = 90;
-    plate.min = {-0.05f, 0.025f, -0.05f}, plate.max = {0.05f, 0.045f, 0.05f};
     g.push_back(plate);
     g.push_back(Bz(0.06f, 0.08f, 0.02f, 0.04f, 0.01f, kRed));
   } else if (name == "tomahawk") {
@@ -596,9 +595,9 @@ ObjectTemplate FirstPerson(const WeaponModel& w, const engine::MaterialPtr& gunM
   if (w.kind == K::Pistol) rest = {0.08f, -0.1f, 0.3f};
   if (w.kind == K::Knife) rest = {0.13f, -0.13f, 0.28f}, restRot = {-10.0f, -12.0f, -35.0f};
   if (w.kind == K::Throwable) rest = {0.12f, -0.12f, 0.3f}, restRot = {-10.0f, -10.0f, 0.0f};
-  if (w.kind == K::Shield) rest = {0.05f, -0.95f, 0.55f}, restRot = {0.0f, 0.0f, 0.0f};
+  if (w.kind == K::Shield) rest = {0.5f, -1.45f, 0.85f}, restRot = {0.0f, -25.0f, 0.0f};
   if (w.kind == K::Crossbow) rest = {0.09f, -0.12f, 0.22f};
-  if (w.name == "mine") restRot = {50.0f, 0.0f, 0.0f};
+  if (w.name == "mine") rest = {0.12f, -0.17f, 0.45f}, restRot = {12.0f, -10.0f, 0.0f};
   glm::quat restQ = E(restRot.x, restRot.y, restRot.z);
   int gunBone = AddNode(t, "Gun_bone", 0, rest, restQ);
   std::vector<std::string> anchors = w.muzzles.size() == 2 ? std::vector<std::string>{"MuzzleFlashHigh", "MuzzleFlashLow"}
