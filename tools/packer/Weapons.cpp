@@ -239,7 +239,8 @@ void Knife(WeaponModel& w, int style) {
       w.fore = {0.0f, 0.0f, 0.1f};
     }
   }
-  w.grip = {0.0f, 0.0f, 0.0f};
+  // The fist closes round the back of the handle, so the guard and the front of the handle show.
+  w.grip = {0.0f, 0.0f, -0.04f};
 }
 
 void Throwable(WeaponModel& w, const std::string& name) {
