@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
-#include "game/net/NET.h"
+#include "game/net/StreamCutter.h"
 #include "tools/devserver/Accounts.h"
 #include "tools/devserver/Certificate.h"
 #include "tools/devserver/ContentFiles.h"
@@ -23,8 +23,6 @@ namespace {
 
 using asio::ip::tcp;
 
-constexpr size_t kRead = 30000;                  // bytes asked for by each read, as the clients do
-constexpr size_t kHold = 65535 + kRead;          // one whole message of the largest length plus one read
 constexpr size_t kMaxQueued = 4 * 1024 * 1024;   // a client this far behind is closed
 constexpr double kTick = 0.05;
 
@@ -42,7 +40,6 @@ class Conn : public Peer, public std::enable_shared_from_this<Conn> {
     auto ep = sock_.remote_endpoint(ec);
     name_ = ec ? "?" : ep.address().to_string() + ":" + std::to_string(ep.port());
     sock_.set_option(tcp::no_delay(true), ec);
-    buf_.resize(kHold);
   }
 
   void Begin() {
@@ -76,34 +73,27 @@ class Conn : public Peer, public std::enable_shared_from_this<Conn> {
  private:
   void Read() {
     auto self = shared_from_this();
-    sock_.async_read_some(asio::buffer(buf_.data() + held_, kRead), [self](asio::error_code ec, size_t n) {
-      if (ec || n == 0) return self->Finish();
-      self->held_ += n;
-      self->Cut();
-      if (!self->finished_) self->Read();
-    });
+    sock_.async_read_some(asio::buffer(cut_.ReadTarget(), static_cast<size_t>(cut_.ReadSize())),
+                          [self](asio::error_code ec, size_t n) {
+                            if (ec || n == 0) return self->Finish();
+                            self->Cut(static_cast<int32_t>(n));
+                            if (!self->finished_) self->Read();
+                          });
   }
 
-  // Cuts whole messages off the front of the buffer by their length field.
-  void Cut() {
-    size_t at = 0;
-    while (!finished_ && held_ - at > 3) {
-      const int len = NET::DecodeShort(std::span<const uint8_t>(buf_.data() + at, held_ - at), 2);
-      if (len < 4) {
-        engine::Log("devserver - {} sent a frame length below 4; closing", name_);
-        closing_ = true;
-        return Finish();
-      }
-      if (held_ - at < static_cast<size_t>(len)) break;
-      std::span<const uint8_t> msg(buf_.data() + at, static_cast<size_t>(len));
-      at += static_cast<size_t>(len);
-      if (closing_) continue;
+  // Hands every whole message to the server logic, cut by the client's own stream cutter.
+  void Cut(int32_t n) {
+    auto deliver = [this](const uint8_t* data, int32_t len) {
+      if (closing_ || finished_) return;  // the rest of a dropped client's read is not heard
+      std::span<const uint8_t> msg(data, static_cast<size_t>(len));
       if (role_.master) role_.master->OnMessage(id_, msg, clock_());
       else role_.game->OnMessage(id_, msg, clock_());
+    };
+    if (cut_.Feed(n, deliver) == StreamCutter::Result::BadLength && !finished_) {
+      engine::Log("devserver - {} sent a frame length below 4; closing", name_);
+      closing_ = true;
+      Finish();
     }
-    if (finished_) return;
-    std::memmove(buf_.data(), buf_.data() + at, held_ - at);
-    held_ -= at;
   }
 
   void Write() {
@@ -138,8 +128,7 @@ class Conn : public Peer, public std::enable_shared_from_this<Conn> {
   std::function<double()> clock_;
   std::function<void(int)> gone_;
   std::string name_;
-  std::vector<uint8_t> buf_;
-  size_t held_ = 0;
+  StreamCutter cut_;
   std::deque<Bytes> out_;
   size_t queued_ = 0;
   bool closing_ = false, finished_ = false;
@@ -348,14 +337,18 @@ bool Devserver::Start(std::string* err) {
     cfg.breakSeconds = m.opt.breakSeconds;
     cfg.seed = m.opt.seed + static_cast<uint32_t>(i);
     std::string why;
-    MapInfo map = MapInfo::Load(m.opt.contentDir, cfg.map, &why).value_or(MapInfo::Fallback(cfg.map));
+    std::optional<MapInfo> described = MapInfo::Load(m.opt.mapDir, cfg.map, &why);
+    if (!described) engine::Log("GameServer - {}: {}; the built-in arena stands in", cfg.map, why);
+    MapInfo map = described ? std::move(*described) : MapInfo::Fallback(cfg.map);
     auto g = std::make_unique<GameServer>(i, a->local_endpoint().port(), cfg, std::move(map), *m.master);
     list.push_back(g.get());
     m.games.push_back(std::move(g));
     m.gameAcc.push_back(std::move(a));
   }
   m.master->SetGameServers(list);
-  if (!m.Bind(m.httpsAcc, m.opt.contentPort, err) || !m.Bind(m.httpAcc, m.opt.contentHttpPort, err)) return false;
+  // The plain HTTP port follows the HTTPS one unless it is given: a free one with --content-port 0.
+  const int httpPort = m.opt.contentHttpPort >= 0 ? m.opt.contentHttpPort : m.opt.contentPort == 0 ? 0 : Options::kHttpPort;
+  if (!m.Bind(m.httpsAcc, m.opt.contentPort, err) || !m.Bind(m.httpAcc, httpPort, err)) return false;
   m.Accept(m.masterAcc, Role{m.master.get(), nullptr});
   for (size_t i = 0; i < m.games.size(); ++i) m.Accept(*m.gameAcc[i], Role{nullptr, m.games[i].get()});
   m.AcceptHttps();

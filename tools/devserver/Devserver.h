@@ -13,9 +13,11 @@ struct Options {
   int masterPort = 8882;
   int gamePort = 25000;  // the first of gameServers consecutive ports (0: any free ports)
   int gameServers = 1;
+  static constexpr int kHttpPort = 8080;
   int contentPort = 8443;      // HTTPS
-  int contentHttpPort = 8080;  // plain HTTP
+  int contentHttpPort = -1;    // plain HTTP; -1: kHttpPort, or a free one when contentPort is 0
   std::string contentDir;      // the content build's data folder
+  std::string mapDir;          // the content build's map descriptions (<map>.txt)
   std::string dataDir = "devserver-data";
   bool bots = true;
   double seconds = 0;          // 0: run until stopped

@@ -1,7 +1,6 @@
 #include "tools/devserver/GameServer.h"
 
 #include "engine/core/Log.h"
-#include "game/net/NET.h"
 #include "tools/devserver/Master.h"
 #include "tools/devserver/Rules.h"
 
@@ -27,6 +26,13 @@ void GameServer::Reserve(const std::vector<MatchMaker::Member>& members, int cap
   cfg.capacity = capacity;
   match_ = std::make_unique<Match>(cfg, MapInfo(match_->map()), *this);
   engine::Log("GameServer {} - reserved for {} players of {}", port_, members.size(), capacity);
+}
+
+std::optional<int> GameServer::TeamOf(int32_t gid, double now) const {
+  const int slot = match_->SlotOf(gid);
+  if (slot >= 0 && match_->Running()) return match_->Seat(slot)->team;
+  if (auto r = reserved_.find(gid); r != reserved_.end() && now < reservedUntil_) return r->second;
+  return std::nullopt;
 }
 
 void GameServer::OnConnect(int id, Peer* peer, double now) { clients_[id] = Client{peer, -1, now}; }
@@ -56,7 +62,7 @@ void GameServer::OnMessage(int id, std::span<const uint8_t> msg, double now) {
   if (it == clients_.end()) return;
   Client& c = it->second;
   if (c.slot < 0) {
-    if (msg.size() < 4 || msg[0] != wire::kProto || msg[1] != gs::kAuth) {
+    if (!wire::FrameOk(msg) || msg[1] != static_cast<uint8_t>(gamemsg::Out::auth)) {
       Close(id, "first message is not the authentication", now);
       return;
     }
@@ -77,25 +83,23 @@ void GameServer::FlushDrops(double now) {
 }
 
 void GameServer::OnAuth(int id, Client& c, std::span<const uint8_t> msg, double now) {
-  NET::BEGIN_READ(msg, static_cast<int32_t>(msg.size()), 4);
-  const int32_t gid = NET::READ_LONG();
-  const std::string key = NET::READ_STRING();
-  const std::string name = NET::READ_STRING();
-  (void)NET::READ_BYTE();  // level: the account's own is used
-  (void)NET::READ_BYTE();
-  for (int i = 0; i < kWeaponPlaces + kSkinPlaces; ++i) (void)NET::READ_BYTE();  // owned flags: the account's are used
-  const std::string invKey = NET::READ_STRING();
-  for (int i = 0; i < 32 + 96; ++i) (void)NET::READ_BYTE();  // perks, upgrades: the account's are used
-  const std::string upKey = NET::READ_STRING();
-  std::array<Loadout, 4> wanted;
-  for (auto& l : wanted)
-    for (int& w : l.weapons) w = NET::READ_BYTE();
-  for (auto& l : wanted)
-    for (int& s : l.skins) s = NET::READ_BYTE();
-  if (NET::READ_ERROR() || NET::READ_POS() != static_cast<int32_t>(msg.size())) {
+  auto auth = wire::DecodeExact<gamemsg::SendAuth>(msg);
+  if (!auth) {
     Close(id, "malformed authentication", now);
     return;
   }
+  // The level, owned flags, perks and upgrades the client sent are not trusted: the account's
+  // own are used, and its name is shown rather than the one sent.
+  const int32_t gid = auth->igid;
+  const std::string& key = auth->key;
+  const std::string& invKey = auth->invkey;
+  const std::string& upKey = auth->upgkey;
+  std::array<Loadout, 4> wanted;
+  for (size_t l = 0; l < 4; ++l)
+    for (size_t slot = 0; slot < 4; ++slot) {
+      wanted[l].weapons[slot] = auth->setWeapons[l * 4 + slot];
+      wanted[l].skins[slot] = auth->setSkins[l * 4 + slot];
+    }
   auto acc = master_.CheckGameKey(gid, key);
   if (!acc) {
     Close(id, "authentication with a wrong game key", now);
@@ -105,8 +109,19 @@ void GameServer::OnAuth(int id, Client& c, std::span<const uint8_t> msg, double 
     Close(id, "authentication with stale inventory or upgrade keys", now);
     return;
   }
-  if (match_->SlotOf(gid) >= 0) {
-    Close(id, "account already in this match", now);
+  if (const int held = match_->SlotOf(gid); held >= 0) {
+    // The account comes back with a new client (the old one was lost or restarted): the new
+    // connection takes the seat over, and the old one is closed without freeing it.
+    if (auto old = bySlot_.find(held); old != bySlot_.end() && old->second != id) {
+      const int oldId = old->second;
+      bySlot_.erase(old);
+      if (auto oc = clients_.find(oldId); oc != clients_.end()) oc->second.slot = -1;
+      Close(oldId, "the account joined again from another client", now);
+    }
+    c.slot = held;
+    bySlot_[held] = id;
+    engine::Log("GameServer {} - gid {} rejoins slot {}", port_, gid, held);
+    match_->Rejoin(held, now);
     return;
   }
   int team = -1;
@@ -137,7 +152,6 @@ void GameServer::OnAuth(int id, Client& c, std::span<const uint8_t> msg, double 
     for (int k = 0; k < 8; ++k) p.perks[static_cast<size_t>(cls)][static_cast<size_t>(k)] = acc->Perk(cls, k);
   }
   p.upgrades = acc->upgrades;
-  (void)name;  // the account's name is shown, not the one the client sent
   joining_ = id;  // the match's first messages to the new slot go to this client
   const int slot = match_->Join(p, team, now);
   joining_ = -1;

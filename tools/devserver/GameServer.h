@@ -3,6 +3,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ class GameServer : public Match::Host {
   bool Free(double now) const;
   /// Holds the server for a queue match of MEMBERS for a while; CAPACITY players in all.
   void Reserve(const std::vector<MatchMaker::Member>& members, int capacity, double now);
+
+  /// The team of account GID when it plays in this server's running match or holds a place in
+  /// the queue match it is reserved for.
+  std::optional<int> TeamOf(int32_t gid, double now) const;
 
   void OnConnect(int id, Peer* peer, double now);
   void OnMessage(int id, std::span<const uint8_t> msg, double now);

@@ -6,11 +6,13 @@
 #include <memory>
 #include <thread>
 
-#include "game/net/NET.h"
 #include "tools/devserver/ScriptClient.h"
 
 namespace devserver::load {
 namespace {
+
+namespace gm = gamemsg;
+namespace mm = mastermsg;
 
 double Clock() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
@@ -26,9 +28,7 @@ struct Bot {
   int port = 0, slot = -1;
   float angle = 0;
   bool haveInv = false, haveUp = false, spawned = false;
-  struct {
-    float x = 0, y = 0, z = 0;
-  } base;
+  glm::vec3 base{0.0f};
 };
 
 }  // namespace
@@ -45,7 +45,7 @@ Report Run(const Options& opt) {
     r.errors.push_back(fmt::format("client {}: {}", b.n, what));
     b.step = Step::Done;
   };
-  auto send = [&](script::Client& c, const Bytes& m) {
+  auto send = [&](script::Client& c, const auto& m) {
     ++r.messagesOut;
     return c.Send(m);
   };
@@ -75,63 +75,52 @@ Report Run(const Options& opt) {
             fail(b, "no master connection");
             break;
           }
-          send(b.master, script::MsAuthGoogle2(fmt::format("load-client-{}", b.n), ""));
+          send(b.master, mm::SendAuthGoogle2{fmt::format("load-client-{}", b.n), ""});
           b.step = Step::Auth;
           b.since = now;
           break;
         case Step::Auth:
-          if (auto g = b.master.Take(200)) {
-            script::Read(*g);
-            std::string uid = NET::READ_STRING(), ukey = NET::READ_STRING();
-            send(b.master, script::MsAuth(uid, ukey));
+          if (auto g = b.master.TakeAs<mm::RecvAuthGoogle>()) {
+            send(b.master, mm::SendAuth{g->uid, g->ukey, 100, 0});
             b.step = Step::Profile;
           }
           break;
         case Step::Profile:
-          if (auto a = b.master.Take(0)) {
-            script::Read(*a);
-            (void)NET::READ_BYTE();
-            b.gid = NET::READ_LONG();
-            b.key = NET::READ_STRING();
-            b.name = NET::READ_STRING();
+          if (auto a = b.master.TakeAs<mm::RecvAuth>()) {
+            b.gid = a->gid;
+            b.key = a->key;
+            b.name = a->name;
           }
-          if (auto inv = b.master.Take(11)) {
-            script::Read(*inv);
-            for (int k = 0; k < 96; ++k) (void)NET::READ_BYTE();
-            b.invKey = NET::READ_STRING();
+          if (auto inv = b.master.TakeAs<mm::RecvInv>()) {
+            b.invKey = inv->key;
             b.haveInv = true;
           }
-          if (auto up = b.master.Take(15)) {
-            script::Read(*up);
-            for (int k = 0; k < 128; ++k) (void)NET::READ_BYTE();
-            b.upKey = NET::READ_STRING();
+          if (auto up = b.master.TakeAs<mm::RecvUpgrades>()) {
+            b.upKey = up->key;
             b.haveUp = true;
           }
           if (b.gid > 0 && b.haveInv && b.haveUp) {
             ++r.signedIn;
-            send(b.master, script::MsEmpty(8));
-            send(b.master, script::MsPlay(1, opt.queue));
+            send(b.master, mm::SendStats{});
+            send(b.master, mm::SendPlay{1, opt.queue});
             b.step = Step::Lobby;
           }
           break;
         case Step::Lobby:
-          if (auto play = b.master.Take(2)) {
-            script::Read(*play);
-            (void)NET::READ_LONG();
-            const int p = NET::READ_SHORT();
-            b.port = ((p & 0xFF) << 8) | (p >> 8);
+          if (auto play = b.master.TakeAs<mm::RecvPlay>()) {
+            b.port = play->port;
             if (!b.game.Connect(b.port)) {
               fail(b, "no game-server connection");
               break;
             }
-            send(b.game, script::GsAuth(b.gid, b.key, b.name, b.invKey, b.upKey));
+            send(b.game, script::GameAuth(b.gid, b.key, b.name, b.invKey, b.upKey));
             b.step = Step::Join;
           }
           break;
         case Step::Join:
-          if (auto a = b.game.Take(0)) {
-            b.slot = (*a)[4];
-            send(b.game, script::GsByte(26, b.n % 4));
+          if (auto a = b.game.TakeAs<gm::RecvAuth>()) {
+            b.slot = a->localID;
+            send(b.game, gm::SendChangeClass{b.n % 4});
             ++r.inMatch;
             b.step = Step::Play;
           } else if (b.game.eof()) {
@@ -144,24 +133,21 @@ Report Run(const Options& opt) {
             b.step = Step::Done;
             break;
           }
-          while (auto sp = b.game.Take(7)) {
-            script::Read(*sp);
-            if (NET::READ_BYTE() != b.slot) continue;
-            b.base.x = NET::READ_FLOAT();
-            b.base.y = NET::READ_FLOAT();
-            b.base.z = NET::READ_FLOAT();
+          while (auto sp = b.game.TakeAs<gm::RecvSpawn>()) {
+            if (sp->id != b.slot) continue;
+            b.base = {sp->x, sp->y, sp->z};
             b.spawned = true;
           }
           if (b.spawned && now >= b.nextPos) {
             // Small circles around the spawn point: plausible steps, every 100 ms.
             b.nextPos = now + 0.1;
             b.angle += 0.05f;
-            send(b.game, script::GsPos(b.base.x + std::cos(b.angle) - 1.0f, b.base.y, b.base.z + std::sin(b.angle),
-                                       0.0f, b.angle * 57.3f, 4));
+            send(b.game, gm::SendPos{b.base.x + std::cos(b.angle) - 1.0f, b.base.y, b.base.z + std::sin(b.angle), 0.0f,
+                                     b.angle * 57.3f, 4});
           }
           if (now >= b.nextShot) {
             b.nextShot = now + 0.5;
-            send(b.game, script::MsEmpty(3));  // a shot that hit nothing
+            send(b.game, gm::SendAttack{});  // a shot that hit nothing
           }
           break;
         case Step::Done:

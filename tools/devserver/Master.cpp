@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "game/net/NET.h"
 #include "tools/devserver/Crypto.h"
 #include "tools/devserver/GameServer.h"
 #include "tools/devserver/Names.h"
@@ -12,6 +11,7 @@
 #include "tools/devserver/Shop.h"
 
 namespace devserver {
+namespace mm = mastermsg;
 namespace {
 
 constexpr size_t kMaxToken = 8192;  // bytes of a sign-in token, both parts together
@@ -93,15 +93,21 @@ std::optional<Account> Master::CheckGameKey(int32_t gid, std::string_view key) {
 
 // --- profile messages ------------------------------------------------------------------------
 
-void Master::SendMoney(Session& s, const Account& a) { s.peer->Send(wire::MsMoney(a.crystals, a.coins)); }
-void Master::SendInv(Session& s, const Account& a) { s.peer->Send(wire::MsInv(a.weapons, a.skins, InventoryKey(a))); }
-void Master::SendUpgrades(Session& s, const Account& a) { s.peer->Send(wire::MsUpgrades(a.perks, a.upgrades, UpgradesKey(a))); }
+void Master::SendMoney(Session& s, const Account& a) { s.peer->Send(wire::Encode(mm::RecvMoney{a.crystals, a.coins})); }
+void Master::SendInv(Session& s, const Account& a) {
+  s.peer->Send(wire::Encode(mm::RecvInv{wire::Ints(a.weapons), wire::Ints(a.skins), InventoryKey(a)}));
+}
+void Master::SendUpgrades(Session& s, const Account& a) {
+  s.peer->Send(wire::Encode(mm::RecvUpgrades{wire::Ints(a.perks), wire::Ints(a.upgrades), UpgradesKey(a)}));
+}
 void Master::SendStats(Session& s, const Account& a) {
   const int level = progress::Level(a.exp);
-  s.peer->Send(wire::MsStats({a.exp, a.frags, a.deaths, a.gamewin, a.gametotal, level, progress::NextExp(a.exp),
-                              progress::BaseExp(level)}));
+  s.peer->Send(wire::Encode(mm::RecvStats{a.exp, a.frags, a.deaths, a.gamewin, a.gametotal, level,
+                                          progress::NextExp(a.exp), progress::BaseExp(level)}));
 }
-void Master::SendStatus(Session& s) { s.peer->Send(wire::MsStatus(Online(), mm_.Count(0), mm_.Count(1), mm_.Count(2))); }
+void Master::SendStatus(Session& s) {
+  s.peer->Send(wire::Encode(mm::RecvStatus{Online(), mm_.Count(0), mm_.Count(1), mm_.Count(2)}));
+}
 
 void Master::SendProfile(Session& s, const Account& a) {
   SendMoney(s, a);
@@ -114,57 +120,89 @@ void Master::QueueChanged(int qid) {
   if (qid < 0) return;
   const int n = mm_.Count(qid);
   for (int32_t gid : mm_.Members(qid))
-    if (Session* s = ByGid(gid)) s->peer->Send(wire::MsMmStatus(qid, n));
+    if (Session* s = ByGid(gid)) s->peer->Send(wire::Encode(mm::RecvMmStatus{qid, n}));
 }
 
 // --- dispatch --------------------------------------------------------------------------------
+
+template <class M>
+std::optional<M> Master::Read(int id, std::span<const uint8_t> msg) {
+  auto m = wire::DecodeExact<M>(msg);
+  if (!m) Drop(id, fmt::format("malformed {}", mm::NameOf(M::kId)));
+  return m;
+}
 
 void Master::OnMessage(int id, std::span<const uint8_t> msg, double now) {
   auto it = sessions_.find(id);
   if (it == sessions_.end()) return;
   Session& s = it->second;
-  const int len = static_cast<int>(msg.size());
-  if (len < 4 || msg[0] != wire::kProto || NET::DecodeShort(msg, 2) != len) {
-    Drop(id, "malformed frame");
-    return;
-  }
+  if (!wire::FrameOk(msg)) return Drop(id, "malformed frame");
   const int mid = msg[1];
-  NET::BEGIN_READ(msg, len, 4);
-  if (mid == ms::kPing) return;
-  if (mid == ms::kAuthGoogle2) return OnAuthGoogle(id, s);
-  if (mid == ms::kAuth) return OnAuth(id, s);
+  if (mm::NameOf(mm::Dir::Out, static_cast<uint8_t>(mid)).empty()) return Drop(id, fmt::format("unknown message {}", mid));
+  // A failed Read has dropped the client (and its session): nothing more may touch S then.
+  using Out = mm::Out;
+  switch (static_cast<Out>(mid)) {
+    case Out::ping: Read<mm::SendPing>(id, msg); return;
+    case Out::authgoogle2:
+      if (auto m = Read<mm::SendAuthGoogle2>(id, msg)) OnAuthGoogle(id, s, *m);
+      return;
+    case Out::auth:
+      if (auto m = Read<mm::SendAuth>(id, msg)) OnAuth(id, s, *m, now);
+      return;
+    default: break;
+  }
   if (s.gid == 0) {
-    engine::Log("Master - {} sent message {} before signing in; ignored", s.peer->Name(), mid);
+    engine::Log("Master - {} sent {} before signing in; ignored", s.peer->Name(), mm::NameOf(mm::Dir::Out, static_cast<uint8_t>(mid)));
     return;
   }
   auto acc = accounts_.Get(s.gid);
   if (!acc) return Drop(id, "account vanished");
-  switch (mid) {
-    case ms::kStats: SendStats(s, *acc); break;
-    case ms::kReload:
-      SendProfile(s, *acc);
-      SendStats(s, *acc);
+  switch (static_cast<Out>(mid)) {
+    case Out::stats:
+      if (Read<mm::SendStats>(id, msg)) SendStats(s, *acc);
       break;
-    case ms::kInv: SendInv(s, *acc); break;
-    case ms::kBuy: OnBuy(id, s); break;
-    case ms::kName: OnName(id, s); break;
-    case ms::kList: OnList(s); break;
-    case ms::kRank: OnRank(s); break;
-    case ms::kPlay: OnPlay(id, s, now); break;
-    case ms::kChat: OnChat(id, s, now); break;
-    case ms::kLobbyPlayer:
-      if (len != 8) Drop(id, "wrong length of the lobby choice");
+    case Out::reload:
+      if (Read<mm::SendReload>(id, msg)) {
+        SendProfile(s, *acc);
+        SendStats(s, *acc);
+      }
       break;
-    case ms::kRcon: OnRcon(s); break;
-    default: Drop(id, "unknown message " + std::to_string(mid)); break;
+    case Out::inv:
+      if (Read<mm::SendInv>(id, msg)) SendInv(s, *acc);
+      break;
+    case Out::buy:
+      if (auto m = Read<mm::SendBuy>(id, msg)) OnBuy(s, *m);
+      break;
+    case Out::name:
+      if (auto m = Read<mm::SendName>(id, msg)) OnName(s, *m);
+      break;
+    case Out::list:
+      if (Read<mm::SendList>(id, msg)) OnList(s);
+      break;
+    case Out::rank:
+      if (auto m = Read<mm::SendRank>(id, msg)) OnRank(s, *m);
+      break;
+    case Out::play:
+      if (auto m = Read<mm::SendPlay>(id, msg)) OnPlay(id, s, *m, now);
+      break;
+    case Out::chat:
+      if (auto m = Read<mm::SendChat>(id, msg)) OnChat(s, *m, now);
+      break;
+    case Out::lobbyplayer:
+      // The lobby's class choice: accepted and not used (the match takes the class the client
+      // picks in the game).
+      Read<mm::SendLobbyPlayer>(id, msg);
+      break;
+    case Out::rcon:
+      if (auto m = Read<mm::SendRcon>(id, msg)) OnRcon(s, *m);
+      break;
+    default: break;
   }
 }
 
-void Master::OnAuthGoogle(int id, Session& s) {
-  std::string p0 = NET::READ_STRING();
-  std::string p1 = NET::READ_STRING();
-  if (p0.size() + p1.size() > kMaxToken) return Drop(id, "sign-in token too long");
-  const std::string token = p0 + p1;
+void Master::OnAuthGoogle(int id, Session& s, const mm::SendAuthGoogle2& m) {
+  if (m.p0.size() + m.p1.size() > kMaxToken) return Drop(id, "sign-in token too long");
+  const std::string token = m.p0 + m.p1;
   if (token.empty()) {
     engine::Log("Master - {} signed in with an empty token; no account", s.peer->Name());
     return;
@@ -176,19 +214,14 @@ void Master::OnAuthGoogle(int id, Session& s) {
   }
   s.googleDone = true;
   engine::Log("Master - sign-in token accepted for account {}", in->account.gid);
-  s.peer->Send(wire::MsAuthGoogle(in->account.uid, in->ukey));
+  s.peer->Send(wire::Encode(mm::RecvAuthGoogle{in->account.uid, in->ukey}));
 }
 
-void Master::OnAuth(int id, Session& s) {
-  const std::string uid = NET::READ_STRING();
-  const std::string ukey = NET::READ_STRING();
-  const int32_t version = NET::READ_LONG();
-  (void)NET::READ_BYTE();
-  if (NET::READ_ERROR()) return Drop(id, "malformed authentication");
-  auto acc = accounts_.CheckKey(uid, ukey);
+void Master::OnAuth(int id, Session& s, const mm::SendAuth& m, double now) {
+  auto acc = accounts_.CheckKey(m.uid, m.ukey);
   if (!acc) {
     // No answer: the client only ever sends what the sign-in reply gave it.
-    engine::Log("Master - {} authentication with a wrong account key for uid {}", s.peer->Name(), uid.substr(0, 32));
+    engine::Log("Master - {} authentication with a wrong account key for uid {}", s.peer->Name(), m.uid.substr(0, 32));
     return;
   }
   // One session per account: an older one is closed.
@@ -204,102 +237,102 @@ void Master::OnAuth(int id, Session& s) {
   Session& me = sessions_.at(id);
   me.gid = acc->gid;
   me.gameKey = crypto::RandomHex(16);
-  engine::Log("Master - account {} signed in (client version {})", acc->gid, version);
-  me.peer->Send(wire::MsAuth(acc->gid, me.gameKey, acc->name));
+  engine::Log("Master - account {} signed in (client version {})", acc->gid, m.version);
+  me.peer->Send(wire::Encode(mm::RecvAuth{0, acc->gid, me.gameKey, acc->name}));
   SendProfile(me, *acc);
+  // An account that signs in again while its match runs (or waits for it) is sent back there.
+  for (GameServer* g : servers_)
+    if (auto team = g->TeamOf(acc->gid, now)) {
+      engine::Log("Master - account {} is in the match on {}; sent back", acc->gid, g->port());
+      me.peer->Send(wire::Encode(mm::RecvReconnect{wire::kLoopback, g->port(), *team, 0, 0, 0}));
+      break;
+    }
 }
 
-void Master::OnBuy(int id, Session& s) {
-  const int c = NET::READ_BYTE();
-  const int32_t iid = NET::READ_LONG();
-  const int m = NET::READ_BYTE();
-  if (NET::READ_ERROR() || NET::READ_POS() != NET::readlen) return Drop(id, "malformed purchase");
+void Master::OnBuy(Session& s, const mm::SendBuy& m) {
   auto acc = accounts_.Get(s.gid);
   if (!acc) return;
   Account next = *acc;
-  shop::Result r = shop::Buy(next, c, iid, m);
+  shop::Result r = shop::Buy(next, m.c, m.iid, m.m);
   if (!r.ok) {
-    engine::Log("Master - account {} purchase {} {} refused: {}", s.gid, c, iid, r.why);
+    engine::Log("Master - account {} purchase {} {} refused: {}", s.gid, m.c, m.iid, r.why);
     return;
   }
   if (!accounts_.Save(next)) {
-    engine::Log("Master - account {} purchase {} {} not stored; nothing changed", s.gid, c, iid);
+    engine::Log("Master - account {} purchase {} {} not stored; nothing changed", s.gid, m.c, m.iid);
     return;
   }
-  engine::Log("Master - account {} bought {} {} ({})", s.gid, c, iid, m == 0 ? "coins" : "crystals");
+  engine::Log("Master - account {} bought {} {} ({})", s.gid, m.c, m.iid, m.m == 0 ? "coins" : "crystals");
   SendMoney(s, next);
   if (r.changed == shop::What::Inventory) SendInv(s, next);
   else SendUpgrades(s, next);
 }
 
-void Master::OnName(int id, Session& s) {
-  std::string name = NET::READ_STRING();
-  if (NET::READ_POS() > NET::readlen) return Drop(id, "malformed name");
+void Master::OnName(Session& s, const mm::SendName& m) {
   auto acc = accounts_.Get(s.gid);
   if (!acc) return;
-  names::Verdict v = names::Check(name);
-  if (v == names::Verdict::Accepted && !accounts_.Rename(s.gid, name, names::Fold(name))) v = names::Verdict::Taken;
-  if (v == names::Verdict::Accepted) acc->name = name;
+  names::Verdict v = names::Check(m.newname);
+  if (v == names::Verdict::Accepted && !accounts_.Rename(s.gid, m.newname, names::Fold(m.newname))) v = names::Verdict::Taken;
+  if (v == names::Verdict::Accepted) acc->name = m.newname;
   engine::Log("Master - account {} name change: verdict {}", s.gid, static_cast<int>(v));
-  s.peer->Send(wire::MsName(acc->name, static_cast<int>(v)));
+  s.peer->Send(wire::Encode(mm::RecvName{acc->name, static_cast<int>(v)}));
 }
 
 void Master::OnList(Session& s) {
-  std::vector<wire::ServerRow> rows;
-  for (GameServer* g : servers_) rows.push_back({g->index(), g->port(), g->Players(), g->mapname()});
-  s.peer->Send(wire::MsList(rows));
+  mm::RecvList list{1, {}};  // replaces the client's list
+  for (GameServer* g : servers_) {
+    if (list.rows.size() >= mm::kMaxListRows) break;
+    list.rows.push_back({g->index(), wire::kLoopback, g->port(), g->Players(), g->mapname()});
+  }
+  s.peer->Send(wire::Encode(list));
 }
 
-void Master::OnRank(Session& s) {
-  const int page = NET::READ_BYTE();
+void Master::OnRank(Session& s, const mm::SendRank& m) {
   auto acc = accounts_.Get(s.gid);
   if (!acc) return;
-  rating::Page p = rating::Build(accounts_.Top(rating::kTableRows), *acc, page, Accounts::kRatedGames);
-  std::vector<wire::RankRow> rows;
-  for (const auto& r : p.rows) rows.push_back({r.pos, r.name, r.exp, r.frags, r.deaths, r.gamewin, r.gametotal, r.level});
-  s.peer->Send(wire::MsRank(p.position, p.percent, rows));
+  rating::Page p = rating::Build(accounts_.Top(rating::kTableRows), *acc, m.pageid, Accounts::kRatedGames);
+  mm::RecvRank page{p.position, p.percent, 0, {}};
+  for (const auto& r : p.rows) page.rows.push_back({r.pos, r.name, r.exp, r.frags, r.deaths, r.gamewin, r.gametotal, r.level});
+  s.peer->Send(wire::Encode(page));
 }
 
-void Master::OnPlay(int id, Session& s, double now) {
-  const int status = NET::READ_BYTE();
-  const int qid = NET::READ_BYTE();
-  if (NET::READ_ERROR() || status > 1 || qid >= MatchMaker::kQueues) return Drop(id, "malformed play request");
+void Master::OnPlay(int id, Session& s, const mm::SendPlay& m, double now) {
+  if (m.status > 1 || m.qid >= MatchMaker::kQueues) return Drop(id, "play request out of range");
   const int before = mm_.QueueOf(s.gid);
-  if (status == 0) {
+  if (m.status == 0) {
     if (mm_.Leave(s.gid)) QueueChanged(before);
   } else if (s.lobby == 0) {
-    mm_.Join(s.gid, qid, now);
-    if (before != qid) QueueChanged(before);
-    QueueChanged(qid);
+    mm_.Join(s.gid, m.qid, now);
+    if (before != m.qid) QueueChanged(before);
+    QueueChanged(m.qid);
   }
   SendStatus(s);
 }
 
-void Master::OnChat(int id, Session& s, double now) {
-  std::string msg = NET::READ_STRING();
-  if (NET::READ_POS() > NET::readlen) return Drop(id, "malformed chat line");
+void Master::OnChat(Session& s, const mm::SendChat& m, double now) {
   if (now - s.chatSince > kChatWindow) {
     s.chatSince = now;
     s.chatCount = 0;
   }
   if (++s.chatCount > kChatLines) return;
-  msg = CleanChat(std::move(msg));
+  std::string msg = CleanChat(m.msg);
   if (msg.empty()) return;
   std::vector<int32_t> to;
   if (s.lobby && lobbies_.count(s.lobby)) to = lobbies_[s.lobby].gids;
   else if (int q = mm_.QueueOf(s.gid); q >= 0) to = mm_.Members(q);
   else return;
-  Bytes m = wire::MsChat(s.gid, msg);
+  Bytes line = wire::Encode(mm::RecvChat{s.gid, msg});
   for (int32_t gid : to)
-    if (Session* o = ByGid(gid)) o->peer->Send(m);
+    if (Session* o = ByGid(gid)) o->peer->Send(line);
 }
 
-void Master::OnRcon(Session& s) {
-  const std::string cmd = NET::READ_STRING();
+void Master::OnRcon(Session& s, const mm::SendRcon& m) {
+  const std::string& cmd = m.cmd;
   auto acc = accounts_.Get(s.gid);
+  auto answer = [&](const std::string& text) { s.peer->Send(wire::Encode(mm::RecvRcon{text})); };
   if (!acc || !acc->admin) {
     engine::Log("Master - account {} rcon refused (not an admin)", s.gid);
-    s.peer->Send(wire::MsRcon("rcon: not allowed"));
+    answer("rcon: not allowed");
     return;
   }
   std::string word = cmd.substr(0, cmd.find(' '));
@@ -330,7 +363,7 @@ void Master::OnRcon(Session& s) {
     reply = "rcon: unknown command, try help";
   }
   engine::Log("Master - account {} rcon {}", s.gid, word);
-  s.peer->Send(wire::MsRcon(reply));
+  answer(reply);
 }
 
 // --- queues and matches ----------------------------------------------------------------------
@@ -362,8 +395,8 @@ void Master::FormMatches(double now) {
     for (const auto& m : f.members)
       if (Session* s = ByGid(m.gid)) {
         s->lobby = lid;
-        s->peer->Send(wire::MsPlay(g->port(), m.team));
-        s->peer->Send(wire::MsLobbyPlayer(lobby.rows));
+        s->peer->Send(wire::Encode(mm::RecvPlay{wire::kLoopback, g->port(), m.team}));
+        s->peer->Send(wire::Encode(mm::RecvLobbyPlayer{lobby.rows}));
       }
     QueueChanged(f.qid);
   }

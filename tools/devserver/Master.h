@@ -57,7 +57,7 @@ class Master {
     int chatCount = 0;
   };
   struct Lobby {
-    std::vector<wire::LobbyRow> rows;
+    std::vector<mastermsg::LobbyRow> rows;
     std::vector<int32_t> gids;
     double until = 0;
   };
@@ -72,15 +72,18 @@ class Master {
   void QueueChanged(int qid);
   Session* ByGid(int32_t gid);
 
-  void OnAuthGoogle(int id, Session& s);
-  void OnAuth(int id, Session& s);
-  void OnBuy(int id, Session& s);
-  void OnName(int id, Session& s);
+  /// MSG as M, or none after dropping the client ID that sent something else.
+  template <class M>
+  std::optional<M> Read(int id, std::span<const uint8_t> msg);
+  void OnAuthGoogle(int id, Session& s, const mastermsg::SendAuthGoogle2& m);
+  void OnAuth(int id, Session& s, const mastermsg::SendAuth& m, double now);
+  void OnBuy(Session& s, const mastermsg::SendBuy& m);
+  void OnName(Session& s, const mastermsg::SendName& m);
   void OnList(Session& s);
-  void OnRank(Session& s);
-  void OnPlay(int id, Session& s, double now);
-  void OnChat(int id, Session& s, double now);
-  void OnRcon(Session& s);
+  void OnRank(Session& s, const mastermsg::SendRank& m);
+  void OnPlay(int id, Session& s, const mastermsg::SendPlay& m, double now);
+  void OnChat(Session& s, const mastermsg::SendChat& m, double now);
+  void OnRcon(Session& s, const mastermsg::SendRcon& m);
   void FormMatches(double now);
 
   Accounts& accounts_;

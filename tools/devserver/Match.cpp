@@ -6,10 +6,10 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/Log.h"
-#include "game/net/NET.h"
 #include "tools/devserver/Rules.h"
 
 namespace devserver {
+namespace gm = gamemsg;
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -36,13 +36,6 @@ int KindOf(int wid) {
 }
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-glm::vec3 ReadVec() {
-  float x = NET::READ_FLOAT();
-  float y = NET::READ_FLOAT();
-  float z = NET::READ_FLOAT();
-  return {x, y, z};
-}
 
 float Horizontal(const glm::vec3& a, const glm::vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -82,6 +75,8 @@ struct Match::Seat_ {
   int wslot = 0;
   std::deque<double> shots;  // times of the shots in the last kFireWindow seconds
   double lastFire = -100, lastEntShot = -100, skillReady = 0, specialReady = 0;
+  int sentUlt = -1;        // the skill charge last sent, in percent
+  double ultSentAt = -100;
   int score = 0, frags = 0, deaths = 0, damage = 0;
   int violations = 0;
   double chatSince = 0;
@@ -177,20 +172,39 @@ int Match::Join(const Profile& p, int team, double now) {
   seat->lastHurt = now;
   seats_[static_cast<size_t>(slot)] = std::move(seat);
   ApplyClass(slot);
-  To(slot, wire::GsAuth(slot, map_.gamemode, map_.name));
+  To(slot, wire::Encode(gm::RecvAuth{slot, map_.gamemode, map_.name}));
   Introduce(slot);
   if (phase_ == Phase::Waiting) StartMatch(now);
   else {
     BalanceBots(now);
-    // The round as it stands, for the newcomer.
-    if (phase_ == Phase::Prep)
-      To(slot, wire::GsStartRound(static_cast<int32_t>(std::ceil(phaseEnd_ - now)), TimeLeft(now)));
-    else
-      To(slot, wire::GsStartRound(0, TimeLeft(now)));
-    To(slot, wire::GsCapture(static_cast<int>(progress_[0]), static_cast<int>(progress_[1]), sentCapture_[2] < 0 ? 2 : sentCapture_[2]));
+    SendRoundState(slot, now);
   }
   engine::Log("GameServer {} - join slot {} team {} gid {}", map_.name, slot, team, p.gid);
   return slot;
+}
+
+void Match::SendRoundState(int slot, double now) {
+  if (phase_ == Phase::Prep)
+    To(slot, wire::Encode(gm::RecvStartRound{static_cast<int32_t>(std::ceil(phaseEnd_ - now)), TimeLeft(now)}));
+  else
+    To(slot, wire::Encode(gm::RecvStartRound{0, TimeLeft(now)}));
+  To(slot, wire::Encode(gm::RecvCapture{static_cast<int>(progress_[0]), static_cast<int>(progress_[1]),
+                                        sentCapture_[2] < 0 ? 2 : sentCapture_[2]}));
+}
+
+void Match::Rejoin(int slot, double now) {
+  if (slot < 0 || slot >= kSlots || !seats_[static_cast<size_t>(slot)] || seats_[static_cast<size_t>(slot)]->bot) return;
+  Seat_& s = *seats_[static_cast<size_t>(slot)];
+  To(slot, wire::Encode(gm::RecvAuth{slot, map_.gamemode, map_.name}));
+  Introduce(slot);
+  if (Running()) SendRoundState(slot, now);
+  if (s.alive) {
+    To(slot, wire::Encode(gm::RecvSpawn{slot, s.pos.x, s.pos.y, s.pos.z, s.ry, TimeLeft(now)}));
+    To(slot, wire::Encode(gm::RecvHealth{slot, s.health, s.armor}));
+    To(slot, wire::Encode(gm::RecvSetSpeed{slot, std::min(255, s.speed)}));
+  }
+  s.sentUlt = -1;  // the new client has not heard the charge
+  engine::Log("GameServer {} - slot {} rejoined", map_.name, slot);
 }
 
 void Match::Introduce(int slot) {
@@ -199,17 +213,17 @@ void Match::Introduce(int slot) {
   for (int i = 0; i < kSlots; ++i) {
     const auto& s = seats_[static_cast<size_t>(i)];
     if (!s || i == slot) continue;
-    To(slot, wire::GsPlayerInfo(i, s->prof.name, s->prof.level));
-    To(slot, wire::GsPlayerUpdate(UpdateFields(i)));
-    To(slot, wire::GsPlayerScore(i, s->score, s->frags, s->deaths, s->damage));
+    To(slot, wire::Encode(gm::RecvPlayerInfo{i, s->prof.name, s->prof.level}));
+    To(slot, wire::Encode(UpdateFields(i)));
+    To(slot, wire::Encode(gm::RecvPlayerScore{i, s->score, s->frags, s->deaths, s->damage}));
     if (s->alive) {
-      To(slot, wire::GsSpawn(i, s->pos, s->ry, TimeLeft(lastTick_)));
-      To(slot, wire::GsHealth(i, s->health, s->armor));
+      To(slot, wire::Encode(gm::RecvSpawn{i, s->pos.x, s->pos.y, s->pos.z, s->ry, TimeLeft(lastTick_)}));
+      To(slot, wire::Encode(gm::RecvHealth{i, s->health, s->armor}));
     }
   }
-  ToAll(wire::GsPlayerInfo(slot, me.prof.name, me.prof.level));
-  ToAll(wire::GsPlayerUpdate(UpdateFields(slot)));
-  ToAll(wire::GsPlayerScore(slot, me.score, me.frags, me.deaths, me.damage));
+  ToAll(wire::Encode(gm::RecvPlayerInfo{slot, me.prof.name, me.prof.level}));
+  ToAll(wire::Encode(UpdateFields(slot)));
+  ToAll(wire::Encode(gm::RecvPlayerScore{slot, me.score, me.frags, me.deaths, me.damage}));
 }
 
 int Match::AddBot(int team, double now) {
@@ -241,7 +255,7 @@ void Match::RemoveSeat(int slot, double now) {
   seats_[static_cast<size_t>(slot)].reset();
   for (Entity& e : entities_)
     if (e.owner == slot) e.owner = -1;  // its objects stay, credited to nobody
-  ToAll(wire::GsDisconnect(slot));
+  ToAll(wire::Encode(gm::RecvDisconnect{slot}));
 }
 
 void Match::BalanceBots(double now) {
@@ -292,11 +306,10 @@ void Match::ToTeam(int team, const Bytes& m) {
     if (seats_[static_cast<size_t>(i)] && seats_[static_cast<size_t>(i)]->team == team) To(i, m);
 }
 
-std::array<int, 13> Match::UpdateFields(int slot) const {
+gm::RecvPlayerUpdate Match::UpdateFields(int slot) const {
   const Seat_& s = *seats_[static_cast<size_t>(slot)];
   const Loadout& l = s.prof.loadouts[static_cast<size_t>(s.cls)];
-  return {slot, s.team, s.cls, std::min(255, s.maxHealth), std::min(255, s.speed), l.weapons[0], l.weapons[1],
-          l.weapons[2], l.weapons[3], l.skins[0], l.skins[1], l.skins[2], l.skins[3]};
+  return {slot, s.team, s.cls, std::min(255, s.maxHealth), std::min(255, s.speed), l.weapons, l.skins};
 }
 
 // --- rounds ------------------------------------------------------------------------------------
@@ -323,12 +336,12 @@ void Match::StartRound(double now) {
   progress_ = {0, 0};
   // Objects of the last round go; shields are told to fold away (the clients clear the rest).
   for (Entity& e : entities_)
-    if (!e.dead && e.kind == 4) ToAll(wire::GsDetonate(e.uid, e.pos));
+    if (!e.dead && e.kind == 4) ToAll(wire::Encode(gm::RecvDetonate{e.uid, e.pos.x, e.pos.y, e.pos.z}));
   entities_.clear();
-  ToAll(wire::GsStartRound(static_cast<int32_t>(cfg_.prepSeconds), static_cast<int32_t>(cfg_.prepSeconds + cfg_.roundSeconds)));
+  ToAll(wire::Encode(gm::RecvStartRound{static_cast<int32_t>(cfg_.prepSeconds), static_cast<int32_t>(cfg_.prepSeconds + cfg_.roundSeconds)}));
   sentCapture_[0] = sentCapture_[1] = -1;
   sentCapture_[2] = 2;
-  ToAll(wire::GsCapture(0, 0, 2));
+  ToAll(wire::Encode(gm::RecvCapture{0, 0, 2}));
   for (int i = 0; i < kSlots; ++i) {
     auto& s = seats_[static_cast<size_t>(i)];
     if (!s) continue;
@@ -340,7 +353,7 @@ void Match::StartRound(double now) {
 
 void Match::EndRound(int winner, double now) {
   if (winner == 0 || winner == 1) ++wins_[static_cast<size_t>(winner)];
-  ToAll(wire::GsScore(wins_[0], wins_[1], winner));
+  ToAll(wire::Encode(gm::RecvScore{wins_[0], wins_[1], winner}));
   engine::Log("GameServer {} - round {} won by {} ({}:{})", map_.name, round_, winner, wins_[0], wins_[1]);
   if (wins_[0] >= cfg_.roundsToWin || wins_[1] >= cfg_.roundsToWin) {
     EndMatch(wins_[0] > wins_[1] ? 0 : 1, now);
@@ -362,7 +375,7 @@ void Match::EndMatch(int result, double now) {
     const bool won = s->team == result;
     const int exp = std::clamp(s->score + (won ? 100 : result == 2 ? 60 : 30), 0, 65535);
     const int gold = std::clamp(exp * 10, 0, 65535);
-    To(i, wire::GsGameEnd(exp, gold, result));
+    To(i, wire::Encode(gm::RecvGameEnd{exp, gold, result}));
     if (s->prof.gid > 0) credits.push_back({s->prof.gid, exp, gold, s->frags, s->deaths, won});
   }
   engine::Log("GameServer {} - match over, result {}", map_.name, result);
@@ -386,7 +399,7 @@ void Match::UpdateCapture(double dt, double now) {
     sentCapture_[1] = p1;
     sentCapture_[2] = holder;
     lastCaptureSend_ = now;
-    ToAll(wire::GsCapture(p0, p1, holder));
+    ToAll(wire::Encode(gm::RecvCapture{p0, p1, holder}));
   }
   if (progress_[0] >= 100.0f) EndRound(0, now);
   else if (progress_[1] >= 100.0f) EndRound(1, now);
@@ -419,6 +432,7 @@ void Match::Tick(double now) {
     if (s && !s->alive && s->chosen && s->respawnAt > 0 && now >= s->respawnAt) Spawn(i, now);
   }
   Regenerate(dt, now);
+  SendUltimates(now);
   UpdateEntities(now);
   for (int i = 0; i < kSlots; ++i)
     if (seats_[static_cast<size_t>(i)] && seats_[static_cast<size_t>(i)]->bot) ThinkBot(i, dt, now);
@@ -426,7 +440,7 @@ void Match::Tick(double now) {
     lastBotPos_ = now;
     for (int i = 0; i < kSlots; ++i) {
       const auto& s = seats_[static_cast<size_t>(i)];
-      if (s && s->bot && s->alive) ToAll(wire::GsPos(i, s->pos, s->rx, s->ry, s->mask));
+      if (s && s->bot && s->alive) ToAll(wire::Encode(gm::RecvPos{i, s->pos.x, s->pos.y, s->pos.z, s->rx, s->ry, s->mask}));
     }
   }
   if (phase_ == Phase::Live) {
@@ -484,15 +498,37 @@ void Match::Spawn(int slot, double now) {
   s.lastHurt = now;
   s.wslot = map_.gamemode == 1 ? 3 : 0;
   if (s.brain) s.brain->path.clear();
-  ToAll(wire::GsPlayerUpdate(UpdateFields(slot)));
-  ToAll(wire::GsSpawn(slot, pos, yaw, TimeLeft(now)));
-  ToAll(wire::GsHealth(slot, s.health, s.armor));
+  ToAll(wire::Encode(UpdateFields(slot)));
+  ToAll(wire::Encode(gm::RecvSpawn{slot, pos.x, pos.y, pos.z, yaw, TimeLeft(now)}));
+  ToAll(wire::Encode(gm::RecvHealth{slot, s.health, s.armor}));
+  // The run speed of the class in percent, which the player's weapon sway follows.
+  To(slot, wire::Encode(gm::RecvSetSpeed{slot, std::min(255, s.speed)}));
+}
+
+int Match::UltimateCharge(int slot, double now) const {
+  const Seat_& s = *seats_[static_cast<size_t>(slot)];
+  if (now >= s.skillReady) return 100;
+  const double cooldown = std::max(1, kSkillCooldownBase - rules::PerkBonus(3, s.prof.perks[static_cast<size_t>(s.cls)][3]));
+  return std::clamp(static_cast<int>((1.0 - (s.skillReady - now) / cooldown) * 100.0), 0, 99);
+}
+
+void Match::SendUltimates(double now) {
+  // The charge climbs as the skill recharges: sent when its percent changes, at most twice a
+  // second on the way up, at once when it empties or is full again.
+  for (int i = 0; i < kSlots; ++i) {
+    auto& s = seats_[static_cast<size_t>(i)];
+    if (!s || s->bot || !s->alive) continue;
+    const int pct = UltimateCharge(i, now);
+    if (pct == s->sentUlt || (now - s->ultSentAt < 0.5 && pct != 0 && pct != 100)) continue;
+    s->sentUlt = pct;
+    s->ultSentAt = now;
+    To(i, wire::Encode(gm::RecvUltimate{pct}));
+  }
 }
 
 void Match::SendScore(int slot) {
   const Seat_& s = *seats_[static_cast<size_t>(slot)];
-  ToAll(wire::GsPlayerScore(slot, std::min(s.score, 32767), std::min(s.frags, 32767), std::min(s.deaths, 32767),
-                            std::min(s.damage, 32767)));
+  ToAll(wire::Encode(gm::RecvPlayerScore{slot, std::min(s.score, 32767), std::min(s.frags, 32767), std::min(s.deaths, 32767), std::min(s.damage, 32767)}));
 }
 
 void Match::Damage(int attacker, int victim, int amount, int hitbox, int wid, double now) {
@@ -507,11 +543,11 @@ void Match::Damage(int attacker, int victim, int amount, int hitbox, int wid, do
   const int taken = std::min(v.health, amount - absorbed);
   v.health -= taken;
   v.lastHurt = now;
-  ToAll(wire::GsHealth(victim, std::max(0, v.health), v.armor));
+  ToAll(wire::Encode(gm::RecvHealth{victim, std::max(0, v.health), v.armor}));
   if (a && attacker != victim) {
     a->damage += taken + absorbed;
     a->score = a->frags * 10 + a->damage / 10;
-    To(attacker, wire::GsDamageInfo(hitbox, amount));
+    To(attacker, wire::Encode(gm::RecvDamageInfo{0, hitbox, amount}));
   }
   if (v.health <= 0) Kill(attacker, victim, hitbox, wid, now);
   else if (a && attacker != victim) SendScore(attacker);
@@ -523,7 +559,7 @@ void Match::Kill(int killer, int victim, int hitbox, int wid, double now) {
   v.health = 0;
   v.respawnAt = now + cfg_.respawnSeconds;
   ++v.deaths;
-  ToAll(wire::GsKill(killer >= 0 ? killer : victim, victim, hitbox, wid));
+  ToAll(wire::Encode(gm::RecvKill{killer >= 0 ? killer : victim, victim, hitbox, wid}));
   if (killer >= 0 && killer != victim && seats_[static_cast<size_t>(killer)]) {
     Seat_& k = *seats_[static_cast<size_t>(killer)];
     ++k.frags;
@@ -544,7 +580,7 @@ void Match::Regenerate(double dt, double now) {
       s->regenAcc -= static_cast<float>(add);
       s->health = std::min(s->maxHealth, s->health + add);
       for (int i = 0; i < kSlots; ++i)
-        if (seats_[static_cast<size_t>(i)].get() == s.get()) ToAll(wire::GsHealth(i, s->health, s->armor));
+        if (seats_[static_cast<size_t>(i)].get() == s.get()) ToAll(wire::Encode(gm::RecvHealth{i, s->health, s->armor}));
     }
   }
 }
@@ -573,52 +609,76 @@ void Match::Violation(int slot, std::string_view what) {
   if (s.violations > kMaxViolations) host_.Drop(slot, "too many implausible messages");
 }
 
+template <class M>
+std::optional<M> Match::Read(int slot, std::span<const uint8_t> msg) {
+  auto m = wire::DecodeExact<M>(msg);
+  if (!m) host_.Drop(slot, fmt::format("malformed {}", gm::NameOf(M::kId)));
+  return m;
+}
+
 void Match::Receive(int slot, std::span<const uint8_t> msg, double now) {
   if (slot < 0 || slot >= kSlots || !seats_[static_cast<size_t>(slot)] || seats_[static_cast<size_t>(slot)]->bot) return;
-  const int len = static_cast<int>(msg.size());
-  if (len < 4 || msg[0] != wire::kProto || NET::DecodeShort(msg, 2) != len) {
+  if (!wire::FrameOk(msg)) {
     host_.Drop(slot, "malformed frame");
     return;
   }
-  const int id = msg[1];
-  // Exact payload sizes of the fixed-size messages; the others are checked by their handlers.
-  auto need = [&](int size) {
-    if (len == size) return true;
-    host_.Drop(slot, "wrong length of message " + std::to_string(id));
-    return false;
-  };
-  NET::BEGIN_READ(msg, len, 4);
-  switch (id) {
-    case gs::kPos: if (need(25)) OnPos(slot, now); break;
-    case gs::kAttack: OnAttack(slot, len, now); break;
-    case gs::kReload:
-      if (need(5) && seats_[static_cast<size_t>(slot)]->alive) ToAll(wire::GsReload(slot), slot);
+  // Every message must be exactly its layout (the client's own); anything else drops the client.
+  using Out = gm::Out;
+  switch (static_cast<Out>(msg[1])) {
+    case Out::pos:
+      if (auto m = Read<gm::SendPos>(slot, msg)) OnPos(slot, *m, now);
       break;
-    case gs::kSpecial: if (need(4)) OnSpecial(slot, now); break;
-    case gs::kSpecialDrop: if (need(32)) OnSpecialDrop(slot, now); break;
-    case gs::kEntPos: if (need(20)) OnEntPos(slot, now); break;
-    case gs::kEntDamage: if (need(21)) OnEntDamage(slot, now); break;
-    case gs::kEntAttack: if (need(9)) OnEntAttack(slot, now); break;
-    case gs::kChangeWeapon: if (need(5)) OnChangeWeapon(slot); break;
-    case gs::kChat: OnChat(slot, now); break;
-    case gs::kChangeClass: if (need(5)) OnChangeClass(slot, now); break;
-    case gs::kReloadEnd: need(4); break;
-    case gs::kBolt: if (need(29)) OnBolt(slot); break;
-    case gs::kCommand: {
-      std::string cmd = NET::READ_STRING();
-      engine::Log("GameServer {} - slot {} command ignored ({} bytes)", map_.name, slot, cmd.size());
+    case Out::attack:
+      if (auto m = Read<gm::SendAttack>(slot, msg)) OnAttack(slot, *m, now);
       break;
-    }
-    case gs::kAuth: host_.Drop(slot, "second authentication"); break;
-    default: host_.Drop(slot, "unknown message " + std::to_string(id)); break;
+    case Out::reload:
+      if (Read<gm::SendReload>(slot, msg) && seats_[static_cast<size_t>(slot)]->alive)
+        ToAll(wire::Encode(gm::RecvReload{slot}), slot);
+      break;
+    case Out::special:
+      if (Read<gm::SendSpecial>(slot, msg)) OnSpecial(slot, now);
+      break;
+    case Out::specialdrop:
+      if (auto m = Read<gm::SendSpecialDrop>(slot, msg)) OnSpecialDrop(slot, *m, now);
+      break;
+    case Out::entpos:
+      if (auto m = Read<gm::SendEntPos>(slot, msg)) OnEntPos(slot, *m, now);
+      break;
+    case Out::entdamage:
+      if (auto m = Read<gm::SendEntDamage>(slot, msg)) OnEntDamage(slot, *m, now);
+      break;
+    case Out::entattack:
+      if (auto m = Read<gm::SendEntAttack>(slot, msg)) OnEntAttack(slot, *m, now);
+      break;
+    case Out::changeweapon:
+      if (auto m = Read<gm::SendChangeWeapon>(slot, msg)) OnChangeWeapon(slot, *m);
+      break;
+    case Out::chat:
+      if (auto m = Read<gm::SendChat>(slot, msg)) OnChat(slot, *m, now);
+      break;
+    case Out::changeclass:
+      if (auto m = Read<gm::SendChangeClass>(slot, msg)) OnChangeClass(slot, *m, now);
+      break;
+    case Out::reloadend:
+      Read<gm::SendReloadEnd>(slot, msg);
+      break;
+    case Out::bolt:
+      if (auto m = Read<gm::SendBolt>(slot, msg)) OnBolt(slot, *m);
+      break;
+    case Out::command:
+      if (auto m = Read<gm::SendCommand>(slot, msg))
+        engine::Log("GameServer {} - slot {} command ignored ({} bytes)", map_.name, slot, m->cmd.size());
+      break;
+    case Out::auth: host_.Drop(slot, "second authentication"); break;
+    default: host_.Drop(slot, "unknown message " + std::to_string(msg[1])); break;
   }
 }
 
-void Match::OnPos(int slot, double now) {
+void Match::OnPos(int slot, const gm::SendPos& m, double now) {
   Seat_& s = *seats_[static_cast<size_t>(slot)];
-  glm::vec3 p = ReadVec();
-  float lx = NET::READ_FLOAT(), ly = NET::READ_FLOAT();
-  int mask = NET::READ_BYTE();
+  const glm::vec3 p{m.rx, m.ry, m.rz};
+  const float lx = m.lx, ly = m.ly;
+  const int mask = m.bitmask;
   if (!Finite(p) || !std::isfinite(lx) || !std::isfinite(ly)) {
     host_.Drop(slot, "position not a number");
     return;
@@ -640,14 +700,10 @@ void Match::OnPos(int slot, double now) {
   s.ry = ly;
   s.mask = mask & 0x3F;
   s.posTime = now;
-  ToAll(wire::GsPos(slot, p, lx, ly, s.mask), slot);
+  ToAll(wire::Encode(gm::RecvPos{slot, p.x, p.y, p.z, lx, ly, s.mask}), slot);
 }
 
-void Match::OnAttack(int slot, int len, double now) {
-  if (len != 4 && (len < 20 || (len - 20) % 14 != 0)) {
-    host_.Drop(slot, "wrong length of an attack");
-    return;
-  }
+void Match::OnAttack(int slot, const gm::SendAttack& m, double now) {
   Seat_& s = *seats_[static_cast<size_t>(slot)];
   const int wid = CurrentWeapon(slot);
   const int wslot = rules::WeaponSlot(wid);
@@ -666,25 +722,23 @@ void Match::OnAttack(int slot, int len, double now) {
   }
   s.shots.push_back(now);
   s.lastFire = now;
-  const int count = len == 4 ? 0 : (len - 20) / 14;
+  const int count = static_cast<int>(m.hits.size());
   if (count > rules::Pellets(wid)) {
     Violation(slot, "too many hits in one shot");
     return;
   }
-  std::vector<std::pair<int, int>> shown;
+  std::vector<gm::AttackPair> shown;
   std::vector<std::array<int, 3>> hits;  // victim, head, damage
   if (count > 0) {
-    glm::vec3 from = ReadVec();
-    (void)NET::READ_LONG();  // the client's clock; the server judges by its own
-    if (!Finite(from)) {
+    // m.time is the client's clock; the server judges by its own.
+    if (!Finite(m.pos)) {
       host_.Drop(slot, "attack origin not a number");
       return;
     }
     const int dmg = rules::Damage(wid, s.prof.upgrades[static_cast<size_t>(wid * 3 + 2)]);
-    for (int k = 0; k < count; ++k) {
-      int vid = NET::READ_BYTE();
-      int head = NET::READ_BYTE();
-      glm::vec3 hp = ReadVec();
+    for (const gm::AttackHit& h : m.hits) {
+      const int vid = h.vid, head = h.hitbox;
+      const glm::vec3 hp = h.hitpos;
       if (vid >= kSlots || head > 1 || !Finite(hp)) {
         host_.Drop(slot, "attack hit out of range");
         return;
@@ -710,7 +764,7 @@ void Match::OnAttack(int slot, int len, double now) {
       hits.push_back({vid, isHead ? 1 : 0, static_cast<int>(std::lround(dmg * (isHead ? kHeadFactor : 1.0f)))});
     }
   }
-  ToAll(wire::GsAttack(slot, shown), slot);
+  ToAll(wire::Encode(gm::RecvAttack{slot, shown}), slot);
   for (auto [vid, head, amount] : hits) Damage(slot, vid, amount, head, wid, now);
 }
 
@@ -728,24 +782,24 @@ void Match::OnSpecial(int slot, double now) {
     case 0: {  // assault: the reserve of the primary weapon refilled
       const int wid = s.prof.loadouts[static_cast<size_t>(s.cls)].weapons[0];
       const int ammo = std::min(255, rules::Ammo(wid, s.prof.upgrades[static_cast<size_t>(wid * 3)]));
-      To(slot, wire::GsSpecial(slot, 0, ammo, ammo));
+      To(slot, wire::Encode(gm::RecvSpecial{slot, 0, ammo, ammo}));
       break;
     }
     case 1:  // scout: the enemies are shown to the scout's team
-      ToTeam(s.team, wire::GsSpecial(slot, 1, 0, 0));
+      ToTeam(s.team, wire::Encode(gm::RecvSpecial{slot, 1, 0, 0}));
       break;
     case 2: {  // heavy: health and armour restored, armour raised by 50
       s.health = s.maxHealth;
       s.armor = std::min(255, s.maxArmor + 50);
-      To(slot, wire::GsSpecial(slot, 2, 50, 0));
-      ToAll(wire::GsHealth(slot, s.health, s.armor));
+      To(slot, wire::Encode(gm::RecvSpecial{slot, 2, 50, 0}));
+      ToAll(wire::Encode(gm::RecvHealth{slot, s.health, s.armor}));
       break;
     }
     default:  // the sniper has no class skill
-      To(slot, wire::GsSpecial(slot, kind, 0, 0));
+      To(slot, wire::Encode(gm::RecvSpecial{slot, kind, 0, 0}));
       break;
   }
-  ToAll(wire::GsEffect(slot, kind), slot);
+  ToAll(wire::Encode(gm::RecvEffect{slot, kind}), slot);
 }
 
 int32_t Match::Throw(int slot, int kind, int wid, const glm::vec3& pos, const glm::vec3& force, float ry, double now) {
@@ -773,15 +827,14 @@ int32_t Match::Throw(int slot, int kind, int wid, const glm::vec3& pos, const gl
     default: break;
   }
   entities_.push_back(e);
-  ToAll(wire::GsSpecialDrop(slot, e.uid, kind, pos, force, ry));
+  ToAll(wire::Encode(gm::RecvSpecialDrop{slot, e.uid, kind, pos.x, pos.y, pos.z, force.x, force.y, force.z, ry}));
   return e.uid;
 }
 
-void Match::OnSpecialDrop(int slot, double now) {
+void Match::OnSpecialDrop(int slot, const gm::SendSpecialDrop& m, double now) {
   Seat_& s = *seats_[static_cast<size_t>(slot)];
-  glm::vec3 pos = ReadVec();
-  glm::vec3 force = ReadVec();
-  float ry = NET::READ_FLOAT();
+  const glm::vec3 pos = m.pos, force = m.force;
+  const float ry = m.ry;
   if (!Finite(pos) || !Finite(force) || !std::isfinite(ry)) {
     host_.Drop(slot, "throw not a number");
     return;
@@ -806,9 +859,9 @@ void Match::OnSpecialDrop(int slot, double now) {
   Throw(slot, kind, wid, pos, force, ry, now);
 }
 
-void Match::OnEntPos(int slot, double now) {
-  const int32_t uid = NET::READ_LONG();
-  glm::vec3 pos = ReadVec();
+void Match::OnEntPos(int slot, const gm::SendEntPos& m, double now) {
+  const int32_t uid = m.uid;
+  const glm::vec3 pos = m.pos;
   if (!Finite(pos)) {
     host_.Drop(slot, "object position not a number");
     return;
@@ -830,10 +883,9 @@ void Match::OnEntPos(int slot, double now) {
   if (it->kind == 3) it->fuseAt = std::min(it->fuseAt, now + 0.5);  // the charge sticks, then goes off
 }
 
-void Match::OnEntDamage(int slot, double now) {
-  (void)NET::READ_BYTE();
-  const int32_t uid = NET::READ_LONG();
-  glm::vec3 hit = ReadVec();
+void Match::OnEntDamage(int slot, const gm::SendEntDamage& m, double now) {
+  const int32_t uid = m.uid;  // m.id is always 0
+  const glm::vec3 hit = m.pos;
   if (!Finite(hit)) {
     host_.Drop(slot, "object hit not a number");
     return;
@@ -855,19 +907,19 @@ void Match::OnEntDamage(int slot, double now) {
   if (it->kind == 4) {
     it->hp -= rules::Damage(wid, s.prof.upgrades[static_cast<size_t>(wid * 3 + 2)]);
     const int pct = std::clamp(it->hp * 100 / std::max(1, it->maxhp), 0, 100);
-    ToAll(wire::GsEntHealth(it->uid, pct));
+    ToAll(wire::Encode(gm::RecvEntHealth{it->uid, pct}));
     if (it->hp <= 0) {
       it->dead = true;
-      ToAll(wire::GsDetonate(it->uid, it->pos));
+      ToAll(wire::Encode(gm::RecvDetonate{it->uid, it->pos.x, it->pos.y, it->pos.z}));
     }
   } else if (it->kind == 1 && it->team != s.team) {
     Detonate(*it, it->pos, now);  // an enemy mine shot goes off
   }
 }
 
-void Match::OnEntAttack(int slot, double now) {
-  const int32_t uid = NET::READ_LONG();
-  const int vid = NET::READ_BYTE();
+void Match::OnEntAttack(int slot, const gm::SendEntAttack& m, double now) {
+  const int32_t uid = m.uid;
+  const int vid = m.id;
   if (vid >= kSlots) {
     host_.Drop(slot, "object victim out of range");
     return;
@@ -889,8 +941,8 @@ void Match::OnEntAttack(int slot, double now) {
          it->wid, now);
 }
 
-void Match::OnChangeWeapon(int slot) {
-  const int val = NET::READ_BYTE();
+void Match::OnChangeWeapon(int slot, const gm::SendChangeWeapon& m) {
+  const int val = m.val;
   if (val > 3) {
     host_.Drop(slot, "weapon slot out of range");
     return;
@@ -901,19 +953,14 @@ void Match::OnChangeWeapon(int slot) {
     return;
   }
   s.wslot = val;
-  ToAll(wire::GsChangeWeapon(slot, val), slot);
+  ToAll(wire::Encode(gm::RecvChangeWeapon{slot, val}), slot);
 }
 
-void Match::OnChat(int slot, double now) {
-  const int len = NET::readlen;
-  if (len < 6) {
-    host_.Drop(slot, "wrong length of a chat line");
-    return;
-  }
-  const int team = NET::READ_BYTE();
-  std::string msg = NET::READ_STRING();
-  if (team > 1 || NET::READ_POS() != len) {
-    host_.Drop(slot, "malformed chat line");
+void Match::OnChat(int slot, const gm::SendChat& m, double now) {
+  const int team = m.teamchat;
+  std::string msg = m.msg;
+  if (team > 1) {
+    host_.Drop(slot, "chat channel out of range");
     return;
   }
   Seat_& s = *seats_[static_cast<size_t>(slot)];
@@ -931,12 +978,12 @@ void Match::OnChat(int slot, double now) {
   while (!msg.empty() && (static_cast<unsigned char>(msg.back()) & 0xC0) == 0x80) msg.pop_back();  // no cut character
   if (!msg.empty() && static_cast<unsigned char>(msg.back()) >= 0xC0) msg.pop_back();
   if (msg.empty()) return;
-  if (team == 1) ToTeam(s.team, wire::GsChat(slot, 1, msg));
-  else ToAll(wire::GsChat(slot, 0, msg));
+  if (team == 1) ToTeam(s.team, wire::Encode(gm::RecvChat{slot, 1, msg}));
+  else ToAll(wire::Encode(gm::RecvChat{slot, 0, msg}));
 }
 
-void Match::OnChangeClass(int slot, double now) {
-  const int cls = NET::READ_BYTE();
+void Match::OnChangeClass(int slot, const gm::SendChangeClass& m, double now) {
+  const int cls = m.i;
   if (cls > 3) {
     host_.Drop(slot, "class out of range");
     return;
@@ -951,20 +998,18 @@ void Match::OnChangeClass(int slot, double now) {
     Spawn(slot, now);
   } else if (!s.alive) {
     ApplyClass(slot);
-    ToAll(wire::GsPlayerUpdate(UpdateFields(slot)));
+    ToAll(wire::Encode(UpdateFields(slot)));
   }
 }
 
-void Match::OnBolt(int slot) {
-  (void)NET::READ_BYTE();
-  glm::vec3 p = ReadVec();
-  glm::vec3 rot = ReadVec();
+void Match::OnBolt(int slot, const gm::SendBolt& m) {
+  const glm::vec3 p = m.pos, rot = m.rot;  // m.id is always 0
   if (!Finite(p) || !Finite(rot)) {
     host_.Drop(slot, "bolt not a number");
     return;
   }
   if (!seats_[static_cast<size_t>(slot)]->alive || CurrentWeapon(slot) != 23) return;
-  ToAll(wire::GsBolt(p, rot), slot);
+  ToAll(wire::Encode(gm::RecvBolt{0, p.x, p.y, p.z, rot.x, rot.y, rot.z}), slot);
 }
 
 // --- throwables --------------------------------------------------------------------------------
@@ -972,7 +1017,7 @@ void Match::OnBolt(int slot) {
 void Match::Detonate(Entity& e, const glm::vec3& at, double now) {
   if (e.dead) return;
   e.dead = true;
-  ToAll(wire::GsDetonate(e.uid, at));
+  ToAll(wire::Encode(gm::RecvDetonate{e.uid, at.x, at.y, at.z}));
   if (e.kind == 2 || e.kind == 4) return;
   const float radius = e.kind == 1 ? 3.5f : e.kind == 3 ? 5.0f : 6.0f;
   const int owner = e.owner;
@@ -1009,13 +1054,13 @@ void Match::UpdateEntities(double now) {
         // Nobody reported where it lies: a simple throw arc down to the ground.
         const float t = static_cast<float>(e.fuseAt - e.born);
         at = e.pos + e.vel * t + glm::vec3(0, -4.9f * t * t, 0);
-        at.y = std::max(at.y, map_.ground);
+        at.y = std::max(at.y, map_.FloorBelow(at.x, at.z, e.pos.y).value_or(map_.ground));
         at = glm::clamp(at, map_.bounds.min, map_.bounds.max);
       }
       Detonate(e, at, now);
     } else if (e.kind == 4) {
       e.dead = true;
-      ToAll(wire::GsDetonate(e.uid, e.pos));
+      ToAll(wire::Encode(gm::RecvDetonate{e.uid, e.pos.x, e.pos.y, e.pos.z}));
     } else {
       e.dead = true;
     }
@@ -1070,7 +1115,7 @@ void Match::ThinkBot(int slot, double dt, double now) {
     float step = speed * static_cast<float>(dt);
     while (step > 0 && b.next < b.path.size()) {
       glm::vec3 w = b.path[b.next];
-      w.y = s.pos.y;
+      w.y = s.pos.y;  // along the ground; the floor below sets the height
       const float d = glm::distance(w, s.pos);
       if (d <= step) {
         s.pos = w;
@@ -1081,6 +1126,7 @@ void Match::ThinkBot(int slot, double dt, double now) {
         s.ry = YawTo(s.pos, w);
         step = 0;
       }
+      s.pos.y = map_.FloorBelow(s.pos.x, s.pos.z, s.pos.y).value_or(s.pos.y);
     }
     s.mask = 4;  // moving forward
   }
@@ -1109,12 +1155,12 @@ void Match::ThinkBot(int slot, double dt, double now) {
   b.nextShot = now + std::max(0.12, static_cast<double>(rules::FireInterval(wid))) * (1.2 + u(rng_) * 0.8);
   // Bots miss: less often up close, more often far away.
   const float chance = knife ? 0.6f : std::clamp(0.55f - dist * 0.01f, 0.15f, 0.55f);
-  std::vector<std::pair<int, int>> hit;
+  std::vector<gm::AttackPair> hit;
   if (u(rng_) < chance) hit.push_back({b.target, u(rng_) < 0.1f ? 1 : 0});
-  ToAll(wire::GsAttack(slot, hit));
+  ToAll(wire::Encode(gm::RecvAttack{slot, hit}));
   if (!hit.empty()) {
     const int dmg = rules::Damage(wid, 0);
-    Damage(slot, b.target, hit[0].second ? static_cast<int>(dmg * kHeadFactor) : dmg, hit[0].second, wid, now);
+    Damage(slot, b.target, hit[0].vbox ? static_cast<int>(dmg * kHeadFactor) : dmg, hit[0].vbox, wid, now);
   }
 }
 

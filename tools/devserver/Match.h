@@ -68,6 +68,9 @@ class Match {
 
   /// Seats a human on TEAM (-1: the smaller team); the slot, or -1 when the match is full or over.
   int Join(const Profile& p, int team, double now);
+  /// The human in SLOT came back on a new connection: it is told the match as it stands, its
+  /// own body included.
+  void Rejoin(int slot, double now);
   /// Frees SLOT (its client left or was dropped).
   void Leave(int slot, double now);
   /// One whole message (header included) from the client in SLOT.
@@ -78,6 +81,8 @@ class Match {
   void Reset();
 
   Phase phase() const { return phase_; }
+  /// Rounds are being played (between the first round's start and the result).
+  bool Running() const { return phase_ == Phase::Prep || phase_ == Phase::Live || phase_ == Phase::Break; }
   const MapInfo& map() const { return map_; }
   const MatchConfig& config() const { return cfg_; }
   int Humans() const;
@@ -109,12 +114,17 @@ class Match {
   void RemoveSeat(int slot, double now);
   void BalanceBots(double now);
   void Introduce(int slot);
+  /// The round's clock and the capture state, for a client that comes in mid-match.
+  void SendRoundState(int slot, double now);
+  /// The class skill's charge in percent (100: ready).
+  int UltimateCharge(int slot, double now) const;
+  void SendUltimates(double now);
 
   // Sending.
   void ToAll(const Bytes& m, int except = -1);
   void ToTeam(int team, const Bytes& m);
   void To(int slot, const Bytes& m);
-  std::array<int, 13> UpdateFields(int slot) const;
+  gamemsg::RecvPlayerUpdate UpdateFields(int slot) const;
 
   // Rounds.
   void StartMatch(double now);
@@ -133,17 +143,20 @@ class Match {
   void Regenerate(double dt, double now);
 
   // Client messages.
-  void OnPos(int slot, double now);
-  void OnAttack(int slot, int len, double now);
+  /// MSG as M, or none after telling the host to drop SLOT for sending something else.
+  template <class M>
+  std::optional<M> Read(int slot, std::span<const uint8_t> msg);
+  void OnPos(int slot, const gamemsg::SendPos& m, double now);
+  void OnAttack(int slot, const gamemsg::SendAttack& m, double now);
   void OnSpecial(int slot, double now);
-  void OnSpecialDrop(int slot, double now);
-  void OnEntPos(int slot, double now);
-  void OnEntDamage(int slot, double now);
-  void OnEntAttack(int slot, double now);
-  void OnChangeWeapon(int slot);
-  void OnChat(int slot, double now);
-  void OnChangeClass(int slot, double now);
-  void OnBolt(int slot);
+  void OnSpecialDrop(int slot, const gamemsg::SendSpecialDrop& m, double now);
+  void OnEntPos(int slot, const gamemsg::SendEntPos& m, double now);
+  void OnEntDamage(int slot, const gamemsg::SendEntDamage& m, double now);
+  void OnEntAttack(int slot, const gamemsg::SendEntAttack& m, double now);
+  void OnChangeWeapon(int slot, const gamemsg::SendChangeWeapon& m);
+  void OnChat(int slot, const gamemsg::SendChat& m, double now);
+  void OnChangeClass(int slot, const gamemsg::SendChangeClass& m, double now);
+  void OnBolt(int slot, const gamemsg::SendBolt& m);
   void Violation(int slot, std::string_view what);
 
   // Throwables.

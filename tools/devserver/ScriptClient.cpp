@@ -21,12 +21,6 @@ namespace {
 
 double Clock() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-Bytes Finish() {
-  NET::END_WRITE();
-  auto m = NET::Message();
-  return Bytes(m.begin(), m.end());
-}
-
 }  // namespace
 
 Client::~Client() { Close(); }
@@ -39,7 +33,7 @@ void Client::Close() {
 bool Client::Connect(int port, double timeout) {
   Close();
   eof_ = false;
-  in_.clear();
+  cut_.Reset();
   kept_.clear();
   const double until = Clock() + timeout;
   while (Clock() < until) {
@@ -74,22 +68,15 @@ bool Client::Pump(double timeout) {
   pollfd p{fd_, POLLIN, 0};
   int r = ::poll(&p, 1, static_cast<int>(timeout * 1000));
   if (r <= 0) return r == 0;
-  uint8_t buf[30000];
-  ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+  ssize_t n = ::recv(fd_, cut_.ReadTarget(), static_cast<size_t>(cut_.ReadSize()), 0);
   if (n <= 0) {
     eof_ = true;
     return false;
   }
-  in_.insert(in_.end(), buf, buf + n);
-  while (in_.size() > 3) {
-    const int len = NET::DecodeShort(in_, 2);
-    if (len < 4) {
-      eof_ = true;  // a broken stream: nothing more can be cut
-      return false;
-    }
-    if (in_.size() < static_cast<size_t>(len)) break;
-    kept_.emplace_back(in_.begin(), in_.begin() + len);
-    in_.erase(in_.begin(), in_.begin() + len);
+  auto keep = [this](const uint8_t* msg, int32_t len) { kept_.emplace_back(msg, msg + len); };
+  if (cut_.Feed(static_cast<int32_t>(n), keep) != StreamCutter::Result::Ok) {
+    eof_ = true;  // a broken stream: nothing more can be cut
+    return false;
   }
   return true;
 }
@@ -143,79 +130,21 @@ bool Client::Closed(double timeout) {
   return eof_;
 }
 
-void Read(const Bytes& msg) { NET::BEGIN_READ(msg, static_cast<int32_t>(msg.size()), 4); }
-
-Bytes MsAuthGoogle2(const std::string& p0, const std::string& p1) {
-  NET::BEGIN_WRITE(245, 202);
-  NET::WRITE_STRING(p0);
-  NET::WRITE_STRING(p1);
-  return Finish();
-}
-Bytes MsAuth(const std::string& uid, const std::string& ukey) {
-  NET::BEGIN_WRITE(245, 0);
-  NET::WRITE_STRING(uid);
-  NET::WRITE_STRING(ukey);
-  NET::WRITE_LONG(100);
-  NET::WRITE_BYTE(0);
-  return Finish();
-}
-Bytes MsEmpty(int id) {
-  NET::BEGIN_WRITE(245, id);
-  return Finish();
-}
-Bytes MsByte(int id, int value) {
-  NET::BEGIN_WRITE(245, id);
-  NET::WRITE_BYTE(value);
-  return Finish();
-}
-Bytes MsPlay(int status, int qid) {
-  NET::BEGIN_WRITE(245, 2);
-  NET::WRITE_BYTE(status);
-  NET::WRITE_BYTE(qid);
-  return Finish();
-}
-Bytes MsBuy(int c, int32_t iid, int m) {
-  NET::BEGIN_WRITE(245, 9);
-  NET::WRITE_BYTE(c);
-  NET::WRITE_LONG(iid);
-  NET::WRITE_BYTE(m);
-  return Finish();
-}
-Bytes MsString(int id, const std::string& s) {
-  NET::BEGIN_WRITE(245, id);
-  NET::WRITE_STRING(s);
-  return Finish();
-}
-
-Bytes GsAuth(int32_t gid, const std::string& key, const std::string& name, const std::string& invKey,
-             const std::string& upKey) {
-  NET::BEGIN_WRITE(245, 0);
-  NET::WRITE_LONG(gid);
-  NET::WRITE_STRING(key);
-  NET::WRITE_STRING(name);
-  NET::WRITE_BYTE(1);
-  NET::WRITE_BYTE(1);
-  for (int i = 0; i < 32 + 64; ++i) NET::WRITE_BYTE(0);
-  NET::WRITE_STRING(invKey);
-  for (int i = 0; i < 32 + 96; ++i) NET::WRITE_BYTE(0);
-  NET::WRITE_STRING(upKey);
+gamemsg::SendAuth GameAuth(int32_t gid, const std::string& key, const std::string& name, const std::string& invKey,
+                           const std::string& upKey) {
+  gamemsg::SendAuth a;
+  a.igid = gid;
+  a.key = key;
+  a.playername = name;
+  a.level = 1;
+  a.invkey = invKey;
+  a.upgkey = upKey;
   const int loadouts[4][4] = {{0, 4, 5, 17}, {1, 4, 5, 17}, {2, 4, 5, 17}, {3, 4, 5, 17}};
-  for (const auto& l : loadouts)
-    for (int w : l) NET::WRITE_BYTE(w);
-  for (int i = 0; i < 16; ++i) NET::WRITE_BYTE(255);
-  return Finish();
+  for (size_t l = 0; l < 4; ++l)
+    for (size_t s = 0; s < 4; ++s) a.setWeapons[l * 4 + s] = loadouts[l][s];
+  a.setSkins.fill(255);
+  return a;
 }
-Bytes GsPos(float x, float y, float z, float lx, float ly, int mask) {
-  NET::BEGIN_WRITE(245, 1);
-  NET::WRITE_FLOAT(x);
-  NET::WRITE_FLOAT(y);
-  NET::WRITE_FLOAT(z);
-  NET::WRITE_FLOAT(lx);
-  NET::WRITE_FLOAT(ly);
-  NET::WRITE_BYTE(mask);
-  return Finish();
-}
-Bytes GsByte(int id, int value) { return MsByte(id, value); }
 
 Server::~Server() { Stop(); }
 

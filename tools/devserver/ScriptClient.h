@@ -1,6 +1,7 @@
 // A scripted protocol client for tests and load runs: a blocking loopback TCP connection that
-// sends messages built with the codec and waits for the server's messages by id. Also starts
-// the devserver as a child process and reads the ports it bound.
+// sends the client's own message layouts and waits for the server's messages by id, cut from the
+// stream as the client cuts them. Also starts the devserver as a child process and reads the
+// ports it bound.
 #pragma once
 #include <mutex>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "game/net/StreamCutter.h"
 #include "tools/devserver/Wire.h"
 
 namespace devserver::script {
@@ -23,6 +25,11 @@ class Client {
   /// Connects to 127.0.0.1:PORT within TIMEOUT seconds.
   bool Connect(int port, double timeout = 2.0);
   bool Send(const Bytes& msg);
+  /// Sends message M in the client's layout.
+  template <class M>
+  bool Send(const M& m) {
+    return Send(wire::Encode(m));
+  }
   /// The next message with id ID, waiting up to TIMEOUT seconds; messages of other ids that
   /// arrive meanwhile are kept for later waits.
   std::optional<Bytes> Wait(int id, double timeout);
@@ -32,6 +39,20 @@ class Client {
   void Poll();
   /// The next kept message with id ID, without waiting.
   std::optional<Bytes> Take(int id);
+  /// The next message of type M (from the server), decoded; none after TIMEOUT seconds.
+  template <class M>
+  std::optional<M> WaitFor(double timeout) {
+    auto m = Wait(static_cast<int>(M::kId), timeout);
+    if (!m) return std::nullopt;
+    return DecodeMessage<M>(*m);
+  }
+  /// The next kept message of type M, decoded, without waiting.
+  template <class M>
+  std::optional<M> TakeAs() {
+    auto m = Take(static_cast<int>(M::kId));
+    if (!m) return std::nullopt;
+    return DecodeMessage<M>(*m);
+  }
   bool eof() const { return eof_; }
   /// True when the server has closed the connection (waits up to TIMEOUT seconds for it).
   bool Closed(double timeout);
@@ -43,27 +64,14 @@ class Client {
 
   int fd_ = -1;
   bool eof_ = false;
-  std::vector<uint8_t> in_;
+  StreamCutter cut_;
   std::vector<Bytes> kept_;
 };
 
-// Client-to-server messages of both protocols, as the game client builds them.
-Bytes MsAuthGoogle2(const std::string& p0, const std::string& p1);
-Bytes MsAuth(const std::string& uid, const std::string& ukey);
-Bytes MsEmpty(int id);
-Bytes MsByte(int id, int value);
-Bytes MsPlay(int status, int qid);
-Bytes MsBuy(int c, int32_t iid, int m);
-Bytes MsString(int id, const std::string& s);
-
-/// The game-server authentication with the account's keys and loadouts of starting weapons.
-Bytes GsAuth(int32_t gid, const std::string& key, const std::string& name, const std::string& invKey,
-             const std::string& upKey);
-Bytes GsPos(float x, float y, float z, float lx, float ly, int mask);
-Bytes GsByte(int id, int value);
-
-/// Field readers over one received message (the codec's reader, from the payload on).
-void Read(const Bytes& msg);
+/// The game-server authentication of account GID with its keys and the starting weapons in
+/// every loadout (skins none), as the client builds it.
+gamemsg::SendAuth GameAuth(int32_t gid, const std::string& key, const std::string& name, const std::string& invKey,
+                           const std::string& upKey);
 
 /// The devserver as a child process on free loopback ports.
 class Server {

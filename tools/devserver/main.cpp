@@ -13,7 +13,9 @@ int main(int argc, char** argv) {
   // The content build sits beside bin/ in the build folder.
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
-  o.contentDir = ec ? "build/content/data" : (exe.parent_path().parent_path() / "content" / "data").string();
+  const std::filesystem::path content = ec ? std::filesystem::path("build/content") : exe.parent_path().parent_path() / "content";
+  o.contentDir = (content / "data").string();
+  o.mapDir = (content / "maps").string();
   std::string maps;
   std::vector<int32_t> admins;
   int bots = 1;
@@ -23,8 +25,10 @@ int main(int argc, char** argv) {
   app.add_option("--game-port", o.gamePort, "first game-server TCP port (0: any free ports)")->capture_default_str();
   app.add_option("--game-servers", o.gameServers, "number of game servers on consecutive ports")->capture_default_str()->check(CLI::Range(1, 64));
   app.add_option("--content-port", o.contentPort, "content host HTTPS port (0: any free port)")->capture_default_str();
-  app.add_option("--content-http-port", o.contentHttpPort, "content host plain HTTP port (0: any free port)")->capture_default_str();
+  app.add_option("--content-http-port", o.contentHttpPort,
+                 "content host plain HTTP port (0: any free port; default 8080, or a free one with --content-port 0)");
   app.add_option("--content-dir", o.contentDir, "folder of the content build whose files are served")->capture_default_str();
+  app.add_option("--map-dir", o.mapDir, "folder of the map descriptions the game servers read")->capture_default_str();
   app.add_option("--data", o.dataDir, "folder of the account store and the certificate")->capture_default_str();
   app.add_option("--bots", bots, "1: bots fill empty places and queues; 0: humans only")->capture_default_str()->check(CLI::Range(0, 1));
   app.add_option("--seconds", o.seconds, "exit after S real seconds (0: run until stopped)")->capture_default_str();

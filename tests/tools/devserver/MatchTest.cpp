@@ -3,8 +3,12 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "game/net/NET.h"
 #include "tools/devserver/Match.h"
+#include "game/economy/EconomyData.h"
 #include "tools/devserver/Rules.h"
 
 using namespace devserver;
@@ -269,4 +273,104 @@ TEST(DevserverMatch, OneHumanAndBotsPlayAWholeMatch) {
   EXPECT_GE(wins[0] + wins[1], 2);
   EXPECT_GT(kills, 0) << "the bots never fought";
   EXPECT_TRUE(host.dropped.empty());
+}
+
+// Bots on the maps the content build describes: they walk the floors (ramps and platforms up to
+// raised capture zones included), fight and capture, and every match comes to a result.
+TEST(DevserverMatch, BotsPlayAWholeMatchOnEveryDescribedMap) {
+  const std::string dir = (std::filesystem::path(VOLTRANE_BIN_DIR).parent_path() / "content" / "maps").string();
+  for (const char* name : {"map2", "map3", "map4", "map5", "map6", "map7", "map8"}) {
+    SCOPED_TRACE(name);
+    std::string err;
+    auto map = MapInfo::Load(dir, name, &err);
+    ASSERT_TRUE(map) << err;
+    const Box capture = map->capture;
+    FakeHost host;
+    MatchConfig cfg;
+    cfg.prepSeconds = 2;
+    cfg.roundSeconds = 120;
+    cfg.seed = 11;
+    Match m(cfg, *map, host);
+    double now = 0;
+    const int me = m.Join(Human(5), 0, now);
+    m.Receive(me, Byte(26, 1), now);
+    bool captured = false, inZone = false;
+    for (int i = 0; i < 20 * 60 * 12 && !host.ended; ++i) {
+      m.Tick(now += 0.05);
+      if (m.CaptureProgress()[0] >= 100.0f || m.CaptureProgress()[1] >= 100.0f) captured = true;
+      for (int s = 0; s < kSlots; ++s) {
+        auto seat = m.Seat(s);
+        if (seat && seat->bot && seat->alive && capture.Contains(seat->pos + glm::vec3(0, 0.1f, 0))) inZone = true;
+      }
+    }
+    ASSERT_TRUE(host.ended) << "no result after 12 minutes";
+    int kills = 0;
+    for (const auto& [s, msg] : host.sent)
+      if (s == me && msg[1] == 6) ++kills;
+    EXPECT_TRUE(inZone) << "no bot ever stood in the capture zone";
+    EXPECT_TRUE(captured) << "no round was won by capture";
+    EXPECT_GT(kills, 0) << "the bots never fought";
+    EXPECT_TRUE(host.dropped.empty());
+  }
+}
+
+TEST_F(Duel, SkillChargeEmptiesOnUseAndClimbsBackToFull) {
+  auto charges = [&] {
+    std::vector<int> v;
+    for (const Bytes& msg : host.To(a, 20)) v.push_back(msg[4]);
+    return v;
+  };
+  ASSERT_FALSE(charges().empty());
+  EXPECT_EQ(charges().back(), 100) << "a fresh life starts with the skill ready";
+  host.sent.clear();
+  const Bytes skill = wire::Encode(gamemsg::SendSpecial{});
+  m->Receive(a, skill, now);
+  EXPECT_EQ(host.To(a, 10).size(), 1u) << "the skill was used";
+  const double cooldown = kSkillCooldownBase;  // no ultimate perk bought
+  Run(cooldown * 0.5);
+  std::vector<int> half = charges();
+  ASSERT_GE(half.size(), 2u);
+  EXPECT_EQ(half.front(), 0);
+  EXPECT_TRUE(std::is_sorted(half.begin(), half.end())) << "the charge only climbs";
+  EXPECT_NEAR(half.back(), 50, 3);
+  EXPECT_LE(half.size(), static_cast<size_t>(cooldown * 0.5 / 0.5 + 2)) << "at most twice a second";
+  Run(cooldown * 0.5 + 0.2);
+  EXPECT_EQ(charges().back(), 100);
+  // Used again too early: refused, and the charge stays where it is.
+  host.sent.clear();
+  m->Receive(a, skill, now);
+  m->Receive(a, skill, now);
+  EXPECT_EQ(host.To(a, 10).size(), 1u);
+}
+
+TEST(DevserverMatch, SpawnTellsThePlayerItsClassSpeed) {
+  FakeHost host;
+  MatchConfig cfg;
+  cfg.bots = false;
+  Match m(cfg, MapInfo::Fallback("map2"), host);
+  const int me = m.Join(Human(3), 0, 0.0);
+  m.Receive(me, Byte(26, 1), 0.0);  // scout
+  auto speeds = host.To(me, 11);
+  ASSERT_EQ(speeds.size(), 1u);
+  EXPECT_EQ(speeds[0][4], me);
+  EXPECT_EQ(speeds[0][5], rules::ClassSpeed(1));
+  EXPECT_NE(rules::ClassSpeed(1), 100);
+}
+
+TEST_F(Duel, ARejoiningClientHearsTheMatchAndItsOwnBody) {
+  host.sent.clear();
+  m->Rejoin(a, now);
+  ASSERT_FALSE(host.sent.empty());
+  EXPECT_EQ(host.sent.front().first, a);
+  EXPECT_EQ(host.sent.front().second[1], 0) << "the authentication reply comes first";
+  bool ownSpawn = false, otherInfo = false;
+  for (const Bytes& msg : host.To(a, 7)) ownSpawn |= msg[4] == a;
+  for (const Bytes& msg : host.To(a, 2)) otherInfo |= msg[4] == b;
+  EXPECT_TRUE(ownSpawn);
+  EXPECT_TRUE(otherInfo);
+  EXPECT_FALSE(host.To(a, 15).empty()) << "the round clock";
+  EXPECT_EQ(m->Humans(), 2);
+  // Its seat is unchanged: still alive, same team, same score.
+  EXPECT_TRUE(m->Seat(a)->alive);
+  EXPECT_EQ(m->Seat(a)->team, 0);
 }

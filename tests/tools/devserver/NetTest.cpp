@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "game/net/NET.h"
 #include "tools/devserver/ScriptClient.h"
 
 using namespace devserver;
 using script::Client;
+namespace gm = gamemsg;
+namespace mm = mastermsg;
 
 namespace {
 
@@ -26,39 +27,30 @@ struct Session {
 // Signs TOKEN in over the master protocol, checking every step of the sequence.
 void SignIn(int port, const std::string& token, Session& s) {
   ASSERT_TRUE(s.c.Connect(port));
-  ASSERT_TRUE(s.c.Send(script::MsAuthGoogle2(token, "")));
-  auto g = s.c.Wait(200, 5);
+  ASSERT_TRUE(s.c.Send(mm::SendAuthGoogle2{token, ""}));
+  auto g = s.c.WaitFor<mm::RecvAuthGoogle>(5);
   ASSERT_TRUE(g) << "no sign-in reply";
-  script::Read(*g);
-  std::string uid = NET::READ_STRING(), ukey = NET::READ_STRING();
-  ASSERT_FALSE(uid.empty());
-  ASSERT_FALSE(ukey.empty());
-  ASSERT_TRUE(s.c.Send(script::MsAuth(uid, ukey)));
-  auto a = s.c.Wait(0, 5);
+  ASSERT_FALSE(g->uid.empty());
+  ASSERT_FALSE(g->ukey.empty());
+  ASSERT_TRUE(s.c.Send(mm::SendAuth{g->uid, g->ukey, 100, 0}));
+  auto a = s.c.WaitFor<mm::RecvAuth>(5);
   ASSERT_TRUE(a) << "no authentication reply";
-  script::Read(*a);
-  (void)NET::READ_BYTE();
-  s.gid = NET::READ_LONG();
-  s.key = NET::READ_STRING();
-  s.name = NET::READ_STRING();
+  s.gid = a->gid;
+  s.key = a->key;
+  s.name = a->name;
   EXPECT_GT(s.gid, 0);
-  auto money = s.c.Wait(7, 5);
+  auto money = s.c.WaitFor<mm::RecvMoney>(5);
   ASSERT_TRUE(money);
-  script::Read(*money);
-  s.crystals = NET::READ_LONG();
-  s.coins = NET::READ_LONG();
-  auto inv = s.c.Wait(11, 5);
+  s.crystals = money->crystal;
+  s.coins = money->coin;
+  auto inv = s.c.WaitFor<mm::RecvInv>(5);
   ASSERT_TRUE(inv);
-  script::Read(*inv);
-  for (int i = 0; i < 96; ++i) (void)NET::READ_BYTE();
-  s.invKey = NET::READ_STRING();
-  auto up = s.c.Wait(15, 5);
+  s.invKey = inv->key;
+  auto up = s.c.WaitFor<mm::RecvUpgrades>(5);
   ASSERT_TRUE(up);
-  script::Read(*up);
-  for (int i = 0; i < 128; ++i) (void)NET::READ_BYTE();
-  s.upKey = NET::READ_STRING();
+  s.upKey = up->key;
   ASSERT_TRUE(s.c.Wait(1, 5)) << "no status";
-  ASSERT_TRUE(s.c.Send(script::MsEmpty(8)));
+  ASSERT_TRUE(s.c.Send(mm::SendStats{}));
   auto st = s.c.Wait(8, 5);
   ASSERT_TRUE(st) << "no statistics";
   EXPECT_EQ(st->size(), 4u + 32u);
@@ -91,92 +83,82 @@ TEST_F(Devserver, SignInProfileListPurchasesNamesRatingAndRcon) {
   // A wrong account key gets no answer.
   Client bad;
   ASSERT_TRUE(bad.Connect(server.master));
-  bad.Send(script::MsAuth("0123456789abcdef", "not-the-key"));
+  bad.Send(mm::SendAuth{"0123456789abcdef", "not-the-key", 100, 0});
   EXPECT_FALSE(bad.Wait(0, 0.5));
 
   // The server list: both game servers with their loopback ports, players and maps.
-  s.c.Send(script::MsByte(13, 0));
-  auto list = s.c.Wait(13, 5);
-  ASSERT_TRUE(list);
-  script::Read(*list);
-  EXPECT_EQ(NET::READ_BYTE(), 1);
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(NET::READ_BYTE(), i);
-    EXPECT_EQ(NET::READ_LONG(), 0x0100007F);
-    const int port = NET::READ_SHORT();
-    EXPECT_EQ(((port & 0xFF) << 8) | (port >> 8), server.games[static_cast<size_t>(i)]);
-    EXPECT_EQ(NET::READ_BYTE(), 0);
-    EXPECT_EQ(NET::READ_STRING(), i == 0 ? "map3" : "map6");
+  s.c.Send(mm::SendList{0});
+  auto raw = s.c.Wait(13, 5);
+  ASSERT_TRUE(raw);
+  // The first row on the wire: index 0, then 127.0.0.1 as four bytes and the port big-endian.
+  ASSERT_GE(raw->size(), 12u);
+  EXPECT_EQ(std::vector<uint8_t>(raw->begin() + 5, raw->begin() + 10), (std::vector<uint8_t>{0, 127, 0, 0, 1}));
+  EXPECT_EQ((*raw)[10] << 8 | (*raw)[11], server.games[0]);
+  auto list = DecodeMessage<mm::RecvList>(*raw);
+  EXPECT_EQ(list.clear, 1);
+  ASSERT_EQ(list.rows.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(list.rows[i], (mm::ListRow{static_cast<int>(i), "127.0.0.1", server.games[i], 0, i == 0 ? "map3" : "map6"}));
   }
-  EXPECT_FALSE(NET::READ_ERROR());
 
   // A purchase accepted: the first HEALTH level of class 0 for 1000 coins.
-  s.c.Send(script::MsBuy(200, 0, 0));
-  auto money = s.c.Wait(7, 5);
+  s.c.Send(mm::SendBuy{200, 0, 0});
+  auto money = s.c.WaitFor<mm::RecvMoney>(5);
   ASSERT_TRUE(money);
-  script::Read(*money);
-  EXPECT_EQ(NET::READ_LONG(), s.crystals);
-  EXPECT_EQ(NET::READ_LONG(), s.coins - 1000);
-  auto up = s.c.Wait(15, 5);
+  EXPECT_EQ(money->crystal, s.crystals);
+  EXPECT_EQ(money->coin, s.coins - 1000);
+  auto up = s.c.WaitFor<mm::RecvUpgrades>(5);
   ASSERT_TRUE(up);
-  EXPECT_EQ((*up)[4], 1);
+  EXPECT_EQ(up->perks[0], 1);
   // A purchase refused (a level 12 weapon with coins at level 1): no answer, nothing changed.
-  s.c.Send(script::MsBuy(0, 27, 0));
+  s.c.Send(mm::SendBuy{0, 27, 0});
   EXPECT_FALSE(s.c.Wait(7, 0.5));
-  s.c.Send(script::MsEmpty(7));  // reload: the money as it is
-  money = s.c.Wait(7, 5);
+  s.c.Send(mm::SendReload{});  // the money as it is
+  money = s.c.WaitFor<mm::RecvMoney>(5);
   ASSERT_TRUE(money);
-  script::Read(*money);
-  (void)NET::READ_LONG();
-  EXPECT_EQ(NET::READ_LONG(), s.coins - 1000);
-  auto inv = s.c.Wait(11, 5);
+  EXPECT_EQ(money->coin, s.coins - 1000);
+  auto inv = s.c.WaitFor<mm::RecvInv>(5);
   ASSERT_TRUE(inv);
-  EXPECT_EQ((*inv)[4 + 27], 0);
+  EXPECT_EQ(inv->weapons[27], 0);
 
   // Names: too short, then accepted, then taken by a second account.
-  s.c.Send(script::MsString(12, "ab"));
-  auto n = s.c.Wait(12, 5);
+  s.c.Send(mm::SendName{"ab"});
+  auto n = s.c.WaitFor<mm::RecvName>(5);
   ASSERT_TRUE(n);
-  script::Read(*n);
-  EXPECT_EQ(NET::READ_STRING(), s.name);
-  EXPECT_EQ(NET::READ_BYTE(), 1);
-  s.c.Send(script::MsString(12, "Tester One"));
-  n = s.c.Wait(12, 5);
+  EXPECT_EQ(n->name, s.name);
+  EXPECT_EQ(n->error, 1);
+  s.c.Send(mm::SendName{"Tester One"});
+  n = s.c.WaitFor<mm::RecvName>(5);
   ASSERT_TRUE(n);
-  script::Read(*n);
-  EXPECT_EQ(NET::READ_STRING(), "Tester One");
-  EXPECT_EQ(NET::READ_BYTE(), 0);
+  EXPECT_EQ(n->name, "Tester One");
+  EXPECT_EQ(n->error, 0);
   Session t;
   SignIn(server.master, "player-two-token", t);
-  t.c.Send(script::MsString(12, "TESTER ONE"));
-  n = t.c.Wait(12, 5);
+  t.c.Send(mm::SendName{"TESTER ONE"});
+  n = t.c.WaitFor<mm::RecvName>(5);
   ASSERT_TRUE(n);
-  script::Read(*n);
-  EXPECT_EQ(NET::READ_STRING(), t.name);
-  EXPECT_EQ(NET::READ_BYTE(), 3);
+  EXPECT_EQ(n->name, t.name);
+  EXPECT_EQ(n->error, 3);
 
   // Rating: nobody has played yet, so the page is empty and the player not rated.
-  s.c.Send(script::MsByte(14, 0));
-  auto rank = s.c.Wait(14, 5);
+  s.c.Send(mm::SendRank{0});
+  auto rank = s.c.WaitFor<mm::RecvRank>(5);
   ASSERT_TRUE(rank);
-  script::Read(*rank);
-  EXPECT_EQ(NET::READ_SHORT(), 9999);
-  EXPECT_EQ(NET::READ_BYTE(), 0);
+  EXPECT_EQ(rank->position, 9999);
+  EXPECT_EQ(rank->percent, 0);
+  EXPECT_TRUE(rank->rows.empty());
 
   // Rcon for the admin account, refused for the other one.
-  s.c.Send(script::MsString(111, "money 5000"));
-  auto r = s.c.Wait(111, 5);
+  s.c.Send(mm::SendRcon{"money 5000"});
+  auto r = s.c.WaitFor<mm::RecvRcon>(5);
   ASSERT_TRUE(r);
-  money = s.c.Wait(7, 5);
+  money = s.c.WaitFor<mm::RecvMoney>(5);
   ASSERT_TRUE(money);
-  script::Read(*money);
-  (void)NET::READ_LONG();
-  EXPECT_EQ(NET::READ_LONG(), s.coins - 1000 + 5000);
-  t.c.Send(script::MsString(111, "money 5000"));
-  r = t.c.Wait(111, 5);
+  EXPECT_EQ(money->coin, s.coins - 1000 + 5000);
+  t.c.Send(mm::SendRcon{"money 5000"});
+  r = t.c.WaitFor<mm::RecvRcon>(5);
   ASSERT_TRUE(r);
-  script::Read(*r);
-  EXPECT_EQ(NET::READ_STRING(), "rcon: not allowed");
+  EXPECT_EQ(r->text, "rcon: not allowed");
   EXPECT_FALSE(t.c.Wait(7, 0.3));
 }
 
@@ -185,80 +167,79 @@ TEST_F(Devserver, QueueLobbyPlayAndAMatchWithPositionRelay) {
   Session a, b;
   SignIn(server.master, "queue-a", a);
   SignIn(server.master, "queue-b", b);
-  a.c.Send(script::MsPlay(1, 2));
-  auto mm = a.c.Wait(3, 5);
-  ASSERT_TRUE(mm);
-  EXPECT_EQ((*mm)[4], 2);
-  EXPECT_EQ((*mm)[5], 1);
-  b.c.Send(script::MsPlay(1, 2));
+  a.c.Send(mm::SendPlay{1, 2});
+  auto status = a.c.WaitFor<mm::RecvMmStatus>(5);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->qid, 2);
+  EXPECT_EQ(status->count, 1);
+  b.c.Send(mm::SendPlay{1, 2});
   int port = 0;
   std::array<int, 2> team{};
   Session* both[2] = {&a, &b};
   for (int i = 0; i < 2; ++i) {
-    auto play = both[i]->c.Wait(2, 5);
+    auto play = both[i]->c.WaitFor<mm::RecvPlay>(5);
     ASSERT_TRUE(play) << "no play message";
-    script::Read(*play);
-    (void)NET::READ_LONG();
-    const int p = NET::READ_SHORT();
-    port = ((p & 0xFF) << 8) | (p >> 8);
-    team[static_cast<size_t>(i)] = NET::READ_BYTE();
-    auto lobby = both[i]->c.Wait(4, 5);
+    port = play->port;
+    team[static_cast<size_t>(i)] = play->team;
+    auto lobby = both[i]->c.WaitFor<mm::RecvLobbyPlayer>(5);
     ASSERT_TRUE(lobby);
-    EXPECT_EQ((*lobby)[4], 2);  // two members, no bots
+    EXPECT_EQ(lobby->rows.size(), 2u);  // two members, no bots
   }
   EXPECT_NE(team[0], team[1]);
   EXPECT_TRUE(port == server.games[0] || port == server.games[1]);
   // Lobby chat reaches both members.
-  a.c.Send(script::MsString(6, "hello <b>lobby</b>"));
-  auto chat = b.c.Wait(6, 5);
+  a.c.Send(mm::SendChat{"hello <b>lobby</b>"});
+  auto chat = b.c.WaitFor<mm::RecvChat>(5);
   ASSERT_TRUE(chat);
-  script::Read(*chat);
-  EXPECT_EQ(NET::READ_LONG(), a.gid);
-  EXPECT_EQ(NET::READ_STRING(), "hello blobby/b");
+  EXPECT_EQ(chat->gid, a.gid);
+  EXPECT_EQ(chat->msg, "hello blobby/b");
 
   Client ga, gb;
   ASSERT_TRUE(ga.Connect(port));
   ASSERT_TRUE(gb.Connect(port));
-  ga.Send(script::GsAuth(a.gid, a.key, a.name, a.invKey, a.upKey));
-  auto auth = ga.Wait(0, 5);
+  ga.Send(script::GameAuth(a.gid, a.key, a.name, a.invKey, a.upKey));
+  auto auth = ga.WaitFor<gm::RecvAuth>(5);
   ASSERT_TRUE(auth) << "game server did not accept the authentication";
-  const int slotA = (*auth)[4];
-  EXPECT_EQ((*auth)[5], 0);
-  script::Read(*auth);
-  (void)NET::READ_BYTE();
-  (void)NET::READ_BYTE();
-  EXPECT_EQ(NET::READ_STRING(), "map2");
-  gb.Send(script::GsAuth(b.gid, b.key, b.name, b.invKey, b.upKey));
-  auto authB = gb.Wait(0, 5);
+  const int slotA = auth->localID;
+  EXPECT_EQ(auth->gamemode, 0);
+  EXPECT_EQ(auth->mapname, "map2");
+  gb.Send(script::GameAuth(b.gid, b.key, b.name, b.invKey, b.upKey));
+  auto authB = gb.WaitFor<gm::RecvAuth>(5);
   ASSERT_TRUE(authB);
-  const int slotB = (*authB)[4];
+  const int slotB = authB->localID;
   // Each is introduced to the other.
   bool seen = false;
   for (int i = 0; i < 4 && !seen; ++i) {
-    auto info = ga.Wait(2, 5);
+    auto info = ga.WaitFor<gm::RecvPlayerInfo>(5);
     ASSERT_TRUE(info);
-    seen = (*info)[4] == slotB;
+    seen = info->id == slotB;
   }
   EXPECT_TRUE(seen);
-  // Class chosen: the spawn of the own slot.
-  ga.Send(script::GsByte(26, 0));
-  gb.Send(script::GsByte(26, 1));
-  bool spawned = false;
-  for (int i = 0; i < 6 && !spawned; ++i) {
-    auto sp = ga.Wait(7, 5);
+  // Class chosen: the spawn of the own slot, then the class's run speed and the skill's charge.
+  ga.Send(gm::SendChangeClass{0});
+  gb.Send(gm::SendChangeClass{1});
+  std::optional<gm::RecvSpawn> spawn;
+  for (int i = 0; i < 6 && !spawn; ++i) {
+    auto sp = ga.WaitFor<gm::RecvSpawn>(5);
     ASSERT_TRUE(sp);
-    spawned = (*sp)[4] == slotA;
+    if (sp->id == slotA) spawn = sp;
   }
-  ASSERT_TRUE(spawned);
-  // A position of A reaches B with A's slot.
+  ASSERT_TRUE(spawn);
+  auto speed = ga.WaitFor<gm::RecvSetSpeed>(5);
+  ASSERT_TRUE(speed);
+  EXPECT_EQ(speed->id, slotA);
+  EXPECT_EQ(speed->speed, 100);  // assault
+  auto charge = ga.WaitFor<gm::RecvUltimate>(5);
+  ASSERT_TRUE(charge);
+  EXPECT_EQ(charge->val, 100);
+  // A position of A reaches B with A's slot, a step from its spawn point.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ga.Send(script::GsPos(-8.5f, 0.0f, -18.5f, 10.0f, 20.0f, 4));
+  ga.Send(gm::SendPos{spawn->x + 0.5f, spawn->y, spawn->z, 10.0f, 20.0f, 4});
   bool relayed = false;
   for (int i = 0; i < 20 && !relayed; ++i) {
-    auto pos = gb.Wait(1, 3);
+    auto pos = gb.WaitFor<gm::RecvPos>(3);
     ASSERT_TRUE(pos) << "no position relayed";
-    script::Read(*pos);
-    relayed = NET::READ_BYTE() == slotA && NET::READ_FLOAT() == -8.5f;
+    relayed = pos->id == slotA && pos->x == spawn->x + 0.5f;
   }
   EXPECT_TRUE(relayed);
 }
@@ -271,33 +252,87 @@ TEST_F(Devserver, HostileClientsAreClosedAndOthersPlayOn) {
   // a forged game key.
   Client x;
   ASSERT_TRUE(x.Connect(server.games[0]));
-  x.Send(script::GsPos(0, 0, 0, 0, 0, 0));
+  x.Send(gm::SendPos{0, 0, 0, 0, 0, 0});
   EXPECT_TRUE(x.Closed(3));
   ASSERT_TRUE(x.Connect(server.games[0]));
   x.Send({245, 0, 2, 0, 1, 2, 3, 4});
   EXPECT_TRUE(x.Closed(3));
   ASSERT_TRUE(x.Connect(server.games[0]));
-  x.Send(script::GsAuth(s.gid, "forged", s.name, s.invKey, s.upKey));
+  x.Send(script::GameAuth(s.gid, "forged", s.name, s.invKey, s.upKey));
   EXPECT_TRUE(x.Closed(3));
   // Master: garbage after sign-in.
   Client y;
   ASSERT_TRUE(y.Connect(server.master));
   y.Send({245, 9, 3, 0});
   EXPECT_TRUE(y.Closed(3));
+  // Master, signed in: a message that is not exactly its layout (a byte too many, a name without
+  // its terminator, a play request for queue 7) closes the client.
+  const std::vector<Bytes> malformed = {{245, 8, 5, 0, 7}, {245, 12, 6, 0, 'a', 'b'}, wire::Encode(mm::SendPlay{1, 7})};
+  for (size_t i = 0; i < malformed.size(); ++i) {
+    Session z;
+    SignIn(server.master, "intruder-" + std::to_string(i), z);
+    z.c.Send(malformed[i]);
+    EXPECT_TRUE(z.c.Closed(3)) << "message " << i;
+  }
   // The honest player still gets in and plays with the bots.
   Client g;
   ASSERT_TRUE(g.Connect(server.games[0]));
-  g.Send(script::GsAuth(s.gid, s.key, s.name, s.invKey, s.upKey));
+  g.Send(script::GameAuth(s.gid, s.key, s.name, s.invKey, s.upKey));
   ASSERT_TRUE(g.Wait(0, 5)) << server.Log();
-  g.Send(script::GsByte(26, 2));
+  g.Send(gm::SendChangeClass{2});
   ASSERT_TRUE(g.Wait(7, 5));
   // Inside the match a wrong-length message closes the client.
   g.Send({245, 26, 6, 0, 1, 1});
   EXPECT_TRUE(g.Closed(3));
-  s.c.Send(script::MsEmpty(8));
+  s.c.Send(mm::SendStats{});
   EXPECT_TRUE(s.c.Wait(8, 5)) << "the master stopped answering";
   const std::string log = server.Log();
   EXPECT_NE(log.find("wrong game key"), std::string::npos);
+  EXPECT_NE(log.find("malformed send_stats"), std::string::npos);
+  EXPECT_NE(log.find("malformed send_name"), std::string::npos);
   EXPECT_EQ(log.find("survivor"), std::string::npos) << "a sign-in token was written to the log";
   EXPECT_EQ(log.find(s.key), std::string::npos) << "a game key was written to the log";
+}
+
+TEST_F(Devserver, AnAccountSigningInAgainIsSentBackToItsMatch) {
+  Start({"--maps", "map2", "--prep-seconds", "1"});
+  Session first;
+  SignIn(server.master, "comes-back", first);
+  EXPECT_FALSE(first.c.Wait(static_cast<int>(mm::In::reconnect), 0.3)) << "not in a match yet";
+  Client game;
+  ASSERT_TRUE(game.Connect(server.games[0]));
+  game.Send(script::GameAuth(first.gid, first.key, first.name, first.invKey, first.upKey));
+  auto auth = game.WaitFor<gm::RecvAuth>(5);
+  ASSERT_TRUE(auth);
+  game.Send(gm::SendChangeClass{3});
+  ASSERT_TRUE(game.WaitFor<gm::RecvSpawn>(5));
+
+  // The same account signs in from another client: the old master session goes, and the new
+  // one is told where its match is.
+  Session again;
+  SignIn(server.master, "comes-back", again);
+  EXPECT_EQ(again.gid, first.gid);
+  EXPECT_TRUE(first.c.Closed(3));
+  auto back = again.c.WaitFor<mm::RecvReconnect>(5);
+  ASSERT_TRUE(back) << server.Log();
+  EXPECT_EQ(back->ip, "127.0.0.1");
+  EXPECT_EQ(back->port, server.games[0]);
+  EXPECT_EQ(back->team, 0);
+
+  // The new client takes the seat over, body and all; the old game connection is closed.
+  Client game2;
+  ASSERT_TRUE(game2.Connect(server.games[0]));
+  game2.Send(script::GameAuth(again.gid, again.key, again.name, again.invKey, again.upKey));
+  auto auth2 = game2.WaitFor<gm::RecvAuth>(5);
+  ASSERT_TRUE(auth2) << server.Log();
+  EXPECT_EQ(auth2->localID, auth->localID);
+  bool ownBody = false;
+  for (int i = 0; i < 12 && !ownBody; ++i) {
+    auto sp = game2.WaitFor<gm::RecvSpawn>(5);
+    ASSERT_TRUE(sp);
+    ownBody = sp->id == auth->localID;
+  }
+  EXPECT_TRUE(ownBody);
+  EXPECT_TRUE(game.Closed(3));
+  EXPECT_NE(server.Log().find("rejoins slot"), std::string::npos);
 }
