@@ -18,6 +18,7 @@ constexpr size_t kMaxToken = 8192;  // bytes of a sign-in token, both parts toge
 constexpr size_t kChatMax = 128;
 constexpr double kChatWindow = 5.0;
 constexpr int kChatLines = 5;
+constexpr size_t kMaxEarly = 16;  // requests kept while a sign-in is on its way
 
 std::string HexBytes(std::span<const uint8_t> b) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -152,6 +153,12 @@ void Master::OnMessage(int id, std::span<const uint8_t> msg, double now) {
     default: break;
   }
   if (s.gid == 0) {
+    // The client pipelines its sign-in: requests made while the account's authentication is on
+    // its way are answered once it has arrived; before a token was accepted they are ignored.
+    if (s.googleDone && s.early.size() < kMaxEarly) {
+      s.early.emplace_back(msg.begin(), msg.end());
+      return;
+    }
     engine::Log("Master - {} sent {} before signing in; ignored", s.peer->Name(), mm::NameOf(mm::Dir::Out, static_cast<uint8_t>(mid)));
     return;
   }
@@ -240,6 +247,8 @@ void Master::OnAuth(int id, Session& s, const mm::SendAuth& m, double now) {
   engine::Log("Master - account {} signed in (client version {})", acc->gid, m.version);
   me.peer->Send(wire::Encode(mm::RecvAuth{0, acc->gid, me.gameKey, acc->name}));
   SendProfile(me, *acc);
+  std::vector<Bytes> early = std::move(me.early);
+  me.early.clear();
   // An account that signs in again while its match runs (or waits for it) is sent back there.
   for (GameServer* g : servers_)
     if (auto team = g->TeamOf(acc->gid, now)) {
@@ -247,6 +256,10 @@ void Master::OnAuth(int id, Session& s, const mm::SendAuth& m, double now) {
       me.peer->Send(wire::Encode(mm::RecvReconnect{wire::kLoopback, g->port(), *team, 0, 0, 0}));
       break;
     }
+  for (const Bytes& m2 : early) {
+    if (!sessions_.count(id)) break;  // one of them got the client dropped
+    OnMessage(id, m2, now);
+  }
 }
 
 void Master::OnBuy(Session& s, const mm::SendBuy& m) {

@@ -55,6 +55,7 @@ class Master {
     int lobby = 0;          // lobby id while in one
     double chatSince = 0;
     int chatCount = 0;
+    std::vector<Bytes> early;  // requests that came during the sign-in
   };
   struct Lobby {
     std::vector<mastermsg::LobbyRow> rows;
