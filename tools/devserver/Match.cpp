@@ -473,13 +473,19 @@ void Match::Spawn(int slot, double now) {
   glm::vec3 pos = spawns.empty() ? map_.bounds.Center() : spawns[rng_() % spawns.size()].pos;
   float yaw = spawns.empty() ? 0.0f : spawns[0].yaw;
   if (!spawns.empty()) {
-    // The spawn point farthest from every living enemy.
-    float best = -1;
+    // The spawn point farthest from every living enemy, a free one before one somebody still
+    // stands on (a team spawning at once spreads over its points).
+    float best = -1e9f;
     for (const auto& c : spawns) {
-      float nearest = 1e9f;
-      for (const auto& o : seats_)
-        if (o && o->alive && o->team != s.team) nearest = std::min(nearest, glm::distance(o->pos, c.pos));
+      float nearest = 1e4f;
+      bool taken = false;
+      for (const auto& o : seats_) {
+        if (!o || !o->alive || o.get() == &s) continue;
+        if (o->team != s.team) nearest = std::min(nearest, glm::distance(o->pos, c.pos));
+        taken |= glm::distance(o->pos, c.pos) < 1.0f;
+      }
       nearest += static_cast<float>(rng_() % 100) * 0.01f;  // ties broken at random
+      if (taken) nearest -= 2e4f;
       if (nearest > best) {
         best = nearest;
         pos = c.pos;

@@ -374,3 +374,19 @@ TEST_F(Duel, ARejoiningClientHearsTheMatchAndItsOwnBody) {
   EXPECT_TRUE(m->Seat(a)->alive);
   EXPECT_EQ(m->Seat(a)->team, 0);
 }
+
+TEST(DevserverMatch, ATeamSpawningAtOnceSpreadsOverItsSpawnPoints) {
+  FakeHost host;
+  MatchConfig cfg;
+  Match m(cfg, MapInfo::Fallback("map2"), host);
+  const int me = m.Join(Human(4), 0, 0.0);
+  m.Receive(me, Byte(26, 0), 0.0);
+  for (int team = 0; team < 2; ++team) {
+    std::vector<glm::vec3> at;
+    for (int s = 0; s < kSlots; ++s)
+      if (auto seat = m.Seat(s); seat && seat->alive && seat->team == team) at.push_back(seat->pos);
+    ASSERT_EQ(at.size(), 5u);
+    for (size_t i = 0; i < at.size(); ++i)
+      for (size_t j = i + 1; j < at.size(); ++j) EXPECT_GT(glm::distance(at[i], at[j]), 1.0f) << "team " << team;
+  }
+}

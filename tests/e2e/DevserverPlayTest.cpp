@@ -1,0 +1,403 @@
+// The real client, headless, against the real devserver on free loopback ports: sign-in and the
+// profile, rcon, the outcome of purchases, names and ratings, the way into a match (the master
+// sending a signed-in account back to its match, and the play queue), the map download and the
+// match traffic. Assertions read the client's net.trace lines and both logs.
+//
+// Some requests have no screen that sends them yet (server list, purchases, names, rating pages,
+// the class choice and positions): those are sent by the scripted protocol client, and the real
+// client is shown their outcome.
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/devserver/Rules.h"
+#include "tools/devserver/ScriptClient.h"
+
+using namespace devserver;
+namespace gm = gamemsg;
+namespace mm = mastermsg;
+namespace fs = std::filesystem;
+
+namespace {
+
+double Clock() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    if (l.find(part) != std::string::npos) out.push_back(l);
+  return out;
+}
+
+// Where PART first occurs in TEXT at or after FROM, or npos.
+size_t At(const std::string& text, const std::string& part, size_t from = 0) { return text.find(part, from); }
+
+// The headless client as a child process, bounded in time; its log is a file.
+class ClientRun {
+ public:
+  explicit ClientRun(fs::path dir) : dir_(std::move(dir)) {}
+  ~ClientRun() { Wait(0); }
+
+  void Start(const script::Server& server, const std::string& token, double seconds, std::vector<std::string> extra) {
+    std::vector<std::string> args = {
+        "--headless", "--seconds", std::to_string(seconds), "--log", log().string(),
+        "--set", "content.startup=none", "--set", "master.host=127.0.0.1",
+        "--set", "master.port=" + std::to_string(server.master), "--set", "signin.token=" + token,
+        "--set", "prefs.file=" + (dir_ / "prefs").string(), "--set", "net.trace=1",
+        // The map pack comes from the devserver's content host, over HTTPS with its certificate.
+        "--set", "content.builtin=0", "--set", "content.host=https://127.0.0.1:" + std::to_string(server.https) + "/vtweb/android",
+        "--set", "content.cafile=" + server.cafile};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const std::string bin = std::string(VOLTRANE_BIN_DIR) + "/voltrane";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      std::vector<char*> argv{const_cast<char*>(bin.c_str())};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execv(bin.c_str(), argv.data());
+      ::_exit(127);
+    }
+    limit_ = Clock() + seconds + 30.0;  // the client exits by itself; this only ends a hang
+  }
+
+  /// Waits for the client to exit (killing it past its time limit); its exit status, or -1.
+  int Wait(double extraSeconds = 30.0) {
+    if (pid_ <= 0) return status_;
+    const double until = std::min(limit_, Clock() + extraSeconds);
+    int st = 0;
+    while (::waitpid(pid_, &st, WNOHANG) == 0) {
+      if (Clock() > until) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &st, 0);
+        pid_ = -1;
+        return status_ = -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    pid_ = -1;
+    return status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+
+  /// True once PART is in the log, waiting up to SECONDS.
+  bool WaitFor(const std::string& part, double seconds) {
+    const double until = Clock() + seconds;
+    while (Clock() < until) {
+      if (Log().find(part) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  std::string Log() const { return ReadFile(log()); }
+  fs::path log() const { return dir_ / "client.log"; }
+
+ private:
+  fs::path dir_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  double limit_ = 0;
+};
+
+// A scripted player: signed in over the master protocol, optionally seated in a match.
+struct Scripted {
+  script::Client master, game;
+  int32_t gid = 0;
+  std::string key, name, invKey, upKey;
+  int32_t coins = 0;
+  int slot = -1;
+  gm::RecvSpawn spawn;
+
+  void SignIn(int port, const std::string& token) {
+    ASSERT_TRUE(master.Connect(port));
+    master.Send(mm::SendAuthGoogle2{token, ""});
+    auto g = master.WaitFor<mm::RecvAuthGoogle>(5);
+    ASSERT_TRUE(g);
+    master.Send(mm::SendAuth{g->uid, g->ukey, 100, 0});
+    auto a = master.WaitFor<mm::RecvAuth>(5);
+    ASSERT_TRUE(a);
+    gid = a->gid;
+    key = a->key;
+    name = a->name;
+    auto money = master.WaitFor<mm::RecvMoney>(5);
+    ASSERT_TRUE(money);
+    coins = money->coin;
+    auto inv = master.WaitFor<mm::RecvInv>(5);
+    ASSERT_TRUE(inv);
+    invKey = inv->key;
+    auto up = master.WaitFor<mm::RecvUpgrades>(5);
+    ASSERT_TRUE(up);
+    upKey = up->key;
+  }
+
+  void Join(int port, int cls) {
+    ASSERT_TRUE(game.Connect(port));
+    game.Send(script::GameAuth(gid, key, name, invKey, upKey));
+    auto a = game.WaitFor<gm::RecvAuth>(5);
+    ASSERT_TRUE(a);
+    slot = a->localID;
+    game.Send(gm::SendChangeClass{cls});
+    for (int i = 0; i < 20; ++i) {
+      auto sp = game.WaitFor<gm::RecvSpawn>(5);
+      ASSERT_TRUE(sp);
+      if (sp->id == slot) {
+        spawn = *sp;
+        return;
+      }
+    }
+    FAIL() << "no spawn of slot " << slot;
+  }
+};
+
+struct ClientAndDevserver : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() / ("vt-e2e-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  script::Server server;
+  ClientRun client{dir};
+
+  void SetUp() override {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    client.Wait(0);
+    server.Stop();
+    fs::remove_all(dir);
+  }
+  void Start(std::vector<std::string> args) {
+    args.insert(args.end(), {"--data", (dir / "data").string(), "--seconds", "120"});
+    ASSERT_TRUE(server.Start(std::string(VOLTRANE_BIN_DIR) + "/voltrane-devserver", args)) << "the devserver did not start";
+    ASSERT_GT(server.https, 0);
+  }
+  // No secret of the sign-in reaches either log.
+  void ExpectNoSecrets(const std::vector<std::string>& secrets) {
+    const std::string logs[] = {client.Log(), server.Log()};
+    for (const std::string& log : logs)
+      for (const std::string& s : secrets) EXPECT_EQ(log.find(s), std::string::npos) << "a secret in a log: " << s.substr(0, 8);
+  }
+};
+
+}  // namespace
+
+TEST_F(ClientAndDevserver, SignsInGetsItsProfileAndUsesRcon) {
+  Start({"--admin", "1"});
+  const std::string token = "e2e-token-profile-0123456789";
+  // The console line runs right after the content is loaded, while the sign-in is still on its
+  // way; the master answers it once the account is authenticated.
+  client.Start(server, token, 4, {"--exec", "rcon money 5000"});
+  EXPECT_EQ(client.Wait(), 0);
+  const std::string log = client.Log();
+
+  // The sign-in sequence, in order, with the secrets masked.
+  size_t at = 0;
+  for (const char* step : {"MasterClient > send_authgoogle2 p0=<masked> p1=\"\"", "MasterClient < recv_auth_google uid=\"",
+                           "MasterClient > send_auth uid=\"", "MasterClient < recv_auth unused=0 gid=1 key=<masked> name=\"",
+                           "MasterClient > send_stats", "MasterClient < recv_money ", "MasterClient < recv_inv weapons=[",
+                           "MasterClient < recv_upgrades perks=[", "MasterClient < recv_status online=1 ",
+                           "MasterClient < recv_stats exp=0 "}) {
+    size_t next = At(log, step, at);
+    ASSERT_NE(next, std::string::npos) << "missing or out of order: " << step << "\n" << log;
+    at = next;
+  }
+  EXPECT_NE(At(log, "ukey=<masked> version=100 zero=0"), std::string::npos);
+  EXPECT_NE(At(log, "auth google: "), std::string::npos) << "the console line of the sign-in";
+
+  // Rcon for the admin account: the reply on the console and the new balance.
+  EXPECT_NE(At(log, "MasterClient > send_rcon cmd=\"money 5000\""), std::string::npos);
+  EXPECT_NE(At(log, "MasterClient < recv_rcon text=\"rcon: money +5000\""), std::string::npos) << log;
+  auto money = LinesWith(log, "MasterClient < recv_money ");
+  ASSERT_EQ(money.size(), 2u);
+  auto coin = [](const std::string& l) { return std::stoi(l.substr(l.find("coin=") + 5)); };
+  EXPECT_EQ(coin(money[1]), coin(money[0]) + 5000);
+  EXPECT_NE(server.Log().find("Master - account 1 signed in (client version 100)"), std::string::npos);
+  ExpectNoSecrets({token});
+}
+
+TEST_F(ClientAndDevserver, TheClientSeesWhatPurchasesNamesAndTheServerListDid) {
+  Start({"--game-servers", "2", "--maps", "map3,map6"});
+  const std::string token = "e2e-token-shop-0123456789";
+  // The requests no screen sends yet, from the scripted client of the same account.
+  Scripted s;
+  s.SignIn(server.master, token);
+  ASSERT_FALSE(HasFatalFailure());
+  s.master.Send(mm::SendList{0});
+  auto list = s.master.WaitFor<mm::RecvList>(5);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->rows.size(), 2u);
+  EXPECT_EQ(list->rows[0], (mm::ListRow{0, "127.0.0.1", server.games[0], 0, "map3"}));
+  EXPECT_EQ(list->rows[1], (mm::ListRow{1, "127.0.0.1", server.games[1], 0, "map6"}));
+  s.master.Send(mm::SendBuy{200, 0, 0});  // health perk of the assault class, 1000 coins: accepted
+  ASSERT_TRUE(s.master.WaitFor<mm::RecvMoney>(5));
+  s.master.Send(mm::SendBuy{0, 27, 0});  // a level-12 weapon at level 1: refused without an answer
+  EXPECT_FALSE(s.master.Wait(static_cast<int>(mm::In::money), 0.5));
+  s.master.Send(mm::SendName{"ab"});
+  auto refused = s.master.WaitFor<mm::RecvName>(5);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->error, 1);
+  EXPECT_EQ(refused->name, s.name);
+  s.master.Send(mm::SendName{"E2E Tester"});
+  auto accepted = s.master.WaitFor<mm::RecvName>(5);
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->error, 0);
+  s.master.Send(mm::SendRank{0});
+  auto rank = s.master.WaitFor<mm::RecvRank>(5);
+  ASSERT_TRUE(rank);
+  EXPECT_EQ(rank->position, 9999) << "no games played: not rated";
+  s.master.Close();
+
+  // The real client signs in to that account: the name, the money and the upgrades as they were
+  // left, the refused weapon not owned.
+  client.Start(server, token, 3, {});
+  EXPECT_EQ(client.Wait(), 0);
+  const std::string log = client.Log();
+  EXPECT_NE(At(log, "MasterClient < recv_auth unused=0 gid=" + std::to_string(s.gid) + " key=<masked> name=\"E2E Tester\""),
+            std::string::npos)
+      << log;
+  EXPECT_NE(At(log, " coin=" + std::to_string(s.coins - 1000)), std::string::npos) << log;
+  auto up = LinesWith(log, "MasterClient < recv_upgrades perks=[1,0,");
+  EXPECT_EQ(up.size(), 1u) << "the bought health level";
+  auto inv = LinesWith(log, "MasterClient < recv_inv weapons=[");
+  ASSERT_EQ(inv.size(), 1u);
+  const std::string weapons = inv[0].substr(inv[0].find('[') + 1, inv[0].find(']') - inv[0].find('[') - 1);
+  std::vector<std::string> owned;
+  std::istringstream ws(weapons);
+  for (std::string w; std::getline(ws, w, ',');) owned.push_back(w);
+  ASSERT_EQ(owned.size(), 32u);
+  EXPECT_EQ(owned[27], "0");
+  const std::string slog = server.Log();
+  EXPECT_NE(slog.find("purchase 0 27 refused"), std::string::npos);
+  EXPECT_NE(slog.find("name change: verdict 1"), std::string::npos);
+  ExpectNoSecrets({token, s.key, s.invKey, s.upKey});
+}
+
+TEST_F(ClientAndDevserver, SentBackToItsMatchItDownloadsTheMapAndPlays) {
+  Start({"--maps", "map2", "--prep-seconds", "1"});
+  const std::string token = "e2e-token-match-0123456789";
+  // The account holds a seat (its first client), and a second human plays beside it.
+  Scripted first, other;
+  first.SignIn(server.master, token);
+  ASSERT_FALSE(HasFatalFailure());
+  first.Join(server.games[0], 0);
+  ASSERT_FALSE(HasFatalFailure());
+  other.SignIn(server.master, "e2e-token-other-0123456789");
+  ASSERT_FALSE(HasFatalFailure());
+  other.Join(server.games[0], 1);
+  ASSERT_FALSE(HasFatalFailure());
+
+  // The real client signs in to that account; the master sends it back to the match, whose
+  // server it finds at its game.host/game.port.
+  client.Start(server, token, 8, {"--set", "game.host=127.0.0.1", "--set", "game.port=" + std::to_string(server.games[0])});
+  ASSERT_TRUE(client.WaitFor("Client < recv_auth ", 15)) << client.Log() << server.Log();
+  // The other player walks a few steps; the client must hear each of them.
+  std::vector<float> xs;
+  for (int i = 1; i <= 10; ++i) {
+    const float x = other.spawn.x + 0.25f * static_cast<float>(i);
+    xs.push_back(x);
+    other.game.Send(gm::SendPos{x, other.spawn.y, other.spawn.z, 5.0f, 180.0f, 4});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    other.game.Drain(0);
+  }
+  EXPECT_EQ(client.Wait(), 0);
+  const std::string log = client.Log();
+  const std::string port = std::to_string(server.games[0]);
+
+  size_t at = 0;
+  for (const std::string& step : {"MasterClient < recv_reconnect ip=127.0.0.1 port=" + port + " team=0 ",
+                                  std::string("MasterClient - reconnect"), std::string("client connected to server ok"),
+                                  "Client > send_auth igid=" + std::to_string(first.gid) + " key=<masked> playername=\"",
+                                  "Client < recv_auth localID=" + std::to_string(first.slot) + " gamemode=0 mapname=\"map2\"",
+                                  std::string("downloaded: "), std::string("CLoader - broadcast LoadMap")}) {
+    size_t next = At(log, step, at);
+    ASSERT_NE(next, std::string::npos) << "missing or out of order: " << step << "\n" << log;
+    at = next;
+  }
+  // The map pack came from the devserver's content host, whole.
+  const auto packSize = fs::file_size(fs::path(VOLTRANE_BIN_DIR).parent_path() / "content" / "data" / "map2_v0.webp");
+  EXPECT_NE(At(log, "downloaded: " + std::to_string(packSize)), std::string::npos);
+  EXPECT_NE(server.Log().find("ContentHost - https GET /vtweb/android/data/map2_v0.webp -> 200 (" + std::to_string(packSize)),
+            std::string::npos);
+
+  // Everybody introduced: the other human by name, the bots, each with its update.
+  EXPECT_NE(At(log, "Client < recv_playerinfo id=" + std::to_string(other.slot) + " name=\"" + other.name + "\""), std::string::npos);
+  EXPECT_EQ(LinesWith(log, "Client < recv_playerinfo ").size() >= 9, true) << "nine others in a match of ten";
+  EXPECT_GE(LinesWith(log, "Client < recv_playerupdate ").size(), 9u);
+  // Its own body, its class's run speed and the skill's charge.
+  EXPECT_NE(At(log, "Client < recv_spawn id=" + std::to_string(first.slot) + " "), std::string::npos);
+  EXPECT_NE(At(log, "Client < recv_setspeed id=" + std::to_string(first.slot) + " speed=" + std::to_string(rules::ClassSpeed(0))),
+            std::string::npos);
+  EXPECT_NE(At(log, "Client < recv_ultimate val="), std::string::npos);
+  // The other player's steps, relayed with its slot.
+  for (float x : xs)
+    EXPECT_NE(At(log, fmt::format("Client < recv_pos id={} x={} ", other.slot, x)), std::string::npos) << "step to x=" << x;
+  // The bots move too.
+  EXPECT_GT(LinesWith(log, "Client < recv_pos ").size(), xs.size());
+  // The first client lost its seat to the new one, which kept it.
+  EXPECT_TRUE(first.game.Closed(3));
+  EXPECT_NE(server.Log().find("rejoins slot " + std::to_string(first.slot)), std::string::npos);
+  ExpectNoSecrets({token, first.key, first.invKey, first.upKey});
+}
+
+TEST_F(ClientAndDevserver, QueuesFromTheConsoleIntoALobbyAndOnIntoTheMatch) {
+  Start({"--queue-wait", "1"});
+  const std::string token = "e2e-token-queue-0123456789";
+  // game.port points nowhere: the match's address can only come from the play message.
+  client.Start(server, token, 10, {"--exec", "mmstart", "--set", "game.port=1"});
+  ASSERT_TRUE(client.WaitFor("MasterClient < recv_lobbyplayer ", 10)) << client.Log() << server.Log();
+  const std::string port = std::to_string(server.games[0]);
+  {
+    const std::string log = client.Log();
+    size_t at = 0;
+    for (const std::string& step : {std::string("MasterClient > send_play status=1 qid=0"),
+                                    std::string("MasterClient < recv_mmstatus qid=0 count=1"),
+                                    "MasterClient < recv_play ip=127.0.0.1 port=" + port + " team=",
+                                    std::string("MasterClient < recv_lobbyplayer rows=[{gid=1 ")}) {
+      size_t next = At(log, step, at);
+      ASSERT_NE(next, std::string::npos) << "missing or out of order: " << step << "\n" << log;
+      at = next;
+    }
+    const std::string lobby = LinesWith(log, "MasterClient < recv_lobbyplayer ")[0];
+    EXPECT_NE(lobby.find("name=\"BOT 9\""), std::string::npos) << "nine bots fill the queue: " << lobby;
+  }
+  EXPECT_NE(server.Log().find("queue 0 match on " + port + ": 1 players, 9 bots"), std::string::npos);
+
+  // The lobby's countdown is not in the client yet, so the last step into the match goes the
+  // way a restarted client would: a second sign-in of the account takes the master session,
+  // the client signs in again by itself and is sent to the match it waits for, at the address
+  // the play message gave it.
+  {
+    Scripted knock;
+    knock.SignIn(server.master, token);
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  ASSERT_TRUE(client.WaitFor("Client < recv_auth ", 15)) << client.Log() << server.Log();
+  EXPECT_EQ(client.Wait(), 0);
+  const std::string log = client.Log();
+  EXPECT_NE(At(log, "MasterClient < recv_reconnect ip=127.0.0.1 port=" + port + " team="), std::string::npos) << log;
+  EXPECT_NE(At(log, "client connected to server ok"), std::string::npos);
+  EXPECT_NE(At(log, "Client < recv_auth localID="), std::string::npos);
+  EXPECT_NE(At(log, "mapname=\"map2\""), std::string::npos);
+  EXPECT_GE(LinesWith(log, "Client < recv_playerinfo ").size(), 9u);
+  EXPECT_NE(server.Log().find("join slot"), std::string::npos);
+  ExpectNoSecrets({token});
+}
