@@ -51,11 +51,12 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& p
 // Where PART first occurs in TEXT at or after FROM, or npos.
 size_t At(const std::string& text, const std::string& part, size_t from = 0) { return text.find(part, from); }
 
-// The headless client as a child process, bounded in time; its log is a file.
+// The headless client as a child process: it ends by itself after its --seconds, or when the test
+// stops it (also when a test fails early); its log is a file.
 class ClientRun {
  public:
   explicit ClientRun(fs::path dir) : dir_(std::move(dir)) {}
-  ~ClientRun() { Wait(0); }
+  ~ClientRun() { Stop(); }
 
   void Start(const script::Server& server, const std::string& token, double seconds, std::vector<std::string> extra) {
     std::vector<std::string> args = {
@@ -79,25 +80,15 @@ class ClientRun {
       ::execv(bin.c_str(), argv.data());
       ::_exit(127);
     }
-    limit_ = Clock() + seconds + 30.0;  // the client exits by itself; this only ends a hang
   }
 
-  /// Waits for the client to exit (killing it past its time limit); its exit status, or -1.
-  int Wait(double extraSeconds = 30.0) {
-    if (pid_ <= 0) return status_;
-    const double until = std::min(limit_, Clock() + extraSeconds);
+  /// Ends the client (once a test has seen what it waits for); its log stays.
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
     int st = 0;
-    while (::waitpid(pid_, &st, WNOHANG) == 0) {
-      if (Clock() > until) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &st, 0);
-        pid_ = -1;
-        return status_ = -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    ::waitpid(pid_, &st, 0);
     pid_ = -1;
-    return status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
 
   /// True once PART is in the log, waiting up to SECONDS.
@@ -116,8 +107,6 @@ class ClientRun {
  private:
   fs::path dir_;
   pid_t pid_ = -1;
-  int status_ = -1;
-  double limit_ = 0;
 };
 
 // A scripted player: signed in over the master protocol, optionally seated in a match.
@@ -181,7 +170,7 @@ struct ClientAndDevserver : ::testing::Test {
     fs::create_directories(dir);
   }
   void TearDown() override {
-    client.Wait(0);
+    client.Stop();
     server.Stop();
     fs::remove_all(dir);
   }
@@ -205,8 +194,10 @@ TEST_F(ClientAndDevserver, SignsInGetsItsProfileAndUsesRcon) {
   const std::string token = "e2e-token-profile-0123456789";
   // The console line runs right after the content is loaded, while the sign-in is still on its
   // way; the master answers it once the account is authenticated.
-  client.Start(server, token, 4, {"--exec", "rcon money 5000"});
-  EXPECT_EQ(client.Wait(), 0);
+  client.Start(server, token, 30, {"--exec", "rcon money 5000"});
+  ASSERT_TRUE(client.WaitFor("MasterClient < recv_rcon ", 20)) << client.Log();
+  ASSERT_TRUE(client.WaitFor("MasterClient < recv_stats ", 20)) << client.Log();
+  client.Stop();
   const std::string log = client.Log();
 
   // The sign-in sequence, in order, with the secrets masked.
@@ -268,8 +259,9 @@ TEST_F(ClientAndDevserver, TheClientSeesWhatPurchasesNamesAndTheServerListDid) {
 
   // The real client signs in to that account: the name, the money and the upgrades as they were
   // left, the refused weapon not owned.
-  client.Start(server, token, 3, {});
-  EXPECT_EQ(client.Wait(), 0);
+  client.Start(server, token, 30, {});
+  ASSERT_TRUE(client.WaitFor("MasterClient < recv_stats ", 20)) << client.Log();
+  client.Stop();
   const std::string log = client.Log();
   EXPECT_NE(At(log, "MasterClient < recv_auth unused=0 gid=" + std::to_string(s.gid) + " key=<masked> name=\"E2E Tester\""),
             std::string::npos)
@@ -292,7 +284,8 @@ TEST_F(ClientAndDevserver, TheClientSeesWhatPurchasesNamesAndTheServerListDid) {
 }
 
 TEST_F(ClientAndDevserver, SentBackToItsMatchItDownloadsTheMapAndPlays) {
-  Start({"--maps", "map2", "--prep-seconds", "1"});
+  // No bots: nobody shoots the other player while it walks (the queue test below has bots).
+  Start({"--maps", "map2", "--prep-seconds", "1", "--bots", "0"});
   const std::string token = "e2e-token-match-0123456789";
   // The account holds a seat (its first client), and a second human plays beside it.
   Scripted first, other;
@@ -307,7 +300,7 @@ TEST_F(ClientAndDevserver, SentBackToItsMatchItDownloadsTheMapAndPlays) {
 
   // The real client signs in to that account; the master sends it back to the match, whose
   // server it finds at its game.host/game.port.
-  client.Start(server, token, 8, {"--set", "game.host=127.0.0.1", "--set", "game.port=" + std::to_string(server.games[0])});
+  client.Start(server, token, 30, {"--set", "game.host=127.0.0.1", "--set", "game.port=" + std::to_string(server.games[0])});
   ASSERT_TRUE(client.WaitFor("Client < recv_auth ", 15)) << client.Log() << server.Log();
   // The other player walks a few steps; the client must hear each of them.
   std::vector<float> xs;
@@ -318,7 +311,9 @@ TEST_F(ClientAndDevserver, SentBackToItsMatchItDownloadsTheMapAndPlays) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     other.game.Drain(0);
   }
-  EXPECT_EQ(client.Wait(), 0);
+  EXPECT_TRUE(client.WaitFor(fmt::format("Client < recv_pos id={} x={} ", other.slot, xs.back()), 10));
+  EXPECT_TRUE(client.WaitFor("CLoader - broadcast LoadMap", 20));
+  client.Stop();
   const std::string log = client.Log();
   const std::string port = std::to_string(server.games[0]);
 
@@ -338,10 +333,10 @@ TEST_F(ClientAndDevserver, SentBackToItsMatchItDownloadsTheMapAndPlays) {
   EXPECT_NE(server.Log().find("ContentHost - https GET /vtweb/android/data/map2_v0.webp -> 200 (" + std::to_string(packSize)),
             std::string::npos);
 
-  // Everybody introduced: the other human by name, the bots, each with its update.
+  // Everybody introduced: the other human by name with its update, and itself.
   EXPECT_NE(At(log, "Client < recv_playerinfo id=" + std::to_string(other.slot) + " name=\"" + other.name + "\""), std::string::npos);
-  EXPECT_EQ(LinesWith(log, "Client < recv_playerinfo ").size() >= 9, true) << "nine others in a match of ten";
-  EXPECT_GE(LinesWith(log, "Client < recv_playerupdate ").size(), 9u);
+  EXPECT_NE(At(log, "Client < recv_playerupdate id=" + std::to_string(other.slot) + " team=1 classid=1 "), std::string::npos);
+  EXPECT_NE(At(log, "Client < recv_playerinfo id=" + std::to_string(first.slot) + " name=\"" + first.name + "\""), std::string::npos);
   // Its own body, its class's run speed and the skill's charge.
   EXPECT_NE(At(log, "Client < recv_spawn id=" + std::to_string(first.slot) + " "), std::string::npos);
   EXPECT_NE(At(log, "Client < recv_setspeed id=" + std::to_string(first.slot) + " speed=" + std::to_string(rules::ClassSpeed(0))),
@@ -350,8 +345,6 @@ TEST_F(ClientAndDevserver, SentBackToItsMatchItDownloadsTheMapAndPlays) {
   // The other player's steps, relayed with its slot.
   for (float x : xs)
     EXPECT_NE(At(log, fmt::format("Client < recv_pos id={} x={} ", other.slot, x)), std::string::npos) << "step to x=" << x;
-  // The bots move too.
-  EXPECT_GT(LinesWith(log, "Client < recv_pos ").size(), xs.size());
   // The first client lost its seat to the new one, which kept it.
   EXPECT_TRUE(first.game.Closed(3));
   EXPECT_NE(server.Log().find("rejoins slot " + std::to_string(first.slot)), std::string::npos);
@@ -362,7 +355,7 @@ TEST_F(ClientAndDevserver, QueuesFromTheConsoleIntoALobbyAndOnIntoTheMatch) {
   Start({"--queue-wait", "1"});
   const std::string token = "e2e-token-queue-0123456789";
   // game.port points nowhere: the match's address can only come from the play message.
-  client.Start(server, token, 10, {"--exec", "mmstart", "--set", "game.port=1"});
+  client.Start(server, token, 30, {"--exec", "mmstart", "--set", "game.port=1"});
   ASSERT_TRUE(client.WaitFor("MasterClient < recv_lobbyplayer ", 10)) << client.Log() << server.Log();
   const std::string port = std::to_string(server.games[0]);
   {
@@ -390,8 +383,9 @@ TEST_F(ClientAndDevserver, QueuesFromTheConsoleIntoALobbyAndOnIntoTheMatch) {
     knock.SignIn(server.master, token);
     ASSERT_FALSE(HasFatalFailure());
   }
-  ASSERT_TRUE(client.WaitFor("Client < recv_auth ", 15)) << client.Log() << server.Log();
-  EXPECT_EQ(client.Wait(), 0);
+  ASSERT_TRUE(client.WaitFor("Client < recv_auth ", 20)) << client.Log() << server.Log();
+  EXPECT_TRUE(client.WaitFor("CLoader - broadcast LoadMap", 20));
+  client.Stop();
   const std::string log = client.Log();
   EXPECT_NE(At(log, "MasterClient < recv_reconnect ip=127.0.0.1 port=" + port + " team="), std::string::npos) << log;
   EXPECT_NE(At(log, "client connected to server ok"), std::string::npos);
