@@ -157,6 +157,11 @@ void CLoader::FinishQueue(bool ok) {
       Log("CLoader - broadcast LoadMap");
       BroadcastAll("LoadMap");
       engine::Scene::Load(SceneName(currBundle.name));
+    } else {
+      // Without its map a match cannot be played: leave it the way a failed game-server connect
+      // does, instead of waiting on the loading screen for a map that will never come.
+      Console::Log("map " + currBundle.name + " could not be loaded");
+      Console::Command("dropmenu");
     }
   } else {
     Log("CLoader - broadcast LoadEnd");

@@ -257,6 +257,22 @@ TEST_F(LoaderFixture, TheMapMap6WithSuffixV0OpensTheSceneMap6) {
   EXPECT_TRUE(engine::GameObject::FindRoot("Main"));
 }
 
+TEST_F(LoaderFixture, AMapThatFailsToLoadReturnsToTheMenu) {
+  HttpPeer peer;  // answers 404 for every pack
+  CLoader::host = peer.base();
+  engine::Settings::Set("content.builtin", "0");
+  CLoader::LoadLevel("map3", "v0");
+  Drain();
+  EXPECT_EQ(seen->loadMap, 0);
+  EXPECT_FALSE(CLoader::loadmap);
+  EXPECT_EQ(CLoader::failed, std::vector<std::string>{"map3_v0"});
+  auto has = [](const std::string& line) {
+    return std::find(Console::loglist.begin(), Console::loglist.end(), line) != Console::loglist.end();
+  };
+  EXPECT_TRUE(has("map map3_v0 could not be loaded"));
+  EXPECT_TRUE(has("dropmenu")) << "the match is left through the console's dropmenu";
+}
+
 TEST_F(LoaderFixture, AMapNameThatIsNoPlainNameIsRefused) {
   HttpPeer peer;
   CLoader::host = peer.base();
