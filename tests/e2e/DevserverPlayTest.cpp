@@ -221,7 +221,7 @@ TEST_F(ClientAndDevserver, SignsInGetsItsProfileAndUsesRcon) {
   ASSERT_EQ(money.size(), 2u);
   auto coin = [](const std::string& l) { return std::stoi(l.substr(l.find("coin=") + 5)); };
   EXPECT_EQ(coin(money[1]), coin(money[0]) + 5000);
-  EXPECT_NE(server.Log().find("Master - account 1 signed in (client version 100)"), std::string::npos);
+  EXPECT_TRUE(server.WaitForLog("Master - account 1 signed in (client version 100)"));
   ExpectNoSecrets({token});
 }
 
@@ -277,9 +277,8 @@ TEST_F(ClientAndDevserver, TheClientSeesWhatPurchasesNamesAndTheServerListDid) {
   for (std::string w; std::getline(ws, w, ',');) owned.push_back(w);
   ASSERT_EQ(owned.size(), 32u);
   EXPECT_EQ(owned[27], "0");
-  const std::string slog = server.Log();
-  EXPECT_NE(slog.find("purchase 0 27 refused"), std::string::npos);
-  EXPECT_NE(slog.find("name change: verdict 1"), std::string::npos);
+  EXPECT_TRUE(server.WaitForLog("purchase 0 27 refused"));
+  EXPECT_TRUE(server.WaitForLog("name change: verdict 1"));
   ExpectNoSecrets({token, s.key, s.invKey, s.upKey});
 }
 
@@ -330,8 +329,7 @@ TEST_F(ClientAndDevserver, SentBackToItsMatchItDownloadsTheMapAndPlays) {
   // The map pack came from the devserver's content host, whole.
   const auto packSize = fs::file_size(fs::path(VOLTRANE_BIN_DIR).parent_path() / "content" / "data" / "map2_v0.webp");
   EXPECT_NE(At(log, "downloaded: " + std::to_string(packSize)), std::string::npos);
-  EXPECT_NE(server.Log().find("ContentHost - https GET /vtweb/android/data/map2_v0.webp -> 200 (" + std::to_string(packSize)),
-            std::string::npos);
+  EXPECT_TRUE(server.WaitForLog("ContentHost - https GET /vtweb/android/data/map2_v0.webp -> 200 (" + std::to_string(packSize)));
 
   // Everybody introduced: the other human by name with its update, and itself.
   EXPECT_NE(At(log, "Client < recv_playerinfo id=" + std::to_string(other.slot) + " name=\"" + other.name + "\""), std::string::npos);
@@ -347,7 +345,7 @@ TEST_F(ClientAndDevserver, SentBackToItsMatchItDownloadsTheMapAndPlays) {
     EXPECT_NE(At(log, fmt::format("Client < recv_pos id={} x={} ", other.slot, x)), std::string::npos) << "step to x=" << x;
   // The first client lost its seat to the new one, which kept it.
   EXPECT_TRUE(first.game.Closed(3));
-  EXPECT_NE(server.Log().find("rejoins slot " + std::to_string(first.slot)), std::string::npos);
+  EXPECT_TRUE(server.WaitForLog("rejoins slot " + std::to_string(first.slot)));
   ExpectNoSecrets({token, first.key, first.invKey, first.upKey});
 }
 
@@ -372,7 +370,7 @@ TEST_F(ClientAndDevserver, QueuesFromTheConsoleIntoALobbyAndOnIntoTheMatch) {
     const std::string lobby = LinesWith(log, "MasterClient < recv_lobbyplayer ")[0];
     EXPECT_NE(lobby.find("name=\"BOT 9\""), std::string::npos) << "nine bots fill the queue: " << lobby;
   }
-  EXPECT_NE(server.Log().find("queue 0 match on " + port + ": 1 players, 9 bots"), std::string::npos);
+  EXPECT_TRUE(server.WaitForLog("queue 0 match on " + port + ": 1 players, 9 bots"));
 
   // The lobby's countdown is not in the client yet, so the last step into the match goes the
   // way a restarted client would: a second sign-in of the account takes the master session,
@@ -392,6 +390,6 @@ TEST_F(ClientAndDevserver, QueuesFromTheConsoleIntoALobbyAndOnIntoTheMatch) {
   EXPECT_NE(At(log, "Client < recv_auth localID="), std::string::npos);
   EXPECT_NE(At(log, "mapname=\"map2\""), std::string::npos);
   EXPECT_GE(LinesWith(log, "Client < recv_playerinfo ").size(), 9u);
-  EXPECT_NE(server.Log().find("join slot"), std::string::npos);
+  EXPECT_TRUE(server.WaitForLog("join slot"));
   ExpectNoSecrets({token});
 }

@@ -219,6 +219,15 @@ std::string Server::Log() {
   return log_;
 }
 
+bool Server::WaitForLog(const std::string& part, double timeout) {
+  const double until = Clock() + timeout;
+  for (;;) {
+    if (Log().find(part) != std::string::npos) return true;
+    if (Clock() >= until) return false;
+    ::usleep(20000);
+  }
+}
+
 void Server::Reap() {
   if (drain_.joinable()) drain_.join();
   if (out_ >= 0) ::close(out_);

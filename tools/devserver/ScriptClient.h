@@ -84,6 +84,9 @@ class Server {
   pid_t pid() const { return pid_; }
   /// Everything it has printed after the port line so far.
   std::string Log();
+  /// True once PART is in its output, waiting up to TIMEOUT seconds (the output is read by a
+  /// thread of its own, so a line may come in a little after the message it tells of).
+  bool WaitForLog(const std::string& part, double timeout = 5.0);
   int master = 0, https = 0, http = 0;
   std::vector<int> games;
   std::string cafile;

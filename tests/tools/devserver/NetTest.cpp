@@ -286,16 +286,16 @@ TEST_F(Devserver, HostileClientsAreClosedAndOthersPlayOn) {
   EXPECT_TRUE(g.Closed(3));
   s.c.Send(mm::SendStats{});
   EXPECT_TRUE(s.c.Wait(8, 5)) << "the master stopped answering";
+  EXPECT_TRUE(server.WaitForLog("wrong game key"));
+  EXPECT_TRUE(server.WaitForLog("malformed send_stats"));
+  EXPECT_TRUE(server.WaitForLog("malformed send_name"));
   const std::string log = server.Log();
-  EXPECT_NE(log.find("wrong game key"), std::string::npos);
-  EXPECT_NE(log.find("malformed send_stats"), std::string::npos);
-  EXPECT_NE(log.find("malformed send_name"), std::string::npos);
   EXPECT_EQ(log.find("survivor"), std::string::npos) << "a sign-in token was written to the log";
   EXPECT_EQ(log.find(s.key), std::string::npos) << "a game key was written to the log";
 }
 
 TEST_F(Devserver, AnAccountSigningInAgainIsSentBackToItsMatch) {
-  Start({"--maps", "map2", "--prep-seconds", "1"});
+  Start({"--maps", "map2", "--prep-seconds", "1", "--bots", "0"});  // nobody shoots the player meanwhile
   Session first;
   SignIn(server.master, "comes-back", first);
   EXPECT_FALSE(first.c.Wait(static_cast<int>(mm::In::reconnect), 0.3)) << "not in a match yet";
@@ -334,5 +334,5 @@ TEST_F(Devserver, AnAccountSigningInAgainIsSentBackToItsMatch) {
   }
   EXPECT_TRUE(ownBody);
   EXPECT_TRUE(game.Closed(3));
-  EXPECT_NE(server.Log().find("rejoins slot"), std::string::npos);
+  EXPECT_TRUE(server.WaitForLog("rejoins slot"));
 }
