@@ -46,19 +46,19 @@ std::optional<std::pair<glm::vec4, size_t>> OpenTagAt(std::string_view s, size_t
   if (s.compare(i, kOpen.size(), kOpen) != 0) return std::nullopt;
   size_t end = s.find('>', i + kOpen.size());
   if (end == std::string_view::npos) return std::nullopt;
-  std::string_view spec = s.substr(i + kOpen.size(), end - i - kOpen.size());
-  if (spec.size() >= 2 && (spec.front() == '"' || spec.front() == '\'') && spec.back() == spec.front())
-    spec = spec.substr(1, spec.size() - 2);
-  auto c = ParseColor(spec);
+  std::string_view colorText = s.substr(i + kOpen.size(), end - i - kOpen.size());
+  if (colorText.size() >= 2 && (colorText.front() == '"' || colorText.front() == '\'') && colorText.back() == colorText.front())
+    colorText = colorText.substr(1, colorText.size() - 2);
+  auto c = ParseColor(colorText);
   if (!c) return std::nullopt;
   return std::make_pair(*c, end + 1 - i);
 }
 
 }  // namespace
 
-std::optional<glm::vec4> ParseColor(std::string_view spec) {
-  if (!spec.empty() && spec.front() == '#') {
-    std::string_view h = spec.substr(1);
+std::optional<glm::vec4> ParseColor(std::string_view colorText) {
+  if (!colorText.empty() && colorText.front() == '#') {
+    std::string_view h = colorText.substr(1);
     int d[8];
     for (size_t i = 0; i < h.size() && i < 8; ++i)
       if ((d[i] = HexDigit(h[i])) < 0) return std::nullopt;
@@ -72,7 +72,7 @@ std::optional<glm::vec4> ParseColor(std::string_view spec) {
       default: return std::nullopt;
     }
   }
-  std::string lower(spec);
+  std::string lower(colorText);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   for (const auto& n : kNamedColors)
     if (lower == n.name)

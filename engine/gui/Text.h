@@ -33,7 +33,7 @@ struct TextRun {
 
 /// Parses a colour as colour tags write it: "#RGB", "#RGBA", "#RRGGBB", "#RRGGBBAA" or a name
 /// ("red", "yellow", "white", "black", "green", "blue", "orange", "grey", "cyan", ...).
-std::optional<glm::vec4> ParseColor(std::string_view spec);
+std::optional<glm::vec4> ParseColor(std::string_view colorText);
 
 /// Splits TEXT at "<color=...>" and "</color>" tags (they nest); text outside tags has BASE.
 /// A tag that does not parse, or a closing tag without an opening one, stays as plain text.

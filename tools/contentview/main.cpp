@@ -78,12 +78,12 @@ int main(int argc, char** argv) {
   if (tmpl.empty()) {
     if (!pack->scene) return fmt::print(stderr, "contentview: {} holds no scene\n", packName), 1;
     GameObject* map = Instantiate(*pack->scene);
-    Transform* spec = map->transform.Find("spectator");
+    Transform* spectator = map->transform.Find("spectator");
     cam->fieldOfView = 65;
     cam->nearClipPlane = 0.05f;
     cam->cullingMask = 257;
-    camObj->transform.localPosition = haveCam ? camPos : spec->localPosition;
-    camObj->transform.localRotation = haveCam ? Transform::Euler(camRot) : spec->localRotation;
+    camObj->transform.localPosition = haveCam ? camPos : spectator->localPosition;
+    camObj->transform.localRotation = haveCam ? Transform::Euler(camRot) : spectator->localRotation;
   } else {
     const ObjectTemplatePtr* t = nullptr;
     for (const auto& x : pack->templates)

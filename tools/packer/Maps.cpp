@@ -203,9 +203,9 @@ engine::ObjectTemplate MapScene(const MapSource& m, const std::function<engine::
     s.rotation = engine::Transform::Euler({0, m.spawns[i].yaw, 0});
     t.nodes.push_back(s);
   }
-  engine::TemplateNode spec = Node("spectator", 0, m.spectatorPos);
-  spec.rotation = engine::Transform::Euler({m.spectatorRot.x, m.spectatorRot.y, 0});
-  t.nodes.push_back(spec);
+  engine::TemplateNode spectatorNode = Node("spectator", 0, m.spectatorPos);
+  spectatorNode.rotation = engine::Transform::Euler({m.spectatorRot.x, m.spectatorRot.y, 0});
+  t.nodes.push_back(spectatorNode);
   return t;
 }
 
