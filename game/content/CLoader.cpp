@@ -27,13 +27,6 @@ bool BuildMapScene(const std::string& name) {
 
 // Pack names end up in addresses and resource paths, and a map's name comes from the game
 // server: only letters, digits, "_" and "-" are accepted.
-bool SafePackName(const std::string& n) {
-  if (n.empty() || n.size() > 64) return false;
-  for (char c : n)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
-  return true;
-}
-
 template <typename T>
 std::shared_ptr<T> FindByName(const std::vector<std::shared_ptr<T>>& list, const std::string& name) {
   for (const auto& p : list)
@@ -59,6 +52,13 @@ const std::vector<std::string>& CLoader::StartupPacks() {
       "weapontexturepack_scout_0",  "weapontexturepack_shield_0", "weapontexturepack_sniper_0",
       "weapontexturepack_tank_0"};
   return packs;
+}
+
+bool CLoader::IsPlainName(const std::string& n) {
+  if (n.empty() || n.size() > 64) return false;
+  for (char c : n)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
+  return true;
 }
 
 void CLoader::Init() {
@@ -177,7 +177,7 @@ engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
 
 
   std::string address = host + "/data/" + svalue + "." + ext;
-  if (!SafePackName(svalue)) {
+  if (!IsPlainName(svalue)) {
     Log("CLoader - error load file: {} error (bad pack name)", address);
     EndPack(false);
     co_return;

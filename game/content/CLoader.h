@@ -59,6 +59,10 @@ class CLoader {
   /// Names of the packs of the current queue that failed to load.
   static inline std::vector<std::string> failed;
 
+  /// A pack or map name from outside (a game server, the console) is only ever letters, digits,
+  /// "_" and "-", at most 64 characters: it becomes a download address and a resource name.
+  static bool IsPlainName(const std::string& name);
+
   static void Init();
   static void AddPack();
   static void LoadLevel(const std::string& packname, const std::string& _version);

@@ -23,16 +23,6 @@ using namespace gamemsg;
 
 namespace {
 
-// A map name from the server becomes the name of a pack to download and open, so only plain
-// names are taken.
-bool IsPlainName(const std::string& s) {
-  if (s.empty() || s.size() > 64) return false;
-  for (char c : s)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
-      return false;
-  return true;
-}
-
 using Handler = void (*)(std::span<const uint8_t> msg);
 
 // One decoding step per message: decode its layout, trace it, hand it to its handler.
@@ -252,7 +242,7 @@ void Client::send_command(const std::string& cmd) { Send(SendCommand{cmd}); }
 
 void Client::recv_auth(const RecvAuth& m) {
   if (PLC::cs) PLC::cs->localID = m.localID;
-  if (!IsPlainName(m.mapname)) {
+  if (!CLoader::IsPlainName(m.mapname)) {
     Log("Client - recv_auth: map name refused ({} bytes)", m.mapname.size());
     return;
   }
