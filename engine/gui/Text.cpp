@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "engine/core/Log.h"
+#include "engine/core/Utf8.h"
 
 namespace engine {
 
@@ -116,27 +117,8 @@ std::string StripColorMarkup(std::string_view s) {
 }
 
 char32_t NextCodePoint(std::string_view s, size_t& i) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  int n = (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-  if (n < 0 || i + static_cast<size_t>(n) >= s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t cp = c & (0x3F >> n);
-  for (int k = 1; k <= n; ++k) {
-    if ((b(i + static_cast<size_t>(k)) & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b(i + static_cast<size_t>(k)) & 0x3F);
-  }
-  i += static_cast<size_t>(n) + 1;
-  return cp;
+  char32_t cp = utf8::Next(s, i);
+  return cp == utf8::kInvalid ? 0xFFFD : cp;
 }
 
 // ---------------------------------------------------------------------------------------------

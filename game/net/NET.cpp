@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/core/Utf8.h"
+
 namespace {
 
 // Code points of the bytes 0x80..0xFF of Windows code page 1251 (0 where the page has none).
@@ -22,67 +24,6 @@ constexpr std::array<uint16_t, 128> kCp1251High = {
     0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
     0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B,
     0x044C, 0x044D, 0x044E, 0x044F};
-
-constexpr char32_t kInvalid = 0xFFFFFFFF;
-
-// Decodes the code point at S[I] and advances I past it; an invalid or truncated sequence,
-// an overlong form, a surrogate or a value above U+10FFFF yields kInvalid and consumes one byte.
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-  auto c = static_cast<uint8_t>(s[i]);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  int extra = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if ((c & 0xE0) == 0xC0) {
-    extra = 1, cp = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    extra = 2, cp = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    extra = 3, cp = c & 0x07, min = 0x10000;
-  } else {
-    ++i;
-    return kInvalid;
-  }
-  if (i + extra >= s.size()) {  // truncated at the end
-    ++i;
-    return kInvalid;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    auto cc = static_cast<uint8_t>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) {
-      ++i;
-      return kInvalid;
-    }
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return kInvalid;
-  }
-  i += 1 + extra;
-  return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 char ToCp1251(char32_t cp) {
   if (cp < 0x80) return static_cast<char>(cp);
@@ -287,8 +228,8 @@ std::string NET::ToCodePage1251(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
-    char32_t cp = NextCodePoint(utf8, i);
-    out += cp == kInvalid ? '?' : ToCp1251(cp);
+    char32_t cp = engine::utf8::Next(utf8, i);
+    out += cp == engine::utf8::kInvalid ? '?' : ToCp1251(cp);
   }
   return out;
 }
@@ -298,9 +239,9 @@ std::string NET::SanitizeUtf8(std::string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     size_t from = i;
-    char32_t cp = NextCodePoint(text, i);
-    if (cp == kInvalid)
-      AppendUtf8(out, 0xFFFD);
+    char32_t cp = engine::utf8::Next(text, i);
+    if (cp == engine::utf8::kInvalid)
+      engine::utf8::Append(out, 0xFFFD);
     else
       out.append(text.substr(from, i - from));
   }
