@@ -23,57 +23,39 @@ using namespace gamemsg;
 
 namespace {
 
-using Handler = void (*)(std::span<const uint8_t> msg);
-
-// One decoding step per message: decode its layout, trace it, hand it to its handler.
-template <class M, void (*H)(const M&)>
-void Handle(std::span<const uint8_t> msg) {
-  M m = DecodeMessage<M>(msg);
-  if (NetTrace::enabled) Log("Client < {}", TraceText(NameOf(M::kId), m));
-  H(m);
-}
-
-struct Route {
-  In id;
-  Handler fn;
-};
+constexpr char kLink[] = "Client";
 
 // The dispatch table: message id -> handler.
-constexpr Route kRoutes[] = {
-    {In::auth, &Handle<RecvAuth, &Client::recv_auth>},
-    {In::pos, &Handle<RecvPos, &Client::recv_pos>},
-    {In::playerinfo, &Handle<RecvPlayerInfo, &Client::recv_playerinfo>},
-    {In::attack, &Handle<RecvAttack, &Client::recv_attack>},
-    {In::disconnect, &Handle<RecvDisconnect, &Client::recv_disconnect>},
-    {In::health, &Handle<RecvHealth, &Client::recv_health>},
-    {In::kill, &Handle<RecvKill, &Client::recv_kill>},
-    {In::spawn, &Handle<RecvSpawn, &Client::recv_spawn>},
-    {In::damageinfo, &Handle<RecvDamageInfo, &Client::recv_damageinfo>},
-    {In::reload, &Handle<RecvReload, &Client::recv_reload>},
-    {In::special, &Handle<RecvSpecial, &Client::recv_special>},
-    {In::setspeed, &Handle<RecvSetSpeed, &Client::recv_setspeed>},
-    {In::specialdrop, &Handle<RecvSpecialDrop, &Client::recv_specialdrop>},
-    {In::capture, &Handle<RecvCapture, &Client::recv_capture>},
-    {In::score, &Handle<RecvScore, &Client::recv_score>},
-    {In::startround, &Handle<RecvStartRound, &Client::recv_startround>},
-    {In::detonate, &Handle<RecvDetonate, &Client::recv_detonate>},
-    {In::ultimate, &Handle<RecvUltimate, &Client::recv_ultimate>},
-    {In::effect, &Handle<RecvEffect, &Client::recv_effect>},
-    {In::changeweapon, &Handle<RecvChangeWeapon, &Client::recv_changeweapon>},
-    {In::chat, &Handle<RecvChat, &Client::recv_chat>},
-    {In::playerscore, &Handle<RecvPlayerScore, &Client::recv_playerscore>},
-    {In::gameend, &Handle<RecvGameEnd, &Client::recv_gameend>},
-    {In::playerupdate, &Handle<RecvPlayerUpdate, &Client::recv_playerupdate>},
-    {In::enthealth, &Handle<RecvEntHealth, &Client::recv_enthealth>},
-    {In::bolt, &Handle<RecvBolt, &Client::recv_bolt>},
+constexpr MessageRoute<In> kRoutes[] = {
+    {In::auth, &HandleMessage<kLink, RecvAuth, &Client::recv_auth>},
+    {In::pos, &HandleMessage<kLink, RecvPos, &Client::recv_pos>},
+    {In::playerinfo, &HandleMessage<kLink, RecvPlayerInfo, &Client::recv_playerinfo>},
+    {In::attack, &HandleMessage<kLink, RecvAttack, &Client::recv_attack>},
+    {In::disconnect, &HandleMessage<kLink, RecvDisconnect, &Client::recv_disconnect>},
+    {In::health, &HandleMessage<kLink, RecvHealth, &Client::recv_health>},
+    {In::kill, &HandleMessage<kLink, RecvKill, &Client::recv_kill>},
+    {In::spawn, &HandleMessage<kLink, RecvSpawn, &Client::recv_spawn>},
+    {In::damageinfo, &HandleMessage<kLink, RecvDamageInfo, &Client::recv_damageinfo>},
+    {In::reload, &HandleMessage<kLink, RecvReload, &Client::recv_reload>},
+    {In::special, &HandleMessage<kLink, RecvSpecial, &Client::recv_special>},
+    {In::setspeed, &HandleMessage<kLink, RecvSetSpeed, &Client::recv_setspeed>},
+    {In::specialdrop, &HandleMessage<kLink, RecvSpecialDrop, &Client::recv_specialdrop>},
+    {In::capture, &HandleMessage<kLink, RecvCapture, &Client::recv_capture>},
+    {In::score, &HandleMessage<kLink, RecvScore, &Client::recv_score>},
+    {In::startround, &HandleMessage<kLink, RecvStartRound, &Client::recv_startround>},
+    {In::detonate, &HandleMessage<kLink, RecvDetonate, &Client::recv_detonate>},
+    {In::ultimate, &HandleMessage<kLink, RecvUltimate, &Client::recv_ultimate>},
+    {In::effect, &HandleMessage<kLink, RecvEffect, &Client::recv_effect>},
+    {In::changeweapon, &HandleMessage<kLink, RecvChangeWeapon, &Client::recv_changeweapon>},
+    {In::chat, &HandleMessage<kLink, RecvChat, &Client::recv_chat>},
+    {In::playerscore, &HandleMessage<kLink, RecvPlayerScore, &Client::recv_playerscore>},
+    {In::gameend, &HandleMessage<kLink, RecvGameEnd, &Client::recv_gameend>},
+    {In::playerupdate, &HandleMessage<kLink, RecvPlayerUpdate, &Client::recv_playerupdate>},
+    {In::enthealth, &HandleMessage<kLink, RecvEntHealth, &Client::recv_enthealth>},
+    {In::bolt, &HandleMessage<kLink, RecvBolt, &Client::recv_bolt>},
 };
 
-constexpr std::array<Handler, 256> MakeTable() {
-  std::array<Handler, 256> t{};
-  for (const Route& r : kRoutes) t[static_cast<uint8_t>(r.id)] = r.fn;
-  return t;
-}
-constexpr std::array<Handler, 256> kTable = MakeTable();
+constexpr std::array<MessageHandler, 256> kTable = MakeDispatchTable(kRoutes);
 
 }  // namespace
 
@@ -164,7 +146,7 @@ void Client::Update() {
 void Client::ProcessData() {
   if (len < 2 || buffer.size() < 2 || buffer[0] != PP) return;
   std::span<const uint8_t> msg = buffer.first(std::min(buffer.size(), static_cast<size_t>(len)));
-  if (Handler h = kTable[buffer[1]]) {
+  if (MessageHandler h = kTable[buffer[1]]) {
     h(msg);
   } else if (NetTrace::enabled) {
     Log("Client < id {} ignored ({} bytes)", buffer[1], msg.size());

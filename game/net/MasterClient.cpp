@@ -32,47 +32,29 @@ namespace {
 // "[" + seconds since start-up + "]" as the link's log lines begin; usable on any thread.
 std::string Stamp() { return fmt::format("[{:.3f}]", engine::Time::Now()); }
 
-using Handler = void (*)(std::span<const uint8_t> msg);
-
-// One decoding step per message: decode its layout, trace it, hand it to its handler.
-template <class M, void (*H)(const M&)>
-void Handle(std::span<const uint8_t> msg) {
-  M m = DecodeMessage<M>(msg);
-  if (NetTrace::enabled) Log("MasterClient < {}", TraceText(NameOf(M::kId), m));
-  H(m);
-}
-
-struct Route {
-  In id;
-  Handler fn;
-};
+constexpr char kLink[] = "MasterClient";
 
 // The dispatch table: message id -> handler.
-constexpr Route kRoutes[] = {
-    {In::auth, &Handle<RecvAuth, &MasterClient::recv_auth>},
-    {In::status, &Handle<RecvStatus, &MasterClient::recv_status>},
-    {In::play, &Handle<RecvPlay, &MasterClient::recv_play>},
-    {In::mmstatus, &Handle<RecvMmStatus, &MasterClient::recv_mmstatus>},
-    {In::lobbyplayer, &Handle<RecvLobbyPlayer, &MasterClient::recv_lobbyplayer>},
-    {In::reconnect, &Handle<RecvReconnect, &MasterClient::recv_reconnect>},
-    {In::chat, &Handle<RecvChat, &MasterClient::recv_chat>},
-    {In::money, &Handle<RecvMoney, &MasterClient::recv_money>},
-    {In::stats, &Handle<RecvStats, &MasterClient::recv_stats>},
-    {In::inv, &Handle<RecvInv, &MasterClient::recv_inv>},
-    {In::name, &Handle<RecvName, &MasterClient::recv_name>},
-    {In::list, &Handle<RecvList, &MasterClient::recv_list>},
-    {In::rank, &Handle<RecvRank, &MasterClient::recv_rank>},
-    {In::upgrades, &Handle<RecvUpgrades, &MasterClient::recv_upgrades>},
-    {In::rcon, &Handle<RecvRcon, &MasterClient::recv_rcon>},
-    {In::auth_google, &Handle<RecvAuthGoogle, &MasterClient::recv_auth_google>},
+constexpr MessageRoute<In> kRoutes[] = {
+    {In::auth, &HandleMessage<kLink, RecvAuth, &MasterClient::recv_auth>},
+    {In::status, &HandleMessage<kLink, RecvStatus, &MasterClient::recv_status>},
+    {In::play, &HandleMessage<kLink, RecvPlay, &MasterClient::recv_play>},
+    {In::mmstatus, &HandleMessage<kLink, RecvMmStatus, &MasterClient::recv_mmstatus>},
+    {In::lobbyplayer, &HandleMessage<kLink, RecvLobbyPlayer, &MasterClient::recv_lobbyplayer>},
+    {In::reconnect, &HandleMessage<kLink, RecvReconnect, &MasterClient::recv_reconnect>},
+    {In::chat, &HandleMessage<kLink, RecvChat, &MasterClient::recv_chat>},
+    {In::money, &HandleMessage<kLink, RecvMoney, &MasterClient::recv_money>},
+    {In::stats, &HandleMessage<kLink, RecvStats, &MasterClient::recv_stats>},
+    {In::inv, &HandleMessage<kLink, RecvInv, &MasterClient::recv_inv>},
+    {In::name, &HandleMessage<kLink, RecvName, &MasterClient::recv_name>},
+    {In::list, &HandleMessage<kLink, RecvList, &MasterClient::recv_list>},
+    {In::rank, &HandleMessage<kLink, RecvRank, &MasterClient::recv_rank>},
+    {In::upgrades, &HandleMessage<kLink, RecvUpgrades, &MasterClient::recv_upgrades>},
+    {In::rcon, &HandleMessage<kLink, RecvRcon, &MasterClient::recv_rcon>},
+    {In::auth_google, &HandleMessage<kLink, RecvAuthGoogle, &MasterClient::recv_auth_google>},
 };
 
-constexpr std::array<Handler, 256> MakeTable() {
-  std::array<Handler, 256> t{};
-  for (const Route& r : kRoutes) t[static_cast<uint8_t>(r.id)] = r.fn;
-  return t;
-}
-constexpr std::array<Handler, 256> kTable = MakeTable();
+constexpr std::array<MessageHandler, 256> kTable = MakeDispatchTable(kRoutes);
 
 }  // namespace
 
@@ -222,7 +204,7 @@ void MasterClient::Update() {
 void MasterClient::ProcessData() {
   if (len < 2 || buffer.size() < 2 || buffer[0] != PP) return;
   std::span<const uint8_t> msg = buffer.first(std::min(buffer.size(), static_cast<size_t>(len)));
-  if (Handler h = kTable[buffer[1]]) {
+  if (MessageHandler h = kTable[buffer[1]]) {
     h(msg);
   } else if (NetTrace::enabled) {
     Log("MasterClient < id {} ignored ({} bytes)", buffer[1], msg.size());

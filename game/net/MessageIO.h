@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 #include <glm/vec3.hpp>
 
+#include "engine/core/Log.h"
 #include "game/net/NET.h"
 
 /// Marks a string field that must never appear in a log or trace (keys, tokens).
@@ -198,3 +199,28 @@ std::string TraceText(Name name, const M& m) {
 struct NetTrace {
   static inline bool enabled = false;
 };
+
+/// One entry of a link's dispatch table: the handler that decodes and handles message id `id`.
+using MessageHandler = void (*)(std::span<const uint8_t> msg);
+template <class Id>
+struct MessageRoute {
+  Id id;
+  MessageHandler fn;
+};
+
+/// One decoding step per message: decode M's layout, trace it as received on link LINK
+/// ("Client", "MasterClient"), hand it to H.
+template <const char* Link, class M, void (*H)(const M&)>
+void HandleMessage(std::span<const uint8_t> msg) {
+  M m = DecodeMessage<M>(msg);
+  if (NetTrace::enabled) engine::Log("{} < {}", Link, TraceText(NameOf(M::kId), m));
+  H(m);
+}
+
+/// The handler of every message id (null where the link has none), from a list of routes.
+template <class Id, size_t N>
+constexpr std::array<MessageHandler, 256> MakeDispatchTable(const MessageRoute<Id> (&routes)[N]) {
+  std::array<MessageHandler, 256> t{};
+  for (const MessageRoute<Id>& r : routes) t[static_cast<uint8_t>(r.id)] = r.fn;
+  return t;
+}
