@@ -74,11 +74,11 @@ void FrameLoop::Run(long maxFrames, double maxSeconds) {
     if (!RunFrame(dt)) break;
     ++frames;
     if (maxFrames > 0 && frames >= maxFrames) break;
-    // Pace the loop: the frame-rate target when set, else 60 frames per second when headless
-    // (a window with vertical sync is paced by Present).
+    // Pace the loop: the frame-rate target when set, else 60 frames per second unless Present
+    // already waits for vertical sync (headless runs and the offscreen driver never do).
     int target = Application::targetFrameRate > 0 ? Application::targetFrameRate
-                 : platform_.Headless()            ? 60
-                                                   : 0;
+                 : platform_.PacedByPresent()       ? 0
+                                                    : 60;
     double now = Time::Now();
     if (target > 0) {
       double wait = 1.0 / target - (now - last);

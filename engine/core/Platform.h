@@ -42,6 +42,9 @@ class Platform {
   virtual void ApplyDisplaySettings() {}
   /// True when there is no window (null renderer, silent audio).
   virtual bool Headless() const { return true; }
+  /// True when Present() waits for the display (vertical sync really in effect), so the frame
+  /// loop need not pace itself.
+  virtual bool PacedByPresent() const { return false; }
 };
 
 }  // namespace engine

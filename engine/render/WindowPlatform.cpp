@@ -181,6 +181,9 @@ class WindowPlatform : public Platform {
     if (Application::vSyncCount != appliedVsync_) {
       SDL_GL_SetSwapInterval(Application::vSyncCount > 0 ? 1 : 0);
       appliedVsync_ = Application::vSyncCount;
+      // The offscreen driver accepts a swap interval but never waits for a display.
+      const char* driver = SDL_GetCurrentVideoDriver();
+      pacedByPresent_ = SDL_GL_GetSwapInterval() != 0 && !(driver && std::string(driver) == "offscreen");
     }
     if (Cursor::locked != appliedLock_) {
       SDL_SetRelativeMouseMode(Cursor::locked ? SDL_TRUE : SDL_FALSE);
@@ -189,6 +192,7 @@ class WindowPlatform : public Platform {
   }
 
   bool Headless() const override { return false; }
+  bool PacedByPresent() const override { return pacedByPresent_; }
 
  private:
   // High-DPI screens: the GUI works in drawable pixels, window points are scaled to them.
@@ -215,6 +219,7 @@ class WindowPlatform : public Platform {
   glm::vec2 scale_{1.0f};
   bool appliedFullScreen_ = false;
   int appliedVsync_ = -1;
+  bool pacedByPresent_ = false;
   bool appliedLock_ = false;
 };
 
