@@ -301,16 +301,18 @@ TEST_F(ClientAndDevserver, SentBackToItsMatchItDownloadsTheMapAndPlays) {
   // server it finds at its game.host/game.port.
   client.Start(server, token, 30, {"--set", "game.host=127.0.0.1", "--set", "game.port=" + std::to_string(server.games[0])});
   ASSERT_TRUE(client.WaitFor("Client < recv_auth ", 15)) << client.Log() << server.Log();
-  // The other player walks a few steps; the client must hear each of them.
+  // Once the client's own body is in the round (so both players are alive), the other player
+  // walks a few steps; the client must hear each of them. Each step waits for its relay, so a
+  // loaded machine cannot bunch them.
+  ASSERT_TRUE(client.WaitFor("Client < recv_spawn id=" + std::to_string(first.slot) + " ", 15)) << client.Log();
   std::vector<float> xs;
   for (int i = 1; i <= 10; ++i) {
     const float x = other.spawn.x + 0.25f * static_cast<float>(i);
     xs.push_back(x);
     other.game.Send(gm::SendPos{x, other.spawn.y, other.spawn.z, 5.0f, 180.0f, 4});
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(client.WaitFor(fmt::format("Client < recv_pos id={} x={} ", other.slot, x), 10)) << "step to x=" << x;
     other.game.Drain(0);
   }
-  EXPECT_TRUE(client.WaitFor(fmt::format("Client < recv_pos id={} x={} ", other.slot, xs.back()), 10));
   EXPECT_TRUE(client.WaitFor("CLoader - broadcast LoadMap", 20));
   client.Stop();
   const std::string log = client.Log();
