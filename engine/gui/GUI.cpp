@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <unordered_map>
 
@@ -32,6 +33,7 @@ struct State {
   std::vector<DrawCommand> cmds;
   std::vector<Control> controls, prevControls;
   std::unordered_map<uint64_t, int> occurrences;
+  std::vector<uint64_t> idScopes;
   int seq = 0;
   uint64_t hot = 0;  // the control that owns the current press
   uint64_t top = 0;  // the topmost control under the pointer in the last frame
@@ -75,13 +77,13 @@ uint64_t Mix(uint64_t h, uint64_t v) {
   return h;
 }
 
-// A control's identity: its kind, depth and rectangle in its own (content) coordinates, so that
-// scrolling keeps it; a second control of the same shape in the same pass gets its own id.
-uint64_t MakeId(ControlKind kind, const Rect& r) {
-  uint64_t h = static_cast<uint64_t>(kind);
-  h = Mix(h, static_cast<uint64_t>(static_cast<int64_t>(GUI::depth)));
-  for (float v : {r.x, r.y, r.width, r.height}) h = Mix(h, static_cast<uint64_t>(static_cast<int64_t>(std::lround(v * 4))));
-  int n = St().occurrences[h]++;
+// A control's identity: its kind and key within the open id scopes; the n-th control of the
+// same kind and key in a pass gets its own id.
+uint64_t MakeId(ControlKind kind, ControlKey key) {
+  State& s = St();
+  uint64_t h = Mix(s.idScopes.empty() ? 0 : s.idScopes.back(), static_cast<uint64_t>(kind));
+  h = Mix(h, key.value);
+  int n = s.occurrences[h]++;
   return Mix(h, static_cast<uint64_t>(n)) | 1;
 }
 
@@ -151,6 +153,29 @@ TextAnchor LeftOf(TextAnchor a) { return static_cast<TextAnchor>(static_cast<int
 
 }  // namespace
 
+ControlKey ControlKey::Here(const char* file, int line) {
+  // The file name is a literal of the calling translation unit: its address is fixed for the run.
+  return {Mix(reinterpret_cast<uintptr_t>(file), static_cast<uint64_t>(line))};
+}
+
+ControlKey ControlKey::Of(std::string_view name) {
+  uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  return {Mix(h, 0x6e616d65)};
+}
+
+ControlKey ControlKey::Of(int64_t n) { return {Mix(static_cast<uint64_t>(n), 0x6e756d62)}; }
+
+void GUI::PushId(ControlKey key) {
+  State& s = St();
+  s.idScopes.push_back(Mix(s.idScopes.empty() ? 0 : s.idScopes.back(), key.value));
+}
+
+void GUI::PopId() {
+  State& s = St();
+  if (!s.idScopes.empty()) s.idScopes.pop_back();
+}
+
 void GUI::RotateAroundPivot(float angle, glm::vec2 pivot) {
   // GUI y grows downwards, so a positive angle turns clockwise on the screen.
   float r = glm::radians(angle), c = std::cos(r), s = std::sin(r);
@@ -195,9 +220,9 @@ void GUI::DrawScene(std::shared_ptr<const ScenePass> pass) {
   c.scene = std::move(pass);
 }
 
-bool GUI::Button(const Rect& r) {
+bool GUI::Button(const Rect& r, ControlKey key) {
   State& s = St();
-  uint64_t id = MakeId(ControlKind::Button, r);
+  uint64_t id = MakeId(ControlKind::Button, key);
   // A named button can hold the keyboard focus (to park it away from every text field).
   if (!s.nextName.empty() && s.nextName == s.pendingFocus) {
     s.focused = id;
@@ -210,9 +235,9 @@ bool GUI::Button(const Rect& r) {
   return pointerReleased() && s.hot == id && hit;
 }
 
-std::string GUI::TextField(const Rect& r, const std::string& textIn, const TextStyle& style) {
+std::string GUI::TextField(const Rect& r, const std::string& textIn, const TextStyle& style, ControlKey key) {
   State& s = St();
-  uint64_t id = MakeId(ControlKind::TextField, r);
+  uint64_t id = MakeId(ControlKind::TextField, key);
   std::string name = std::move(s.nextName);
   s.nextName.clear();
   if (!name.empty() && name == s.pendingFocus) {
@@ -351,9 +376,10 @@ void GUI::EndScrollView() {
   s.scrolls.pop_back();
 }
 
-float GUI::HorizontalSlider(const Rect& r, float value, float start, float end, const SliderStyle& style) {
+float GUI::HorizontalSlider(const Rect& r, float value, float start, float end, const SliderStyle& style,
+                            ControlKey key) {
   State& s = St();
-  uint64_t id = MakeId(ControlKind::Slider, r);
+  uint64_t id = MakeId(ControlKind::Slider, key);
   s.nextName.clear();
   Rect sr = ToScreen(r);
   bool hit = Register(id, sr);
@@ -406,6 +432,7 @@ void GUI::BeginFrame() {
   s.prevControls.swap(s.controls);
   s.controls.clear();
   s.occurrences.clear();
+  s.idScopes.clear();
   s.seq = 0;
   s.scrolls.clear();
   s.origin = {0.0f, 0.0f};

@@ -64,6 +64,18 @@ struct SliderStyle {
   float thumbWidth = 20.0f;
 };
 
+/// Which control a call draws, from one pass to the next: by default the place in the source the
+/// call comes from, or a key the caller gives (a row's name or index), within the open id scopes
+/// (GUI::PushId). Never the rectangle, so a control that slides or pops in keeps its press. The
+/// same key drawn again in one pass (a loop over rows) is told apart by its order in the pass.
+struct ControlKey {
+  uint64_t value = 0;
+  /// The calling line; as a default argument it is the caller's line.
+  static ControlKey Here(const char* file = __builtin_FILE(), int line = __builtin_LINE());
+  static ControlKey Of(std::string_view name);
+  static ControlKey Of(int64_t n);
+};
+
 class GUI {
  public:
   /// Drawing depth of the following calls; lower depth draws on top and gets input first.
@@ -89,12 +101,19 @@ class GUI {
   /// Renders a camera's view now, in the order of the GUI (see GUI3D-like previews).
   static void DrawScene(std::shared_ptr<const ScenePass> pass);
 
-  // Controls.
+  // Controls. The GUI follows one pointer (the mouse, or the first finger on a touch screen):
+  // controls that need several fingers at once (in-match sticks and fire buttons) read
+  // Input::touches() themselves instead of using these.
+  /// Opens an id scope: the keys of the controls drawn until PopId are taken within KEY (one
+  /// screen's, one row's), so that controls elsewhere do not shift them.
+  static void PushId(ControlKey key);
+  static void PopId();
   /// An invisible button over R: true in the pass in which a press that began on it ends on it.
-  static bool Button(const Rect& r);
+  static bool Button(const Rect& r, ControlKey key = ControlKey::Here());
   /// A one-line text field editing TEXT; returns the new text. Typed text goes to the focused
   /// field; a press on a field focuses it. The text is drawn clipped, without markup.
-  static std::string TextField(const Rect& r, const std::string& text, const TextStyle& style);
+  static std::string TextField(const Rect& r, const std::string& text, const TextStyle& style,
+                               ControlKey key = ControlKey::Here());
   /// Names the next control drawn (for FocusControl).
   static void SetNextControlName(std::string name);
   /// Gives keyboard focus to the control named NAME (from the next control drawn with it).
@@ -108,7 +127,8 @@ class GUI {
   static glm::vec2 BeginScrollView(const Rect& view, glm::vec2 pos, const Rect& content);
   static void EndScrollView();
   /// A horizontal slider over R; returns the new value in [start, end].
-  static float HorizontalSlider(const Rect& r, float value, float start, float end, const SliderStyle& style);
+  static float HorizontalSlider(const Rect& r, float value, float start, float end, const SliderStyle& style,
+                                ControlKey key = ControlKey::Here());
 
   // The primary pointer (mouse or first finger) in GUI coordinates, and its button.
   static glm::vec2 pointer();

@@ -172,7 +172,7 @@ void GUIM::DrawTextColor(const Rect& r, const std::string& text, int pos, BaseCo
 }
 
 void GUIM::DrawEdit(const Rect& r, std::string& text, int pos, BaseColor fontcolor, int fontpos, int fontsize,
-                    bool fontshadow) {
+                    bool fontshadow, engine::ControlKey key) {
   GUI::SetNextControlName("123");
   int px = FontPx(static_cast<float>(fontsize));
   guistyle.richText = false;
@@ -183,7 +183,7 @@ void GUIM::DrawEdit(const Rect& r, std::string& text, int pos, BaseColor fontcol
   }
   SetStyle(pos, fontcolor, fontpos, px);
   try {
-    text = GUI::TextField(r, text, guistyle);
+    text = GUI::TextField(r, text, guistyle, key);
   } catch (const std::exception& e) {
     engine::Log("GUIM - text field: {}", e.what());
   }
@@ -215,12 +215,12 @@ bool GUIM::Contains(const Rect& r) { return Contains(r, Pointer()); }
 
 bool GUIM::Contains(const Rect& r, const Rect& rmin) { return rmin.Contains(Pointer()) && Contains(r, Pointer()); }
 
-bool GUIM::HideButton(const Rect& r) { return GUI::Button(r); }
+bool GUIM::HideButton(const Rect& r, engine::ControlKey key) { return GUI::Button(r, key); }
 
 bool GUIM::HideButtonDown(const Rect& r) { return GUI::pointerHeld() && Contains(r); }
 
 bool GUIM::Button(const Rect& r, BaseColor c, const std::string& text, int anchor, BaseColor tc, int fp, int size,
-                  bool shadow) {
+                  bool shadow, engine::ControlKey key) {
   if (!tButton) return false;
   DrawTinted(r, tButton, Color(c));
   if (Contains(r)) {
@@ -238,11 +238,11 @@ bool GUIM::Button(const Rect& r, BaseColor c, const std::string& text, int ancho
     hover_uid = 0;
   }
   DrawText(r, text, anchor, tc, fp, static_cast<float>(size), shadow);
-  return HideButton(r);
+  return HideButton(r, key);
 }
 
 bool GUIM::ButtonPic(const Rect& r, BaseColor c, const std::string& text, int anchor, BaseColor tc, int fp, int size,
-                     bool shadow, const TexturePtr& tPic) {
+                     bool shadow, const TexturePtr& tPic, engine::ControlKey key) {
   if (!tButtonPic[0]) return false;
   glm::vec4 tint = Color(c);
   float k = Contains(r) ? 1.0f : 0.75f;
@@ -254,7 +254,7 @@ bool GUIM::ButtonPic(const Rect& r, BaseColor c, const std::string& text, int an
   if (tPic) GUI::DrawTexture({r.x, r.y, 1.6f * r.width, h16}, tPic);
   GUI::color = glm::vec4(1.0f);
   DrawText(r, text, anchor, tc, fp, static_cast<float>(size), shadow);
-  return HideButton(r);
+  return HideButton(r, key);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,13 +324,13 @@ void GUIM::DrawBar(const TexturePtr& top, const TexturePtr& middle, const Textur
   GUI::DrawTexture({rBar.x, rBar.y + rBar.height - 4, rBar.width, 4}, bottom);
 }
 
-float GUIM::DrawSlider(const Rect& r, float start, float end, float val) {
+float GUIM::DrawSlider(const Rect& r, float start, float end, float val, engine::ControlKey key) {
   engine::SliderStyle s;
   s.track = tAlpha;
   s.thumb = TEX::GetTextureByName("blue");
   s.thumbActive = tBar[4] ? tBar[4] : s.thumb;
   s.thumbWidth = 2.0f * r.height;
-  return GUI::HorizontalSlider(r, val, start, end, s);
+  return GUI::HorizontalSlider(r, val, start, end, s, key);
 }
 
 void GUIM::ResetStatics() {

@@ -68,7 +68,7 @@ class GUIM : public engine::Component {
   static void DrawTextColor(const Rect& r, const std::string& text, int pos, BaseColor fontcolor, int fontpos,
                             int fontsize, bool fontshadow);
   static void DrawEdit(const Rect& r, std::string& text, int pos, BaseColor fontcolor, int fontpos, int fontsize,
-                       bool fontshadow);
+                       bool fontshadow, engine::ControlKey key = engine::ControlKey::Here());
 
   // Focus.
   static void AutoSetName();
@@ -82,13 +82,15 @@ class GUIM : public engine::Component {
   static bool Contains(const Rect& r);
   static bool Contains(const Rect& r, const Rect& rmin);
 
-  // Buttons.
-  static bool HideButton(const Rect& r);
+  // Buttons. A button is known from pass to pass by KEY (by default the calling line; see
+  // engine::ControlKey), not by its rectangle, so one that slides or grows keeps its press.
+  static bool HideButton(const Rect& r, engine::ControlKey key = engine::ControlKey::Here());
   static bool HideButtonDown(const Rect& r);
   static bool Button(const Rect& r, BaseColor c, const std::string& text, int anchor, BaseColor tc, int fp, int size,
-                     bool shadow);
+                     bool shadow, engine::ControlKey key = engine::ControlKey::Here());
   static bool ButtonPic(const Rect& r, BaseColor c, const std::string& text, int anchor, BaseColor tc, int fp, int size,
-                        bool shadow, const engine::TexturePtr& tPic = nullptr);
+                        bool shadow, const engine::TexturePtr& tPic = nullptr,
+                        engine::ControlKey key = engine::ControlKey::Here());
 
   // Boxes.
   static void DrawBox(const Rect& r, const engine::TexturePtr& t);
@@ -102,7 +104,8 @@ class GUIM : public engine::Component {
   static void EndScrollViewORG();
   static void DrawBar(const engine::TexturePtr& top, const engine::TexturePtr& middle, const engine::TexturePtr& bottom);
 
-  static float DrawSlider(const Rect& r, float start, float end, float val);
+  static float DrawSlider(const Rect& r, float start, float end, float val,
+                          engine::ControlKey key = engine::ControlKey::Here());
 
   /// Palette colour of C (white for an index outside the palette).
   static glm::vec4 Color(BaseColor c);

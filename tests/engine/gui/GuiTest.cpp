@@ -4,6 +4,7 @@
 #include "engine/core/Platform.h"
 #include "engine/gui/GUI.h"
 #include "engine/gui/GuiMesh.h"
+#include "engine/input/Input.h"
 #include "engine/io/Resources.h"
 
 using namespace engine;
@@ -156,6 +157,105 @@ TEST_F(GuiFixture, TextFieldScrollsLongTextToKeepTheCaretVisible) {
   Pass(draw);
   Pass(draw);
   EXPECT_EQ(GUI::commands()[0].textOffset.x, 0);
+}
+
+// A button keeps its press while its rectangle changes under a held pointer (a menu that slides
+// in, a button that pops up), and only loses it when the pointer is no longer on it at release.
+TEST_F(GuiFixture, ButtonKeepsItsPressWhileItsRectangleMoves) {
+  struct Case {
+    const char* what;
+    Rect atPress, atRelease;
+    bool pressed;
+  } cases[] = {{"still", {100, 100, 100, 40}, {100, 100, 100, 40}, true},
+               {"slides sideways", {100, 100, 100, 40}, {130, 100, 100, 40}, true},
+               {"pops in from its centre", {140, 115, 20, 10}, {100, 100, 100, 40}, true},
+               {"slides away from the pointer", {100, 100, 100, 40}, {300, 100, 100, 40}, false}};
+  for (const Case& c : cases) {
+    Pass([] {});
+    int presses = 0;
+    Rect r = c.atPress;
+    auto draw = [&] { presses += GUI::Button(r) ? 1 : 0; };
+    InputInject::PointerMove(150, 120);
+    Pass(draw);
+    InputInject::PointerDown(150, 120);
+    Pass(draw);
+    for (int i = 1; i <= 4; ++i) {  // four held frames of animation
+      float t = i / 4.0f;
+      r = {c.atPress.x + (c.atRelease.x - c.atPress.x) * t, c.atPress.y + (c.atRelease.y - c.atPress.y) * t,
+           c.atPress.width + (c.atRelease.width - c.atPress.width) * t,
+           c.atPress.height + (c.atRelease.height - c.atPress.height) * t};
+      Pass(draw);
+    }
+    InputInject::PointerUp(150, 120);
+    Pass(draw);
+    Pass(draw);
+    EXPECT_EQ(presses, c.pressed ? 1 : 0) << c.what;
+  }
+}
+
+// Identity comes from the calling line and the id scopes: a control popping in before another
+// does not take over the other's press, and a list row keyed by its name keeps its own press when
+// a row above it goes away and another row slides under the pointer.
+TEST_F(GuiFixture, ControlsAreKnownByKeyNotByOrderOrPlace) {
+  bool extra = false;
+  int first = 0, second = 0;
+  auto twoSites = [&] {
+    if (extra) first += GUI::Button({0, 0, 50, 50}) ? 1 : 0;
+    second += GUI::Button({100, 100, 100, 40}) ? 1 : 0;
+  };
+  InputInject::PointerDown(150, 120);
+  Pass(twoSites);
+  extra = true;  // pops in during the hold
+  Pass(twoSites);
+  InputInject::PointerUp(150, 120);
+  Pass(twoSites);
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(first, 0);
+
+  std::vector<std::string> rows{"a", "b", "c"};
+  std::vector<std::string> pressed;
+  auto list = [&](bool keyed) {
+    return [&, keyed] {
+      for (size_t i = 0; i < rows.size(); ++i) {
+        if (keyed) GUI::PushId(ControlKey::Of(rows[i]));
+        if (GUI::Button({0, 200 + 40.0f * static_cast<float>(i), 200, 40})) pressed.push_back(rows[i]);
+        if (keyed) GUI::PopId();
+      }
+    };
+  };
+  // Press on "b" (second row); "a" goes away, so "c" is now the row under the pointer.
+  for (bool keyed : {true, false}) {
+    rows = {"a", "b", "c"};
+    pressed.clear();
+    Pass(list(keyed));
+    InputInject::PointerDown(100, 250);
+    Pass(list(keyed));
+    rows = {"b", "c"};
+    Pass(list(keyed));
+    InputInject::PointerUp(100, 250);
+    Pass(list(keyed));
+    if (keyed)
+      EXPECT_TRUE(pressed.empty()) << "the press began on b, and b is no longer under the pointer";
+    else
+      EXPECT_EQ(pressed, std::vector<std::string>{"c"}) << "unkeyed rows are known by their order";
+  }
+  // Explicit keys on one line tell two controls apart whatever order they come in.
+  int left = 0, right = 0;
+  bool swapped = false;
+  auto keyed = [&] {
+    for (int k : swapped ? std::vector<int>{2, 1} : std::vector<int>{1, 2}) {
+      int& n = k == 1 ? left : right;
+      n += GUI::Button(k == 1 ? Rect{0, 400, 100, 40} : Rect{200, 400, 100, 40}, ControlKey::Of(int64_t{k})) ? 1 : 0;
+    }
+  };
+  InputInject::PointerDown(50, 420);
+  Pass(keyed);
+  swapped = true;
+  Pass(keyed);
+  InputInject::PointerUp(50, 420);
+  Pass(keyed);
+  EXPECT_EQ(left, 1);
+  EXPECT_EQ(right, 0);
 }
 
 }  // namespace

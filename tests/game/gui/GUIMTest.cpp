@@ -365,6 +365,36 @@ TEST_F(Toolkit, PressGoesToTheButtonDrawnOnTop) {
   EXPECT_EQ(under, 0);
 }
 
+// Drawn buttons are known by the screen's calling line (passed through the toolkit), so a button
+// that pops in above another during a press, or a button sliding in, keeps the press where it is.
+TEST_F(Toolkit, DrawnButtonsKeepTheirPressWhenOthersPopInOrTheySlide) {
+  for (auto& t : GUIM::tButtonPic) t = TEX::tWhite;
+  bool popped = false;
+  float slide = 0.0f;
+  int back = 0, play = 0, shop = 0;
+  auto draw = [&] {
+    if (popped) back += GUIM::Button({0, 0, 80, 40}, BaseColor::Gray, "BACK", 4, BaseColor::White, 0, 20, false);
+    play += GUIM::Button({100 + slide, 100, 200, 40}, BaseColor::Gray, "PLAY", 4, BaseColor::White, 0, 20, false);
+    shop += GUIM::ButtonPic({100 - slide, 300, 200, 40}, BaseColor::Gray, "SHOP", 4, BaseColor::White, 0, 20, false);
+  };
+  for (glm::vec2 at : {glm::vec2{150, 120}, glm::vec2{250, 320}}) {
+    popped = false;
+    slide = 0.0f;
+    InputInject::PointerDown(at.x, at.y);
+    Pass(draw);
+    popped = true;
+    for (int i = 0; i < 3; ++i) {
+      slide += 10.0f;
+      Pass(draw);
+    }
+    InputInject::PointerUp(at.x, at.y);
+    Pass(draw);
+  }
+  EXPECT_EQ(play, 1);
+  EXPECT_EQ(shop, 1);
+  EXPECT_EQ(back, 0);
+}
+
 TEST_F(Toolkit, HideButtonDownHoldsWhileThePointerIsDownOnIt) {
   Rect r{0, 0, 100, 100};
   int held = 0;
