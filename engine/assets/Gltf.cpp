@@ -136,8 +136,24 @@ T Get(const json& j, const char* key, T def) {
   return j.contains(key) ? j.at(key).get<T>() : def;
 }
 
-// Reads a node's components from its extras; throws on a malformed value.
-void ReadExtras(const std::string& text, TemplateNode& n, const GlbResolver& res) {
+glm::bvec3 BVec3(const json& j, const char* key) {
+  if (!j.contains(key)) return glm::bvec3(false);
+  const json& a = j.at(key);
+  if (!a.is_array() || a.size() != 3) throw std::runtime_error(std::string("bad ") + key);
+  return {a.at(0).get<bool>(), a.at(1).get<bool>(), a.at(2).get<bool>()};
+}
+
+// Where a joint's connected body is, as the file says it: a path below the root or a glTF node
+// index; resolved once every node has been read. Neither: the joint holds to the world.
+struct JointRef {
+  bool byPath = false;
+  std::string path;
+  int node = -1;
+};
+
+// Reads a node's components from its extras; throws on a malformed value. The connected bodies
+// of the node's joints go to REFS, one per joint.
+void ReadExtras(const std::string& text, TemplateNode& n, const GlbResolver& res, std::vector<JointRef>* refs) {
   if (text.empty()) return;
   json j = json::parse(text);
   if (!j.is_object()) return;
@@ -164,7 +180,46 @@ void ReadExtras(const std::string& text, TemplateNode& n, const GlbResolver& res
   }
   if (j.contains("rigidbody")) {
     const json& r = j.at("rigidbody");
-    n.rigidbody = RigidbodyDesc{Get<float>(r, "mass", 1.0f), Get<bool>(r, "kinematic", false), Get<bool>(r, "gravity", true)};
+    RigidbodyDesc d;
+    d.mass = Get<float>(r, "mass", 1.0f);
+    d.isKinematic = Get<bool>(r, "kinematic", false);
+    d.useGravity = Get<bool>(r, "gravity", true);
+    d.drag = Get<float>(r, "drag", 0.0f);
+    d.angularDrag = Get<float>(r, "angularDrag", 0.05f);
+    d.freezePosition = BVec3(r, "freezePosition");
+    d.freezeRotation = BVec3(r, "freezeRotation");
+    d.continuous = Get<bool>(r, "continuous", false);
+    d.interpolate = Get<bool>(r, "interpolate", false);
+    n.rigidbody = d;
+  }
+  if (j.contains("joints")) {
+    const json& js = j.at("joints");
+    if (!js.is_array()) throw std::runtime_error("joints is not a list");
+    for (const json& c : js) {
+      JointDesc d;
+      std::string type = Get<std::string>(c, "type", "coneTwist");
+      if (type == "coneTwist") d.type = JointDesc::Type::ConeTwist;
+      else if (type == "hinge") d.type = JointDesc::Type::Hinge;
+      else throw std::runtime_error("unknown joint type " + type);
+      JointRef ref;
+      if (c.contains("connectedBody")) {
+        const json& b = c.at("connectedBody");
+        if (b.is_string()) ref.path = b.get<std::string>(), ref.byPath = true;
+        else if (b.is_number_integer()) ref.node = b.get<int>();
+        else throw std::runtime_error("bad connectedBody");
+      }
+      d.anchor = Vec3(c, "anchor", d.anchor);
+      d.axis = Vec3(c, "axis", d.axis);
+      d.swingAxis = Vec3(c, "swingAxis", d.swingAxis);
+      d.swing1 = Get<float>(c, "swing1", d.swing1);
+      d.swing2 = Get<float>(c, "swing2", d.swing2);
+      d.twist = Get<float>(c, "twist", d.twist);
+      d.lowerLimit = Get<float>(c, "lowerLimit", d.lowerLimit);
+      d.upperLimit = Get<float>(c, "upperLimit", d.upperLimit);
+      d.enableCollision = Get<bool>(c, "enableCollision", false);
+      n.joints.push_back(d);
+      refs->push_back(ref);
+    }
   }
   if (j.contains("audio")) {
     const json& a = j.at("audio");
@@ -202,8 +257,30 @@ struct Builder {
   std::map<int, MeshPtr> meshes;
   std::map<int, std::vector<MaterialPtr>> meshMaterials;
   std::map<int, int> skinMap;
+  struct PendingJoint {
+    int node;
+    size_t joint;
+    JointRef ref;
+  };
+  std::vector<PendingJoint> jointRefs;
 
   bool Fail(const std::string& why) { return rd.Fail(why); }
+
+  bool ResolveJoints() {
+    for (const PendingJoint& p : jointRefs) {
+      int target = -1;
+      if (p.ref.byPath) {
+        target = t.FindNode(p.ref.path);
+        if (target < 0) return Fail("joint of " + t.nodes[p.node].name + " connects to a missing node " + p.ref.path);
+      } else if (p.ref.node >= 0) {
+        auto it = nodeMap.find(p.ref.node);
+        if (it == nodeMap.end()) return Fail("joint of " + t.nodes[p.node].name + " connects to a node outside the scene");
+        target = it->second;
+      }
+      t.nodes[static_cast<size_t>(p.node)].joints[p.joint].connectedNode = target;
+    }
+    return true;
+  }
 
   bool AddNode(int g, int parent, std::set<int>& seen) {
     if (g < 0 || g >= static_cast<int>(m.nodes.size())) return Fail("node out of range");
@@ -223,8 +300,9 @@ struct Builder {
       return Fail("node transform is not finite");
     if (glm::length(n.rotation) < 1e-6f) return Fail("node rotation is not a rotation");
     n.rotation = glm::normalize(n.rotation);
+    std::vector<JointRef> refs;
     try {
-      ReadExtras(gn.extras_json_string, n, res);
+      ReadExtras(gn.extras_json_string, n, res, &refs);
     } catch (const std::exception& e) {
       return Fail("node " + n.name + " has bad extras: " + e.what());
     }
@@ -235,6 +313,7 @@ struct Builder {
     }
     int self = static_cast<int>(t.nodes.size());
     nodeMap[g] = self;
+    for (size_t k = 0; k < refs.size(); ++k) jointRefs.push_back({self, k, refs[k]});
     t.nodes.push_back(std::move(n));
     for (int c : gn.children)
       if (!AddNode(c, self, seen)) return false;
@@ -528,7 +607,7 @@ ObjectTemplatePtr ReadGlb(const std::string& name, const std::vector<uint8_t>& b
 
   auto t = std::make_shared<ObjectTemplate>();
   t->name = name;
-  Builder b{model, resolver, Reader{model, {}}, *t, {}, {}, {}, {}};
+  Builder b{model, resolver, Reader{model, {}}, *t, {}, {}, {}, {}, {}};
   std::vector<int> roots;
   if (!model.scenes.empty()) {
     int s = model.defaultScene >= 0 ? model.defaultScene : 0;
@@ -546,7 +625,7 @@ ObjectTemplatePtr ReadGlb(const std::string& name, const std::vector<uint8_t>& b
     for (int r : roots)
       if (!b.AddNode(r, 0, seen)) return fail(b.rd.err);
   }
-  if (!b.BuildSkins() || !b.BuildAnimations()) return fail(b.rd.err);
+  if (!b.BuildSkins() || !b.BuildAnimations() || !b.ResolveJoints()) return fail(b.rd.err);
   std::string v = t->Validate();
   if (!v.empty()) return fail(v);
   return t;
@@ -624,8 +703,33 @@ std::vector<uint8_t> WriteGlb(const ObjectTemplate& t) {
       }
       ex["colliders"] = cs;
     }
-    if (n.rigidbody)
-      ex["rigidbody"] = {{"mass", n.rigidbody->mass}, {"kinematic", n.rigidbody->isKinematic}, {"gravity", n.rigidbody->useGravity}};
+    if (n.rigidbody) {
+      const RigidbodyDesc& r = *n.rigidbody;
+      json jr = {{"mass", r.mass}, {"kinematic", r.isKinematic}, {"gravity", r.useGravity}};
+      if (r.drag != 0.0f) jr["drag"] = r.drag;
+      if (r.angularDrag != 0.05f) jr["angularDrag"] = r.angularDrag;
+      if (glm::any(r.freezePosition)) jr["freezePosition"] = {r.freezePosition.x, r.freezePosition.y, r.freezePosition.z};
+      if (glm::any(r.freezeRotation)) jr["freezeRotation"] = {r.freezeRotation.x, r.freezeRotation.y, r.freezeRotation.z};
+      if (r.continuous) jr["continuous"] = true;
+      if (r.interpolate) jr["interpolate"] = true;
+      ex["rigidbody"] = jr;
+    }
+    if (!n.joints.empty()) {
+      json js = json::array();
+      for (const JointDesc& d : n.joints) {
+        json jj = {{"type", d.type == JointDesc::Type::Hinge ? "hinge" : "coneTwist"}, {"anchor", V3(d.anchor)}, {"axis", V3(d.axis)}};
+        if (d.connectedNode >= 0) jj["connectedBody"] = t.PathOf(d.connectedNode);
+        if (d.type == JointDesc::Type::ConeTwist) {
+          jj["swingAxis"] = V3(d.swingAxis);
+          jj["swing1"] = d.swing1, jj["swing2"] = d.swing2, jj["twist"] = d.twist;
+        } else {
+          jj["lowerLimit"] = d.lowerLimit, jj["upperLimit"] = d.upperLimit;
+        }
+        if (d.enableCollision) jj["enableCollision"] = true;
+        js.push_back(jj);
+      }
+      ex["joints"] = js;
+    }
     if (n.audio) {
       const AudioSourceDesc& a = *n.audio;
       ex["audio"] = {{"clip", a.clip ? a.clip->name : ""}, {"volume", a.volume}, {"pitch", a.pitch}, {"loop", a.loop},

@@ -1,8 +1,11 @@
 #include "engine/assets/ObjectTemplate.h"
 
+#include <cmath>
+
 #include "engine/anim/Animation.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Components.h"
+#include "engine/physics/Joint.h"
 #include "engine/render/Components.h"
 #include "engine/scene/GameObject.h"
 
@@ -46,6 +49,27 @@ std::string ObjectTemplate::Validate() const {
     if (i > 0 && (n.parent < 0 || n.parent >= static_cast<int>(i))) return "node " + n.name + " comes before its parent";
     if (n.layer < 0 || n.layer > 31) return "node " + n.name + " has layer out of range";
     if (n.skin >= static_cast<int>(skins.size())) return "node " + n.name + " has an unknown skin";
+    if (n.rigidbody) {
+      const RigidbodyDesc& r = *n.rigidbody;
+      if (!(r.mass > 0.0f && std::isfinite(r.mass)) || !(r.drag >= 0.0f && std::isfinite(r.drag)) ||
+          !(r.angularDrag >= 0.0f && std::isfinite(r.angularDrag)))
+        return "node " + n.name + " has a body with a bad mass or drag";
+    }
+    for (const JointDesc& j : n.joints) {
+      if (!n.rigidbody) return "node " + n.name + " has a joint but no body";
+      if (j.connectedNode >= static_cast<int>(nodes.size()) || j.connectedNode == static_cast<int>(i) ||
+          (j.connectedNode >= 0 && !nodes[static_cast<size_t>(j.connectedNode)].rigidbody))
+        return "node " + n.name + " has a joint to a node without a body";
+      float all = j.anchor.x + j.anchor.y + j.anchor.z + j.axis.x + j.axis.y + j.axis.z + j.swingAxis.x + j.swingAxis.y +
+                  j.swingAxis.z + j.swing1 + j.swing2 + j.twist + j.lowerLimit + j.upperLimit;
+      if (!std::isfinite(all) || glm::length(j.axis) < 1e-4f ||
+          (j.type == JointDesc::Type::ConeTwist && glm::length(glm::cross(j.axis, j.swingAxis)) < 1e-4f))
+        return "node " + n.name + " has a joint with bad axes";
+      bool limits = j.type == JointDesc::Type::ConeTwist
+                        ? (j.swing1 >= 0 && j.swing1 <= 180 && j.swing2 >= 0 && j.swing2 <= 180 && j.twist >= 0 && j.twist <= 180)
+                        : (j.lowerLimit >= -180 && j.lowerLimit <= j.upperLimit && j.upperLimit <= 180);
+      if (!limits) return "node " + n.name + " has a joint with bad limits";
+    }
     if (n.mesh) {
       const Mesh& m = *n.mesh;
       size_t nv = m.positions.size();
@@ -148,10 +172,22 @@ GameObject* Instantiate(const ObjectTemplate& t, GameObject* parent) {
     }
     for (const ColliderDesc& c : n.colliders) AddCollider(go, c, n.mesh);
     if (n.rigidbody) {
+      const RigidbodyDesc& d = *n.rigidbody;
       auto* rb = go->AddComponent<Rigidbody>();
-      rb->mass = n.rigidbody->mass;
-      rb->isKinematic = n.rigidbody->isKinematic;
-      rb->useGravity = n.rigidbody->useGravity;
+      rb->mass = d.mass;
+      rb->isKinematic = d.isKinematic;
+      rb->useGravity = d.useGravity;
+      rb->drag = d.drag;
+      rb->angularDrag = d.angularDrag;
+      rb->freezePosition = d.freezePosition;
+      rb->freezeRotation = d.freezeRotation;
+      rb->continuous = d.continuous;
+      rb->interpolate = d.interpolate;
+    }
+    for (const JointDesc& d : n.joints) {
+      auto* j = go->AddComponent<Joint>();
+      j->settings = d;
+      j->connected = d.connectedNode >= 0 ? made[static_cast<size_t>(d.connectedNode)] : nullptr;
     }
     if (n.audio) {
       auto* a = go->AddComponent<AudioSource>();

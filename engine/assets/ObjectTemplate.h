@@ -27,6 +27,29 @@ struct RigidbodyDesc {
   float mass = 1.0f;
   bool isKinematic = false;
   bool useGravity = true;
+  float drag = 0.0f;          // linear: velocity *= 1 / (1 + drag * dt) each step
+  float angularDrag = 0.05f;  // the same for the spin
+  glm::bvec3 freezePosition{false};  // world axes X, Y, Z along which the body does not move
+  glm::bvec3 freezeRotation{false};  // world axes about which it does not turn
+  bool continuous = false;    // swept collision for fast movers (thrown objects)
+  bool interpolate = false;   // rendered between fixed steps rather than at the last one
+};
+
+/// A joint from the body of its node to the body of another node (a ragdoll's bones). Anchor
+/// and axes are in the node's own space; angles are degrees.
+struct JointDesc {
+  enum class Type { ConeTwist, Hinge };
+  Type type = Type::ConeTwist;
+  int connectedNode = -1;  // template node with the other body; -1 pins the body to the world
+  glm::vec3 anchor{0.0f};
+  glm::vec3 axis{1.0f, 0.0f, 0.0f};       // twist axis (cone-twist), hinge axis (hinge)
+  glm::vec3 swingAxis{0.0f, 1.0f, 0.0f};  // first swing axis (cone-twist); made normal to axis
+  float swing1 = 30.0f;                   // cone-twist: half-angle about swingAxis
+  float swing2 = 30.0f;                   // cone-twist: half-angle about axis x swingAxis
+  float twist = 20.0f;                    // cone-twist: half-angle about axis
+  float lowerLimit = -45.0f;              // hinge: the range of the angle about axis
+  float upperLimit = 45.0f;
+  bool enableCollision = false;           // whether the two joined bodies collide
 };
 
 struct AudioSourceDesc {
@@ -65,6 +88,7 @@ struct TemplateNode {
   int skin = -1;                       // index into ObjectTemplate::skins: a skinned renderer
   std::vector<ColliderDesc> colliders;
   std::optional<RigidbodyDesc> rigidbody;
+  std::vector<JointDesc> joints;
   std::optional<AudioSourceDesc> audio;
   std::optional<LightDesc> light;
   std::optional<AnimationDesc> animation;
@@ -93,8 +117,8 @@ using ObjectTemplatePtr = std::shared_ptr<ObjectTemplate>;
 
 /// Builds the scene objects of T below PARENT (or as a new root): every node with its
 /// transform, layer and activity, MeshRenderer or SkinnedMeshRenderer (bones resolved to the
-/// new transforms), colliders, Rigidbody, AudioSource, Light and Animation. Components wake once
-/// the whole hierarchy exists. Returns the root object.
+/// new transforms), colliders, Rigidbody, Joints (connected to the new objects), AudioSource,
+/// Light and Animation. Components wake once the whole hierarchy exists. Returns the root object.
 GameObject* Instantiate(const ObjectTemplate& t, GameObject* parent = nullptr);
 
 }  // namespace engine

@@ -42,6 +42,12 @@ class Rigidbody : public Component {
   float mass = 1.0f;
   bool isKinematic = false;
   bool useGravity = true;
+  float drag = 0.0f;
+  float angularDrag = 0.05f;
+  glm::bvec3 freezePosition{false};
+  glm::bvec3 freezeRotation{false};
+  bool continuous = false;
+  bool interpolate = false;
   glm::vec3 velocity{0.0f};
   glm::vec3 angularVelocity{0.0f};
 };

@@ -5,6 +5,7 @@
 #include "engine/anim/Animation.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Components.h"
+#include "engine/physics/Joint.h"
 #include "engine/render/Components.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -195,4 +196,152 @@ TEST_F(GltfFixture, HostileFilesFailCleanly) {
   std::string err;
   // The JSON-only rebuild has no binary chunk, so it must fail too, but cleanly.
   EXPECT_FALSE(ReadGlb("x", cases.back().second, r, &err));
+}
+
+namespace {
+
+// A two-bone ragdoll limb: a pelvis with a body and a thigh held to it by a cone-twist joint,
+// a calf held to the thigh by a hinge.
+ObjectTemplate Limb() {
+  ObjectTemplate t;
+  t.name = "limb";
+  auto node = [&](const std::string& n, int parent, glm::vec3 pos) {
+    TemplateNode x;
+    x.name = n;
+    x.parent = parent;
+    x.position = pos;
+    x.layer = 12;
+    ColliderDesc c;
+    c.type = ColliderDesc::Type::Capsule;
+    c.radius = 0.1f;
+    c.height = 0.4f;
+    x.colliders = {c};
+    RigidbodyDesc rb;
+    rb.mass = 3.0f;
+    rb.drag = 0.5f;
+    rb.angularDrag = 2.0f;
+    rb.freezeRotation = {false, true, false};
+    rb.continuous = true;
+    rb.interpolate = true;
+    x.rigidbody = rb;
+    t.nodes.push_back(x);
+    return static_cast<int>(t.nodes.size() - 1);
+  };
+  node("limb", -1, {0, 1, 0});
+  int thigh = node("Thigh", 0, {0.2f, -0.1f, 0});
+  int calf = node("Calf", thigh, {0, -0.45f, 0});
+  JointDesc hip;
+  hip.connectedNode = 0;
+  hip.anchor = {0, 0.2f, 0};
+  hip.axis = {0, -1, 0};
+  hip.swingAxis = {1, 0, 0};
+  hip.swing1 = 60, hip.swing2 = 25, hip.twist = 10;
+  t.nodes[thigh].joints = {hip};
+  JointDesc knee;
+  knee.type = JointDesc::Type::Hinge;
+  knee.connectedNode = thigh;
+  knee.anchor = {0, 0.22f, 0};
+  knee.axis = {1, 0, 0};
+  knee.lowerLimit = -120, knee.upperLimit = 0;
+  knee.enableCollision = true;
+  t.nodes[calf].joints = {knee};
+  return t;
+}
+
+}  // namespace
+
+TEST_F(GltfFixture, BodiesAndJointsSurviveTheFileAndReachTheComponents) {
+  ObjectTemplate src = Limb();
+  ASSERT_EQ(src.Validate(), "");
+  std::string err;
+  ObjectTemplatePtr t = ReadGlb("limb", WriteGlb(src), {}, &err);
+  ASSERT_TRUE(t) << err;
+  const RigidbodyDesc& rb = *t->nodes[1].rigidbody;
+  EXPECT_FLOAT_EQ(rb.mass, 3.0f);
+  EXPECT_FLOAT_EQ(rb.drag, 0.5f);
+  EXPECT_FLOAT_EQ(rb.angularDrag, 2.0f);
+  EXPECT_EQ(rb.freezePosition, glm::bvec3(false));
+  EXPECT_EQ(rb.freezeRotation, glm::bvec3(false, true, false));
+  EXPECT_TRUE(rb.continuous && rb.interpolate);
+  ASSERT_EQ(t->nodes[1].joints.size(), 1u);
+  const JointDesc& hip = t->nodes[1].joints[0];
+  EXPECT_EQ(hip.type, JointDesc::Type::ConeTwist);
+  EXPECT_EQ(hip.connectedNode, 0);  // the root, written as the path ""
+  EXPECT_EQ(hip.axis, glm::vec3(0, -1, 0));
+  EXPECT_EQ(hip.swingAxis, glm::vec3(1, 0, 0));
+  EXPECT_FLOAT_EQ(hip.swing1, 60);
+  EXPECT_FLOAT_EQ(hip.swing2, 25);
+  EXPECT_FLOAT_EQ(hip.twist, 10);
+  const JointDesc& knee = t->nodes[2].joints.at(0);
+  EXPECT_EQ(knee.type, JointDesc::Type::Hinge);
+  EXPECT_EQ(knee.connectedNode, 1);
+  EXPECT_FLOAT_EQ(knee.lowerLimit, -120);
+  EXPECT_FLOAT_EQ(knee.upperLimit, 0);
+  EXPECT_TRUE(knee.enableCollision);
+  EXPECT_FALSE(hip.enableCollision);
+
+  GameObject* root = Instantiate(*t);
+  GameObject* thigh = root->transform.Find("Thigh")->gameObject;
+  GameObject* calf = root->transform.Find("Thigh/Calf")->gameObject;
+  auto* body = calf->GetComponent<Rigidbody>();
+  ASSERT_TRUE(body);
+  EXPECT_FLOAT_EQ(body->drag, 0.5f);
+  EXPECT_TRUE(body->continuous && body->freezeRotation.y);
+  auto* j = calf->GetComponent<Joint>();
+  ASSERT_TRUE(j);
+  EXPECT_EQ(j->connected, thigh);  // the new object, not the template's node
+  EXPECT_EQ(j->settings.type, JointDesc::Type::Hinge);
+  EXPECT_EQ(thigh->GetComponent<Joint>()->connected, root);
+}
+
+TEST_F(GltfFixture, JointsReferToNodesByPathOrIndexAndBadOnesFailThePack) {
+  std::vector<uint8_t> good = WriteGlb(Limb());
+  std::string json(reinterpret_cast<const char*>(good.data() + 20), good[12] | (good[13] << 8) | (good[14] << 16));
+  uint32_t jsonLen = good[12] | (good[13] << 8) | (good[14] << 16) | (good[15] << 24);
+  std::vector<uint8_t> bin(good.begin() + 20 + jsonLen, good.end());
+  auto withJson = [&](std::string j) {
+    while (j.size() % 4) j += ' ';
+    std::vector<uint8_t> out(good.begin(), good.begin() + 12);
+    uint32_t len = static_cast<uint32_t>(j.size());
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(len >> (8 * k)));
+    out.insert(out.end(), {'J', 'S', 'O', 'N'});
+    out.insert(out.end(), j.begin(), j.end());
+    out.insert(out.end(), bin.begin(), bin.end());
+    uint32_t total = static_cast<uint32_t>(out.size());
+    for (int k = 0; k < 4; ++k) out[8 + k] = static_cast<uint8_t>(total >> (8 * k));
+    return out;
+  };
+  auto replace = [&](std::string from, std::string to) {
+    std::string j = json;
+    size_t at = j.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) j.replace(at, from.size(), to);
+    return withJson(j);
+  };
+  std::string err;
+  // The knee names the thigh by path; by its glTF node index it is the same node.
+  ObjectTemplatePtr byIndex = ReadGlb("limb", replace("\"connectedBody\":\"Thigh\"", "\"connectedBody\":1"), {}, &err);
+  ASSERT_TRUE(byIndex) << err;
+  EXPECT_EQ(byIndex->nodes[2].joints.at(0).connectedNode, 1);
+  ObjectTemplatePtr toWorld = ReadGlb("limb", replace("\"connectedBody\":\"Thigh\",", ""), {}, &err);
+  ASSERT_TRUE(toWorld) << err;
+  EXPECT_EQ(toWorld->nodes[2].joints.at(0).connectedNode, -1);
+
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> bad = {
+      {"missing path", replace("\"connectedBody\":\"Thigh\"", "\"connectedBody\":\"Thigh/Foot\"")},
+      {"index outside", replace("\"connectedBody\":\"Thigh\"", "\"connectedBody\":7")},
+      {"itself", replace("\"connectedBody\":\"Thigh\"", "\"connectedBody\":\"Thigh/Calf\"")},
+      {"unknown type", replace("\"type\":\"hinge\"", "\"type\":\"ball\"")},
+      {"zero mass", replace("\"mass\":3.0", "\"mass\":0.0")},
+      {"negative drag", replace("\"drag\":0.5", "\"drag\":-1.0")},
+      {"limits reversed", replace("\"lowerLimit\":-120.0", "\"lowerLimit\":10.0")},
+      {"swing past 180", replace("\"swing1\":60.0", "\"swing1\":200.0")},
+      {"axis of length 0", replace("\"axis\":[1.0,0.0,0.0]", "\"axis\":[0.0,0.0,0.0]")},
+      {"freeze not three", replace("\"freezeRotation\":[false,true,false]", "\"freezeRotation\":[true]")},
+  };
+  for (const auto& [what, bytes] : bad) {
+    err.clear();
+    EXPECT_FALSE(ReadGlb("limb", bytes, {}, &err)) << what;
+    EXPECT_FALSE(err.empty()) << what;
+  }
 }
