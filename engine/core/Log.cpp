@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/core/Utf8.h"
+
 namespace engine::log {
 namespace {
 std::mutex mutex;
@@ -10,7 +12,10 @@ std::FILE* file = nullptr;
 bool quiet = false;
 }  // namespace
 
-void Write(std::string_view line) {
+void Write(std::string_view text) {
+  // One call, one line: whatever the text holds (a server's string with "\r\n" or a terminal
+  // escape sequence) it cannot start a line of its own or reach the terminal raw.
+  const std::string line = utf8::EscapeControls(text);
   std::lock_guard lock(mutex);
   if (!quiet) {
     std::fwrite(line.data(), 1, line.size(), stdout);

@@ -6,7 +6,8 @@
 
 namespace engine::log {
 
-/// Writes one line (a trailing newline is added). Safe to call from any thread.
+/// Writes one line (a trailing newline is added), with control characters escaped
+/// (utf8::EscapeControls). Safe to call from any thread.
 void Write(std::string_view line);
 
 /// Opens FILE for appending every later line; returns false (and logs why) when it cannot.

@@ -70,4 +70,47 @@ bool Decode(std::string_view s, std::vector<char32_t>& out) {
   return true;
 }
 
+namespace {
+bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+}  // namespace
+
+std::string EscapeControls(std::string_view text) {
+  // Most lines are plain printable ASCII: hand them back untouched.
+  size_t plain = 0;
+  while (plain < text.size()) {
+    auto c = static_cast<uint8_t>(text[plain]);
+    if (c < 0x20 || c >= 0x7F) break;
+    ++plain;
+  }
+  if (plain == text.size()) return std::string(text);
+
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out(text.substr(0, plain));
+  out.reserve(text.size() + 8);
+  size_t i = plain;
+  while (i < text.size()) {
+    size_t start = i;
+    char32_t cp = Next(text, i);
+    if (cp == kInvalid) {
+      auto b = static_cast<uint8_t>(text[start]);
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else if (!IsControl(cp)) {
+      out.append(text.substr(start, i - start));
+    } else if (cp == '\r') {
+      out += "\\r";
+    } else if (cp == '\n') {
+      out += "\\n";
+    } else if (cp == '\t') {
+      out += "\\t";
+    } else {
+      out += cp < 0x80 ? "\\x" : "\\u00";
+      out += kHex[(cp >> 4) & 15];
+      out += kHex[cp & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace engine::utf8

@@ -9,6 +9,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"
+#include "engine/core/Utf8.h"
 #include "engine/gui/GUI.h"
 #include "engine/input/Input.h"
 #include "game/content/CLoader.h"
@@ -192,8 +193,10 @@ constexpr Console::CommandDef kCommands[] = {
 std::span<const Console::CommandDef> Console::Commands() { return kCommands; }
 
 void Console::Log(const std::string& msg) {
-  PushCapped(loglist, msg);
-  engine::log::Write(msg);
+  // The console shows what the log holds: one line, control characters escaped.
+  std::string line = engine::utf8::EscapeControls(msg);
+  engine::log::Write(line);
+  PushCapped(loglist, std::move(line));
 }
 
 void Console::Command(const std::string& cmd) { ParsingCommand(cmd); }
@@ -210,7 +213,7 @@ std::vector<std::string> Console::SplitWords(const std::string& cmd) {
 }
 
 void Console::ParsingCommand(const std::string& cmd) {
-  PushCapped(loglist, cmd);
+  PushCapped(loglist, engine::utf8::EscapeControls(cmd));
   PushCapped(cmdlist, cmd);
   cmdoffset = -1;
   engine::log::Write(cmd);

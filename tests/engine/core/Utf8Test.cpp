@@ -38,3 +38,26 @@ TEST(Utf8, AppendRoundTripsThroughDecode) {
   out.clear();
   EXPECT_FALSE(engine::utf8::Decode("ok\xFF", out));
 }
+
+// Text for a log line or the console: control characters and stray bytes become visible escapes,
+// everything printable (Cyrillic, emoji, backslashes) stays as it is.
+TEST(Utf8, EscapeControlsKeepsOneLineAndNoEscapeSequences) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain line", "plain line"},
+      {"", ""},
+      {"ok\r\n[12.000] MasterClient - forged", "ok\\r\\n[12.000] MasterClient - forged"},
+      {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"tab\there\x7f", "tab\\there\\x7f"},
+      {"\xC2\x9B" "31m", "\\u009b31m"},                // the one-character CSI (U+009B)
+      {"\xD0\x98\xD0\xB3\xD1\x80\xD0\xBE\xD0\xBA \xF0\x9F\x98\x80", "\xD0\x98\xD0\xB3\xD1\x80\xD0\xBE\xD0\xBA \xF0\x9F\x98\x80"},
+      {"bad \xFF\xC0 end", "bad \\xff\\xc0 end"},
+      {"C:\\maps\\x41", "C:\\maps\\x41"},             // a literal backslash is left alone
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(engine::utf8::EscapeControls(c.in), c.out) << c.in;
+    EXPECT_EQ(engine::utf8::EscapeControls(c.out), c.out) << "escaping twice changes nothing: " << c.out;
+  }
+}
