@@ -1,10 +1,12 @@
-// The codec and the stream reassembly: the position message both ways, and cutting one 30000-byte
-// read of small messages with the linear cutter against the move-after-every-message reference.
+// The codec and the stream reassembly: the position message both ways, cutting one 30000-byte
+// read of small messages with the linear cutter against the move-after-every-message reference,
+// and the link's whole reader step (cut and queue under one lock) with the frame's take.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
 #include "game/net/GameProtocol.h"
+#include "game/net/Link.h"
 #include "game/net/StreamCutter.h"
 #include "tests/support/NetPeer.h"
 #include "tests/support/QuadraticCutter.h"
@@ -63,5 +65,25 @@ void BM_CutQuadratic(benchmark::State& state) { Cut<reference::QuadraticCutter>(
 // 4: pings; 25: position sends; 29: position updates.
 BENCHMARK(BM_CutLinear)->Arg(4)->Arg(25)->Arg(29);
 BENCHMARK(BM_CutQuadratic)->Arg(4)->Arg(25)->Arg(29);
+
+// What the reader does with one read (cut, queue every message) and what the main thread does
+// once per frame to take them; the per-message figure is the one the reader's cost is judged by.
+void BM_CutAndQueue(benchmark::State& state) {
+  testpeer::Bytes stream = OneRead(static_cast<int>(state.range(0)));
+  Link link(Link::Hooks{}, StreamCutter::kDefaultRate);
+  int64_t messages = 0;
+  for (auto _ : state) {
+    std::memcpy(link.ReadTarget(), stream.data(), stream.size());
+    link.Deliver(static_cast<int32_t>(stream.size()));
+    const Link::Batch& b = link.Take();
+    benchmark::DoNotOptimize(b.messages[0].data());
+    messages += static_cast<int64_t>(b.messages.size());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(stream.size()));
+  state.counters["msgs/read"] = static_cast<double>(messages) / static_cast<double>(state.iterations());
+  state.counters["ns/msg"] = benchmark::Counter(static_cast<double>(messages),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CutAndQueue)->Arg(4)->Arg(25)->Arg(29);
 
 }  // namespace

@@ -1,6 +1,13 @@
 #include "engine/io/TcpSocket.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <asio.hpp>
 #include <atomic>
@@ -49,6 +56,23 @@ class IoThread {
   std::thread thread_;
 };
 
+// Options of a new connection. Keep-alive probes after 10 s of silence, 5 s apart, 4 of them:
+// a peer that vanished without closing (cable pulled, machine gone) is noticed within 30 s, while a
+// peer that is merely silent answers the probes and keeps the connection. Data left unacknowledged
+// for as long ends the connection too (keep-alive does not probe while data is in flight).
+void SetConnectionOptions(tcp::socket& sock) {
+  std::error_code ignored;
+  sock.set_option(tcp::no_delay(true), ignored);
+  sock.set_option(asio::socket_base::keep_alive(true), ignored);
+  int fd = sock.native_handle();
+  int idle = TcpSocket::kKeepAliveIdleS, interval = TcpSocket::kKeepAliveIntervalS, count = TcpSocket::kKeepAliveProbes;
+  unsigned userTimeout = static_cast<unsigned>(TcpSocket::DeadPeerSeconds() * 1000);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
+}
+
 }  // namespace
 
 struct TcpSocket::Impl {
@@ -63,6 +87,7 @@ struct TcpSocket::Impl {
   std::mutex wr;
   std::atomic<bool> open{false};
   std::atomic<bool> failed{false};
+  std::atomic<int> writeTimeoutMs{TcpSocket::kWriteTimeoutMs};
 };
 
 TcpSocket::TcpSocket(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -129,8 +154,7 @@ std::shared_ptr<TcpSocket> TcpSocket::Connect(const std::string& host, int port,
     set(ec.message());
     return nullptr;
   }
-  std::error_code optErr;
-  impl->sock.set_option(tcp::no_delay(true), optErr);
+  SetConnectionOptions(impl->sock);
   impl->open = true;
   return std::shared_ptr<TcpSocket>(new TcpSocket(impl));
 }
@@ -159,19 +183,40 @@ void TcpSocket::AsyncRead(uint8_t* dst, size_t n, ReadCallback callback) {
 
 bool TcpSocket::Write(std::span<const uint8_t> data, std::string* error) {
   std::lock_guard lk(impl_->wr);
+  auto fail = [&](const std::string& why) {
+    impl_->failed = true;
+    if (error) *error = why;
+    return false;
+  };
   if (!impl_->open) {
     if (error) *error = "socket is closed";
     return false;
   }
-  std::error_code ec;
-  asio::write(impl_->sock, asio::buffer(data.data(), data.size()), ec);
-  if (ec) {
-    impl_->failed = true;
-    if (error) *error = ec.message();
-    return false;
+  // The write runs on the caller's thread against a deadline: a peer that stops reading fills the
+  // buffers, and the caller (the main thread) must not wait for it without end.
+  const int fd = impl_->sock.native_handle();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(impl_->writeTimeoutMs.load());
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t k = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (k > 0) {
+      done += static_cast<size_t>(k);
+      continue;
+    }
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return fail("write timed out");
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, static_cast<int>(left.count()));
+      continue;
+    }
+    return fail(k < 0 ? std::strerror(errno) : "write made no progress");
   }
   return true;
 }
+
+void TcpSocket::SetWriteTimeout(int ms) { impl_->writeTimeoutMs = ms; }
 
 bool TcpSocket::Connected() const { return impl_->open && !impl_->failed; }
 
@@ -193,6 +238,23 @@ int TcpSocket::LocalPort() const {
   std::error_code ec;
   auto ep = impl_->sock.local_endpoint(ec);
   return ec ? 0 : ep.port();
+}
+
+TcpSocket::KeepAlive TcpSocket::KeepAliveSettings() const {
+  std::lock_guard lk(impl_->op);
+  KeepAlive k;
+  int fd = impl_->sock.native_handle();
+  auto get = [fd](int level, int name) {
+    int v = -1;
+    socklen_t n = sizeof v;
+    return ::getsockopt(fd, level, name, &v, &n) == 0 ? v : -1;
+  };
+  k.enabled = get(SOL_SOCKET, SO_KEEPALIVE) == 1;
+  k.idleS = get(IPPROTO_TCP, TCP_KEEPIDLE);
+  k.intervalS = get(IPPROTO_TCP, TCP_KEEPINTVL);
+  k.probes = get(IPPROTO_TCP, TCP_KEEPCNT);
+  k.userTimeoutMs = get(IPPROTO_TCP, TCP_USER_TIMEOUT);
+  return k;
 }
 
 bool TcpSocket::NoDelay() const {

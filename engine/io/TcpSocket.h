@@ -1,5 +1,5 @@
-// A TCP connection: connect with a time-out, no-delay, asynchronous reads on the one socket
-// completion thread, synchronous writes from the calling thread.
+// A TCP connection: connect with a time-out, no-delay and keep-alive, asynchronous reads on the
+// one socket completion thread, synchronous writes with a deadline from the calling thread.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +31,18 @@ class TcpSocket {
   };
   using ReadCallback = std::function<void(const ReadEvent&)>;
 
-  /// Connects to HOST:PORT with TCP no-delay, waiting at most TIMEOUTMS. Returns the connected
-  /// socket, or null with the reason in ERROR (refused, timed out, unknown host).
+  /// Keep-alive of every connection: the first probe after this much silence, then probes this
+  /// far apart; after this many unanswered probes the pending read fails.
+  static constexpr int kKeepAliveIdleS = 10;
+  static constexpr int kKeepAliveIntervalS = 5;
+  static constexpr int kKeepAliveProbes = 4;
+  /// How long a peer that vanished without closing keeps a connection, at most.
+  static constexpr int DeadPeerSeconds() { return kKeepAliveIdleS + kKeepAliveIntervalS * kKeepAliveProbes; }
+  /// How long Write() may wait for room in the send buffer.
+  static constexpr int kWriteTimeoutMs = 5000;
+
+  /// Connects to HOST:PORT with TCP no-delay and keep-alive, waiting at most TIMEOUTMS. Returns
+  /// the connected socket, or null with the reason in ERROR (refused, timed out, unknown host).
   static std::shared_ptr<TcpSocket> Connect(const std::string& host, int port, int timeoutMs,
                                             std::string* error = nullptr);
 
@@ -45,9 +55,12 @@ class TcpSocket {
   /// next read. Does nothing on a closed socket.
   void AsyncRead(uint8_t* dst, size_t n, ReadCallback callback);
 
-  /// Writes all of DATA before returning; false with the reason in ERROR when the write failed
-  /// (the socket then reports itself not connected).
+  /// Writes all of DATA before returning; false with the reason in ERROR when the write failed or
+  /// found no room for the write time-out (the socket then reports itself not connected; part of
+  /// DATA may have gone out).
   bool Write(std::span<const uint8_t> data, std::string* error = nullptr);
+  /// Changes the write time-out of this connection (tests).
+  void SetWriteTimeout(int ms);
 
   /// True from a successful connect until Close() or a failed read or write. A stream closed by
   /// the peer does not change it; the next write shows the loss.
@@ -61,6 +74,12 @@ class TcpSocket {
   int LocalPort() const;
   /// Whether the Nagle algorithm is off on the connection, as the system reports it.
   bool NoDelay() const;
+  /// The keep-alive options as the system reports them (-1 where it cannot say).
+  struct KeepAlive {
+    bool enabled = false;
+    int idleS = -1, intervalS = -1, probes = -1, userTimeoutMs = -1;
+  };
+  KeepAlive KeepAliveSettings() const;
 
   /// True on the socket completion thread.
   static bool OnIoThread();

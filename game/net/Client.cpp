@@ -75,7 +75,7 @@ void Client::Awake() {
   cs = this;
   Active = false;
   forcedisconnect = false;
-  link_->Take();  // an empty packet list
+  link_->Take();  // an empty queue
 }
 
 void Client::OnDestroy() {
@@ -125,17 +125,18 @@ void Client::Disconnect() {
 bool Client::isConnected() { return cs && cs->link_->Connected(); }
 
 void Client::Update() {
-  Link::Batch batch = link_->Take();
-  for (const Packet& p : batch.packets) {
-    buffer = {p.Buffer.data(), p.Buffer.size()};
-    len = p.Len;
+  const Link::Batch& batch = link_->Take();
+  for (std::span<const uint8_t> m : batch.messages) {
+    buffer = m;
+    len = static_cast<int32_t>(m.size());
     ProcessData();
   }
   buffer = {};
   len = 0;
   forcedisconnect = false;
-  // The server ended the stream in the middle of a match (not after its game-end message): the
-  // match cannot go on, so the player goes back to the menu.
+  // The connection ended in the middle of a match (not after the game-end message): the server
+  // closed it, a read failed (keep-alive found the server gone) or a write failed or timed out.
+  // The match cannot go on, so the player goes back to the menu.
   if (batch.readerStopped && Active && !matchEnded_) {
     Active = false;
     Console::Log("connection to the game server lost");

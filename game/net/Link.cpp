@@ -46,6 +46,7 @@ void Link::Adopt(std::shared_ptr<TcpSocket> s) {
     readerStopped_ = false;
   }
   sock_ = std::move(s);
+  if (writeTimeoutMs_ > 0) sock_->SetWriteTimeout(writeTimeoutMs_);
   StartRead();
 }
 
@@ -66,26 +67,43 @@ bool Link::Send(std::span<const uint8_t> data, std::string* error) {
     if (error) *error = "not connected";
     return false;
   }
-  return sock_->Write(data, error);
+  if (sock_->Write(data, error)) return true;
+  std::lock_guard lk(lock_);
+  readerStopped_ = true;
+  return false;
+}
+
+void Link::SetWriteTimeout(int ms) {
+  writeTimeoutMs_ = ms;
+  if (sock_) sock_->SetWriteTimeout(ms);
 }
 
 void Link::AddMsg(const uint8_t* buf, int32_t len) {
   std::lock_guard lk(lock_);
-  packetlist_.emplace_back(buf, len);
+  queue_.Append(buf, len);
 }
 
-Link::Batch Link::Take() {
-  Batch b;
+const Link::Batch& Link::Take() {
+  taken_.messages.Clear();
   std::lock_guard lk(lock_);
-  b.packets.swap(packetlist_);
-  b.readerStopped = readerStopped_;
+  taken_.messages.Swap(queue_);
+  taken_.readerStopped = readerStopped_;
   readerStopped_ = false;
-  return b;
+  return taken_;
 }
 
 size_t Link::Pending() {
   std::lock_guard lk(lock_);
-  return packetlist_.size();
+  return queue_.size();
+}
+
+StreamCutter::Result Link::Deliver(int32_t n) {
+  std::lock_guard lk(lock_);
+  queue_.BeginRun();
+  const uint8_t* start = cutter_.Data();
+  return cutter_.Feed(
+      n, [&](const uint8_t* msg, int32_t len) { queue_.Mark(static_cast<int32_t>(msg - start), len); },
+      [&](const uint8_t* run, int32_t bytes) { queue_.EndRun(run, bytes); });
 }
 
 void Link::StartRead() {
@@ -113,10 +131,7 @@ void Link::OnRead(size_t bytes, bool closed, const std::string& error) {
     stop(true);
     return;
   }
-  StreamCutter::Result r = cutter_.Feed(static_cast<int32_t>(bytes), [this](const uint8_t* msg, int32_t len) {
-    std::lock_guard lk(lock_);
-    packetlist_.emplace_back(msg, len);
-  });
+  StreamCutter::Result r = Deliver(static_cast<int32_t>(bytes));
   if (r == StreamCutter::Result::BadLength) {
     if (hooks_.badLength) hooks_.badLength(cutter_.BadLengthValue());
     stop(true);

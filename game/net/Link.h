@@ -1,5 +1,5 @@
 // The connection of one link (game server or master server): TCP socket, the background reader
-// that cuts the stream into messages, and the packet list between the reader and the main thread.
+// that cuts the stream into messages, and the message queue between the reader and the main thread.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/net/MessageQueue.h"
 #include "game/net/NET.h"
 #include "game/net/StreamCutter.h"
 
@@ -19,8 +20,9 @@ class TcpSocket;
 }
 
 /// Shared by Client and MasterClient. Two threads meet here: the socket completion thread runs
-/// the reader (OnRead), which appends whole messages to the packet list under its lock; the main
-/// thread connects, sends and takes the queued messages once per frame (Take).
+/// the reader (OnRead), which cuts each read and appends its whole messages to the queue under
+/// one taking of the lock; the main thread connects, sends and takes the queued messages once per
+/// frame (Take).
 class Link {
  public:
   /// What the reader reports; called on the socket completion thread.
@@ -34,11 +36,11 @@ class Link {
   };
 
   /// What the main thread takes from the reader in one go: the messages queued since the last
-  /// take, in arrival order, and whether the reader stopped after them (peer close, read
-  /// failure, malformed frame). Taken together under the lock, so a stop is never seen before
-  /// the messages that arrived ahead of it.
+  /// take, in arrival order, and whether the connection ended after them (peer close, read
+  /// failure, malformed frame, failed or timed-out write). Taken together under the lock, so an
+  /// end is never seen before the messages that arrived ahead of it.
   struct Batch {
-    std::vector<Packet> packets;
+    MessageQueue messages;
     bool readerStopped = false;
   };
 
@@ -64,15 +66,26 @@ class Link {
   bool HasConnection() const { return sock_ != nullptr; }
   /// The connection exists and reports itself connected.
   bool Connected() const;
-  /// Writes DATA synchronously; false with the reason in ERROR.
+  /// Writes DATA synchronously; false with the reason in ERROR. A failed or timed-out write
+  /// leaves the stream unusable (a message may have gone out in part), so the connection counts
+  /// as ended from then on: the next Take() reports it.
   bool Send(std::span<const uint8_t> data, std::string* error);
 
-  /// Appends a copy of the first LEN bytes of BUF to the packet list (the reader's step).
+  /// The write time-out of this and later connections (tests; TcpSocket::kWriteTimeoutMs else).
+  void SetWriteTimeout(int ms);
+
+  /// Appends a copy of the first LEN bytes of BUF to the queue.
   void AddMsg(const uint8_t* buf, int32_t len);
-  /// Takes every queued message and the reader's stop flag (main thread, once per frame).
-  Batch Take();
-  /// Messages waiting in the packet list (tests).
+  /// Takes every queued message and the end flag (main thread, once per frame). The batch stays
+  /// valid until the next Take(), which drops its messages and hands its room back to the reader.
+  const Batch& Take();
+  /// Messages waiting in the queue (tests).
   size_t Pending();
+
+  /// The reader's step for N bytes just read into ReadTarget(): cuts them and queues every whole
+  /// message, taking the lock once. Called by the reader; public for tests and benchmarks.
+  StreamCutter::Result Deliver(int32_t n);
+  uint8_t* ReadTarget() { return cutter_.ReadTarget(); }
 
  private:
   void Adopt(std::shared_ptr<engine::TcpSocket> s);
@@ -87,7 +100,9 @@ class Link {
   };
   std::future<Opened> opening_;
   StreamCutter cutter_;  // the reader's alone
-  std::mutex lock_;      // guards packetlist_ and readerStopped_
-  std::vector<Packet> packetlist_;
+  std::mutex lock_;      // guards queue_ and readerStopped_
+  MessageQueue queue_;
   bool readerStopped_ = false;
+  Batch taken_;  // the main thread's
+  int writeTimeoutMs_ = 0;  // 0: the socket's own
 };

@@ -74,7 +74,7 @@ void MasterClient::PostAwake() {
   cs = this;
   forcedisconnect = false;
   Active = false;
-  link_->Take();  // an empty packet list
+  link_->Take();  // an empty queue
 }
 
 void MasterClient::OnDestroy() {
@@ -95,6 +95,8 @@ void MasterClient::Connect() {
     send_authgoogle2();
   } else {
     Console::Log("masterserver offline, please try later.");
+    // A master that is down (or not up yet) is tried again in the background, as after a loss.
+    if (!retrying_) ScheduleRetry();
   }
 }
 
@@ -177,10 +179,10 @@ void MasterClient::UpdateReconnect() {
 }
 
 void MasterClient::Update() {
-  Link::Batch batch = link_->Take();
-  for (const Packet& p : batch.packets) {
-    buffer = {p.Buffer.data(), p.Buffer.size()};
-    len = p.Len;
+  const Link::Batch& batch = link_->Take();
+  for (std::span<const uint8_t> m : batch.messages) {
+    buffer = m;
+    len = static_cast<int32_t>(m.size());
     ProcessData();
   }
   buffer = {};

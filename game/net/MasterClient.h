@@ -17,7 +17,8 @@ class Link;
 ///
 /// A connection lost after a successful sign-in (the server closed it, a read or a send failed)
 /// marks the player signed out in the menu and is re-opened in the background with a growing
-/// delay (1, 2, 4 ... 30 s of real time); a match in progress goes on meanwhile.
+/// delay (1, 2, 4 ... 30 s of real time); a match in progress goes on meanwhile. A master that
+/// cannot be reached at the first sign-in is tried again with the same delays.
 class MasterClient : public engine::Component {
  public:
   static constexpr int kConnectTimeoutMs = 2000;
@@ -45,7 +46,7 @@ class MasterClient : public engine::Component {
   MasterClient();
   ~MasterClient() override;
 
-  /// Boot's step: registers the link and empties its packet list; connects nothing.
+  /// Boot's step: registers the link and empties its message queue; connects nothing.
   void PostAwake();
   /// Opens the connection unless one is open, and sends the sign-in token.
   void Connect();
@@ -61,7 +62,7 @@ class MasterClient : public engine::Component {
   void CloseClient();
   /// Messages waiting for the next dispatch (tests).
   size_t Pending() const;
-  /// A reconnection is scheduled (after a loss following a sign-in).
+  /// A reconnection is scheduled (after a failed connect, or a loss following a sign-in).
   bool Reconnecting() const { return retrying_; }
   /// Seconds until the next reconnection attempt is due, as scheduled (tests).
   double RetryDelay() const { return retryDelay_; }

@@ -34,6 +34,14 @@ class StreamCutter {
   /// been handed out and the buffer is left as it is; the caller must stop reading.
   template <typename Emit>
   Result Feed(int32_t n, Emit&& emit) {
+    return Feed(n, emit, [](const uint8_t*, int32_t) {});
+  }
+
+  /// As Feed(N, EMIT), and then RUN(const uint8_t* start, int32_t bytes) once with the messages
+  /// just handed out, which lie back to back from START, before their bytes are dropped: a caller
+  /// can copy a whole read's messages in one go.
+  template <typename Emit, typename Run>
+  Result Feed(int32_t n, Emit&& emit, Run&& run) {
     if (n < 0) n = 0;
     if (n > kBufferSize - SplitRead) n = kBufferSize - SplitRead;  // never past the buffer
     BytesRead = n;
@@ -42,7 +50,7 @@ class StreamCutter {
     int32_t pos = 0;
     Result result = Result::Ok;
     while (SplitRead - pos > 3) {
-      int32_t len = NET::DecodeShort({buf + pos, 4}, 2);
+      int32_t len = LengthAt(buf + pos);
       if (len < NET::kHeaderSize) {
         badLength_ = len;
         result = Result::BadLength;
@@ -52,6 +60,7 @@ class StreamCutter {
       emit(buf + pos, len);
       pos += len;
     }
+    if (pos > 0) run(buf, pos);
     Compact(pos);
     return result;
   }
@@ -73,6 +82,9 @@ class StreamCutter {
   int32_t BytesRead = 0;
 
  private:
+  // The frame's length field (bytes 2-3, little-endian), read in place: this runs once per
+  // message of every read, so it stays inline.
+  static int32_t LengthAt(const uint8_t* frame) { return frame[2] | (frame[3] << 8); }
   void Compact(int32_t consumed);
 
   std::unique_ptr<uint8_t[]> readBuffer_;

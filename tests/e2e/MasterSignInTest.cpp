@@ -85,4 +85,47 @@ TEST(HeadlessSignIn, BootsSignsInAndExits) {
   std::filesystem::remove_all(dir);
 }
 
+// A client started before its master: the first connect is refused, and the client signs in by
+// itself once the master is up.
+TEST(HeadlessSignIn, SignsInToAMasterThatStartsLate) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("signin_late_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string log = (dir / "client.log").string();
+  auto logText = [&] {
+    std::ifstream in(log);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+
+  int port = testpeer::RefusingPort();
+  SeenByMaster seen;
+  bool refusedFirst = false;
+  std::thread master([&] {
+    // The master comes up only after the client found it down.
+    for (int i = 0; i < 400 && !refusedFirst; ++i) {
+      refusedFirst = logText().find("masterserver offline, please try later.") != std::string::npos;
+      if (!refusedFirst) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    testpeer::Listener late(16, port);
+    ServeSignIn(late, seen);
+  });
+  std::string cmd = "timeout 60 '" + std::string(VOLTRANE_BIN_DIR) + "/voltrane' --headless --seconds 5 --log '" + log +
+                    "' --set content.startup=none --set master.host=127.0.0.1 --set master.port=" +
+                    std::to_string(port) + " --set prefs.file='" + (dir / "prefs").string() + "' >/dev/null 2>&1";
+  int rc = std::system(cmd.c_str());
+  master.join();
+  EXPECT_EQ(rc, 0) << cmd;
+  std::string text = logText();
+  EXPECT_TRUE(refusedFirst) << text;
+  size_t offline = text.find("masterserver offline, please try later.");
+  size_t google = text.find("auth google: e2e-uid");
+  ASSERT_NE(offline, std::string::npos) << text;
+  ASSERT_NE(google, std::string::npos) << text;
+  EXPECT_LT(offline, google);
+  ASSERT_GE(seen.ids.size(), 3u);
+  EXPECT_EQ(std::vector<int>(seen.ids.begin(), seen.ids.begin() + 3), (std::vector<int>{202, 0, 8}));
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -97,11 +97,12 @@ class Conn {
 /// A listening socket on 127.0.0.1 and a free port.
 class Listener {
  public:
-  explicit Listener(int backlog = 16) {
+  /// Listens on PORT (0: a free one).
+  explicit Listener(int backlog = 16, int port = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a = Loopback(0);
+    sockaddr_in a = Loopback(port);
     ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
     ::listen(fd_, backlog);
     socklen_t len = sizeof a;

@@ -142,6 +142,43 @@ TEST(TcpSocket, PeerCloseIsReportedOnceAndWritesThenFail) {
   EXPECT_FALSE(s->Connected());
 }
 
+// A peer that vanishes without closing is found by keep-alive probes; the system must report the
+// options as set, or a dead game server would hold the client until the player gives up.
+TEST(TcpSocket, ConnectionsProbeAVanishedPeerWithinThirtySeconds) {
+  testpeer::Listener listener;
+  auto s = TcpSocket::Connect("127.0.0.1", listener.port(), 2000);
+  ASSERT_TRUE(s);
+  TcpSocket::KeepAlive k = s->KeepAliveSettings();
+  EXPECT_TRUE(k.enabled);
+  EXPECT_EQ(k.idleS, 10);
+  EXPECT_EQ(k.intervalS, 5);
+  EXPECT_EQ(k.probes, 4);
+  EXPECT_EQ(k.userTimeoutMs, 30000) << "unacknowledged data ends the connection as fast";
+  EXPECT_LE(k.idleS + k.intervalS * k.probes, 30);
+  s->Close();
+}
+
+// A peer that stops reading fills the buffers; the write gives up at its deadline instead of
+// holding the caller, and the connection counts as failed.
+TEST(TcpSocket, WriteToAPeerThatStopsReadingTimesOut) {
+  testpeer::Listener listener;
+  auto s = TcpSocket::Connect("127.0.0.1", listener.port(), 2000);
+  ASSERT_TRUE(s);
+  testpeer::Conn peer = listener.Accept();
+  ASSERT_TRUE(peer.ok());
+  s->SetWriteTimeout(300);
+  std::string err;
+  auto t0 = std::chrono::steady_clock::now();
+  bool ok = s->Write(Bytes(64u << 20, 9), &err);
+  auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(err, "write timed out");
+  EXPECT_GE(took, 290ms);
+  EXPECT_LT(took, 2000ms);
+  EXPECT_FALSE(s->Connected());
+  s->Close();
+}
+
 TEST(TcpSocket, CloseWaitsForARunningCallbackAndSilencesPendingReads) {
   testpeer::Listener listener;
   auto s = TcpSocket::Connect("127.0.0.1", listener.port(), 2000);

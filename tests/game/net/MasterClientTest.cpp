@@ -103,13 +103,46 @@ TEST_F(MasterLink, SecondConnectWhileConnectedDoesNothing) {
   EXPECT_TRUE(Next(200).empty()) << "no second token";
 }
 
-TEST_F(MasterLink, OfflineServerIsReportedOnceWithoutRetry) {
-  MainConfig::PORT = testpeer::RefusingPort();
+// A client started before its master signs in once the master is up: the first connect fails,
+// the attempts go on 1, 2 ... s apart, and the one after the master started signs in.
+TEST_F(MasterLink, MasterThatStartsLateIsSignedInto) {
+  int port = testpeer::RefusingPort();
+  MainConfig::PORT = port;
   master->Connect();
   EXPECT_FALSE(master->Active);
   EXPECT_TRUE(ConsoleHas("masterserver offline, please try later."));
-  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_TRUE(master->Reconnecting());
+  ASSERT_TRUE(FramesUntil([&] { return Logged("MasterClient - next connection attempt in 2 s"); }, 3000))
+      << "the first retry failed too";
+  EXPECT_FALSE(master->Active);
+
+  testpeer::Listener late(16, port);
+  ASSERT_EQ(late.port(), port);
+  ASSERT_TRUE(FramesUntil([&] { return master->Active; }, 4000));
+  peer = late.Accept();
+  ASSERT_TRUE(peer.ok());
+  Bytes token = Next();
+  ASSERT_GE(token.size(), 2u);
+  EXPECT_EQ(token[1], 202);
+  FinishSignIn();
+  EXPECT_TRUE(GUIMain::auth);
   EXPECT_FALSE(master->Reconnecting());
+}
+
+// Text the master sends reaches the log and the console as one line each, control characters
+// escaped: a reply cannot forge a log line or send the terminal an escape sequence.
+TEST_F(MasterLink, ServerTextCannotForgeLogLinesOrReachTheTerminalRaw) {
+  master->Connect();
+  AcceptToken();
+  ASSERT_TRUE(peer.Send(Encode(mastermsg::RecvRcon{"ok\r\n[12.000] MasterClient - forged\x1b[2J"})));
+  ASSERT_TRUE(peer.Send(Encode(mastermsg::RecvAuthGoogle{"uid\nMasterClient - reconnected", "K"})));
+  ASSERT_TRUE(FramesUntil([&] { return LogText().find("auth google") != std::string::npos; }));
+  EXPECT_TRUE(Logged("ok\\r\\n[12.000] MasterClient - forged\\x1b[2J")) << LogText();
+  EXPECT_TRUE(Logged("auth google: uid\\nMasterClient - reconnected")) << LogText();
+  EXPECT_FALSE(Logged("[12.000] MasterClient - forged\x1b[2J"));
+  EXPECT_FALSE(Logged("MasterClient - reconnected"));
+  EXPECT_EQ(LogText().find('\x1b'), std::string::npos);
+  EXPECT_TRUE(ConsoleHas("ok\\r\\n[12.000] MasterClient - forged\\x1b[2J"));
 }
 
 TEST_F(MasterLink, PingEverySixtySecondsOfGameTime) {
