@@ -136,6 +136,97 @@ T Get(const json& j, const char* key, T def) {
   return j.contains(key) ? j.at(key).get<T>() : def;
 }
 
+glm::vec2 Vec2(const json& j, const char* key, glm::vec2 def) {
+  if (!j.contains(key)) return def;
+  const json& a = j.at(key);
+  if (!a.is_array() || a.size() != 2) throw std::runtime_error(std::string("bad ") + key);
+  return {a.at(0).get<float>(), a.at(1).get<float>()};
+}
+
+std::vector<std::string> Strings(const json& j, const char* key) {
+  std::vector<std::string> out;
+  if (!j.contains(key)) return out;
+  for (const json& e : j.at(key)) out.push_back(e.get<std::string>());
+  return out;
+}
+
+AnimatorDesc ReadAnimator(const json& a) {
+  AnimatorDesc d;
+  d.crossFade = Get<float>(a, "crossFade", 0.1f);
+  if (!(d.crossFade >= 0.0f) || d.crossFade > 60.0f) throw std::runtime_error("bad crossFade");
+  if (a.contains("parameters"))
+    for (const json& p : a.at("parameters")) {
+      AnimatorDesc::Parameter x;
+      x.name = p.at("name").get<std::string>();
+      std::string type = Get<std::string>(p, "type", "float");
+      if (type != "int" && type != "float") throw std::runtime_error("unknown parameter type " + type);
+      x.isInt = type == "int";
+      x.value = Get<float>(p, "value", 0.0f);
+      d.parameters.push_back(x);
+    }
+  if (a.contains("layers"))
+    for (const json& l : a.at("layers")) {
+      AnimatorDesc::Layer x;
+      x.name = Get<std::string>(l, "name", "");
+      x.weight = Get<float>(l, "weight", 1.0f);
+      x.defaultState = Get<std::string>(l, "default", "");
+      if (l.contains("mask")) {
+        x.maskFrom = Strings(l.at("mask"), "from");
+        x.maskBones = Strings(l.at("mask"), "bones");
+      }
+      if (l.contains("states"))
+        for (const json& s : l.at("states")) {
+          AnimatorDesc::State st;
+          st.name = s.at("name").get<std::string>();
+          st.clip = Get<std::string>(s, "clip", "");
+          st.speed = Get<float>(s, "speed", 1.0f);
+          st.loop = Get<bool>(s, "loop", true);
+          if (s.contains("blend")) {
+            const json& b = s.at("blend");
+            st.blendX = Get<std::string>(b, "x", "x");
+            st.blendY = Get<std::string>(b, "y", "y");
+            for (const json& c : b.at("clips")) st.blend.push_back({c.at("clip").get<std::string>(), Vec2(c, "at", glm::vec2(0.0f))});
+          }
+          x.states.push_back(st);
+        }
+      if (l.contains("transitions"))
+        for (const json& t : l.at("transitions")) {
+          AnimatorDesc::Transition tr;
+          tr.from = t.at("from").get<std::string>();
+          tr.to = t.at("to").get<std::string>();
+          tr.when = Get<std::string>(t, "when", "");
+          if (!tr.when.empty()) {
+            std::string op = Get<std::string>(t, "is", "==");
+            if (op == "==") tr.op = AnimatorDesc::Transition::Op::Equal;
+            else if (op == "!=") tr.op = AnimatorDesc::Transition::Op::NotEqual;
+            else if (op == ">") tr.op = AnimatorDesc::Transition::Op::Greater;
+            else if (op == "<") tr.op = AnimatorDesc::Transition::Op::Less;
+            else throw std::runtime_error("unknown transition test " + op);
+            tr.value = Get<float>(t, "value", 0.0f);
+          }
+          tr.exit = Get<bool>(t, "exit", false);
+          tr.fade = Get<float>(t, "fade", -1.0f);
+          x.transitions.push_back(tr);
+        }
+      d.layers.push_back(x);
+    }
+  return d;
+}
+
+EffectLookDesc ReadLook(const json& j, const GlbResolver& res) {
+  EffectLookDesc d;
+  std::string blend = Get<std::string>(j, "blend", "additive");
+  if (blend == "additive") d.blend = Material::Blend::Additive;
+  else if (blend == "transparent") d.blend = Material::Blend::Transparent;
+  else throw std::runtime_error("unknown effect blend " + blend);
+  std::string tex = Get<std::string>(j, "texture", "");
+  if (!tex.empty() && res.texture) {
+    d.texture = res.texture(tex);
+    if (!d.texture) throw std::runtime_error("unknown texture " + tex);
+  }
+  return d;
+}
+
 glm::bvec3 BVec3(const json& j, const char* key) {
   if (!j.contains(key)) return glm::bvec3(false);
   const json& a = j.at(key);
@@ -245,6 +336,61 @@ void ReadExtras(const std::string& text, TemplateNode& n, const GlbResolver& res
     d.defaultClip = Get<std::string>(a, "default", "");
     d.playAutomatically = Get<bool>(a, "playAutomatically", true);
     n.animation = d;
+  }
+  if (j.contains("animator")) n.animator = ReadAnimator(j.at("animator"));
+  if (j.contains("billboard")) {
+    const json& b = j.at("billboard");
+    BillboardDesc d;
+    d.look = ReadLook(b, res);
+    d.color = Vec4(b, "color", glm::vec4(1.0f));
+    d.size = Vec2(b, "size", glm::vec2(1.0f));
+    std::string align = Get<std::string>(b, "align", "camera");
+    if (align == "camera") d.align = BillboardDesc::Align::Camera;
+    else if (align == "axis") d.align = BillboardDesc::Align::Axis;
+    else if (align == "node") d.align = BillboardDesc::Align::Node;
+    else throw std::runtime_error("unknown billboard align " + align);
+    n.billboard = d;
+  }
+  if (j.contains("particles")) {
+    const json& p = j.at("particles");
+    ParticlesDesc d;
+    d.look = ReadLook(p, res);
+    std::string align = Get<std::string>(p, "align", "camera");
+    if (align != "camera" && align != "node") throw std::runtime_error("unknown particle align " + align);
+    d.alignNode = align == "node";
+    std::string space = Get<std::string>(p, "space", "world");
+    if (space != "world" && space != "local") throw std::runtime_error("unknown particle space " + space);
+    d.worldSpace = space == "world";
+    d.duration = Get<float>(p, "duration", 1.0f);
+    d.loop = Get<bool>(p, "loop", false);
+    d.count = Get<int>(p, "count", 10);
+    d.rate = Get<float>(p, "rate", 0.0f);
+    d.max = Get<int>(p, "max", 64);
+    d.lifetime = Vec2(p, "lifetime", glm::vec2(1.0f));
+    d.speed = Vec2(p, "speed", glm::vec2(1.0f));
+    d.size = Vec2(p, "size", glm::vec2(0.5f));
+    if (p.contains("colors")) {
+      d.colors.clear();
+      for (const json& c : p.at("colors")) {
+        if (!c.is_array() || c.size() != 4) throw std::runtime_error("bad particle colour");
+        d.colors.emplace_back(c.at(0).get<float>(), c.at(1).get<float>(), c.at(2).get<float>(), c.at(3).get<float>());
+      }
+      if (d.colors.empty() || d.colors.size() > 16) throw std::runtime_error("particle colours: 1 to 16 entries");
+    }
+    d.spread = Get<float>(p, "spread", 180.0f);
+    d.radius = Get<float>(p, "radius", 0.0f);
+    d.gravity = Get<float>(p, "gravity", 0.0f);
+    d.drag = Get<float>(p, "drag", 0.0f);
+    d.stretch = Get<float>(p, "stretch", 0.0f);
+    d.spin = Get<bool>(p, "spin", false);
+    if (d.max < 1 || d.max > 1024 || d.count < 0 || d.count > 1024) throw std::runtime_error("particle count out of range");
+    if (!(d.duration > 0.0f) || !(d.rate >= 0.0f) || d.rate > 10000.0f) throw std::runtime_error("bad particle duration or rate");
+    if (d.lifetime.x < 0.0f || d.lifetime.y < d.lifetime.x || d.speed.y < d.speed.x)
+      throw std::runtime_error("particle ranges must be [min, max]");
+    for (float v : {d.duration, d.rate, d.lifetime.x, d.lifetime.y, d.speed.x, d.speed.y, d.size.x, d.size.y, d.spread,
+                    d.radius, d.gravity, d.drag, d.stretch})
+      if (!std::isfinite(v)) throw std::runtime_error("particle value is not finite");
+    n.particles = d;
   }
 }
 
@@ -559,6 +705,42 @@ struct Writer {
 
 json V3(const glm::vec3& v) { return json::array({v.x, v.y, v.z}); }
 json V4(const glm::vec4& v) { return json::array({v.x, v.y, v.z, v.w}); }
+json V2(const glm::vec2& v) { return json::array({v.x, v.y}); }
+
+json Look(const EffectLookDesc& l) {
+  return {{"texture", l.texture ? l.texture->name : ""}, {"blend", l.blend == Material::Blend::Transparent ? "transparent" : "additive"}};
+}
+
+json WriteAnimator(const AnimatorDesc& a) {
+  json params = json::array(), layers = json::array();
+  for (const auto& p : a.parameters) params.push_back({{"name", p.name}, {"type", p.isInt ? "int" : "float"}, {"value", p.value}});
+  for (const auto& l : a.layers) {
+    json states = json::array(), trans = json::array();
+    for (const auto& s : l.states) {
+      json js = {{"name", s.name}, {"speed", s.speed}, {"loop", s.loop}};
+      if (!s.clip.empty()) js["clip"] = s.clip;
+      if (!s.blend.empty()) {
+        json clips = json::array();
+        for (const auto& c : s.blend) clips.push_back({{"clip", c.clip}, {"at", V2(c.at)}});
+        js["blend"] = {{"x", s.blendX}, {"y", s.blendY}, {"clips", clips}};
+      }
+      states.push_back(js);
+    }
+    for (const auto& t : l.transitions) {
+      static const char* kOps[] = {"", "==", "!=", ">", "<"};
+      json jt = {{"from", t.from}, {"to", t.to}};
+      if (!t.when.empty()) jt.update({{"when", t.when}, {"is", kOps[static_cast<int>(t.op)]}, {"value", t.value}});
+      if (t.exit) jt["exit"] = true;
+      if (t.fade >= 0.0f) jt["fade"] = t.fade;
+      trans.push_back(jt);
+    }
+    json jl = {{"name", l.name}, {"weight", l.weight}, {"default", l.defaultState}, {"states", states}};
+    if (!trans.empty()) jl["transitions"] = trans;
+    if (!l.maskFrom.empty() || !l.maskBones.empty()) jl["mask"] = {{"from", l.maskFrom}, {"bones", l.maskBones}};
+    layers.push_back(jl);
+  }
+  return {{"crossFade", a.crossFade}, {"parameters", params}, {"layers", layers}};
+}
 
 }  // namespace
 
@@ -764,6 +946,28 @@ std::vector<uint8_t> WriteGlb(const ObjectTemplate& t) {
         animations.push_back({{"name", clip->name}, {"channels", chans}, {"samplers", samplers},
                               {"extras", {{"wrapMode", kWrap[static_cast<int>(clip->wrapMode)]}, {"node", i}}}});
       }
+    }
+    if (n.animator) ex["animator"] = WriteAnimator(*n.animator);
+    if (n.billboard) {
+      const BillboardDesc& b = *n.billboard;
+      static const char* kAlign[] = {"camera", "axis", "node"};
+      json jb = Look(b.look);
+      jb["color"] = V4(b.color);
+      jb["size"] = V2(b.size);
+      jb["align"] = kAlign[static_cast<int>(b.align)];
+      ex["billboard"] = jb;
+    }
+    if (n.particles) {
+      const ParticlesDesc& p = *n.particles;
+      json jp = Look(p.look);
+      json cols = json::array();
+      for (const auto& c : p.colors) cols.push_back(V4(c));
+      jp.update({{"align", p.alignNode ? "node" : "camera"}, {"space", p.worldSpace ? "world" : "local"},
+                 {"duration", p.duration}, {"loop", p.loop}, {"count", p.count}, {"rate", p.rate}, {"max", p.max},
+                 {"lifetime", V2(p.lifetime)}, {"speed", V2(p.speed)}, {"size", V2(p.size)}, {"colors", cols},
+                 {"spread", p.spread}, {"radius", p.radius}, {"gravity", p.gravity}, {"drag", p.drag},
+                 {"stretch", p.stretch}, {"spin", p.spin}});
+      ex["particles"] = jp;
     }
     if (!ex.empty()) jn["extras"] = ex;
     nodes.push_back(jn);

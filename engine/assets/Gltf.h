@@ -16,6 +16,7 @@ namespace engine {
 struct GlbResolver {
   std::function<MaterialPtr(const std::string&)> material;
   std::function<AudioClipPtr(const std::string&)> audio;
+  std::function<TexturePtr(const std::string&)> texture;
 };
 
 /// Reads a .glb into a template named NAME; null with ERROR set when the file is damaged,

@@ -3,10 +3,13 @@
 #include <cmath>
 
 #include "engine/anim/Animation.h"
+#include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Components.h"
 #include "engine/physics/Joint.h"
+#include "engine/render/Billboard.h"
 #include "engine/render/Components.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/scene/GameObject.h"
 
 namespace engine {
@@ -89,11 +92,74 @@ std::string ObjectTemplate::Validate() const {
       }
     }
   }
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i].animator) {
+      std::string why = ValidateAnimator(static_cast<int>(i));
+      if (!why.empty()) return "animator of " + nodes[i].name + ": " + why;
+    }
   for (const TemplateSkin& s : skins) {
     if (s.inverseBindMatrices.size() != s.joints.size()) return "skin with mismatched inverse bind matrices";
     for (int j : s.joints)
       if (j < 0 || j >= static_cast<int>(nodes.size())) return "skin joint out of range";
     if (s.rootBone >= static_cast<int>(nodes.size())) return "skin root out of range";
+  }
+  return {};
+}
+
+std::string ObjectTemplate::ValidateAnimator(int node) const {
+  const TemplateNode& n = nodes[static_cast<size_t>(node)];
+  const AnimatorDesc& a = *n.animator;
+  std::string base = PathOf(node);
+  auto hasClip = [&](const std::string& c) {
+    if (!n.animation) return false;
+    for (const auto& k : n.animation->clips)
+      if (k && k->name == c) return true;
+    return false;
+  };
+  auto param = [&](const std::string& p) -> const AnimatorDesc::Parameter* {
+    for (const auto& x : a.parameters)
+      if (x.name == p) return &x;
+    return nullptr;
+  };
+  auto hasBone = [&](const std::string& p) { return FindNode(base.empty() ? p : base + "/" + p) >= 0; };
+  for (size_t i = 0; i < a.parameters.size(); ++i) {
+    if (a.parameters[i].name.empty()) return "a parameter without a name";
+    for (size_t j = 0; j < i; ++j)
+      if (a.parameters[j].name == a.parameters[i].name) return "parameter " + a.parameters[i].name + " twice";
+  }
+  for (const auto& l : a.layers) {
+    auto hasState = [&](const std::string& s) {
+      for (const auto& st : l.states)
+        if (st.name == s) return true;
+      return false;
+    };
+    if (!std::isfinite(l.weight)) return "layer " + l.name + " has a weight that is not a number";
+    if (!l.defaultState.empty() && !hasState(l.defaultState)) return "layer " + l.name + " starts in a missing state";
+    for (const auto& b : l.maskFrom)
+      if (!hasBone(b)) return "layer " + l.name + " masks a missing bone " + b;
+    for (const auto& b : l.maskBones)
+      if (!hasBone(b)) return "layer " + l.name + " masks a missing bone " + b;
+    for (size_t i = 0; i < l.states.size(); ++i) {
+      const auto& s = l.states[i];
+      if (s.name.empty()) return "layer " + l.name + " has a state without a name";
+      for (size_t j = 0; j < i; ++j)
+        if (l.states[j].name == s.name) return "state " + s.name + " twice in layer " + l.name;
+      if (!std::isfinite(s.speed)) return "state " + s.name + " has a speed that is not a number";
+      if (s.blend.empty()) {
+        if (!hasClip(s.clip)) return "state " + s.name + " plays a missing clip " + s.clip;
+        continue;
+      }
+      for (const auto* p : {param(s.blendX), param(s.blendY)})
+        if (!p || p->isInt) return "blend state " + s.name + " needs float parameters";
+      for (const auto& c : s.blend) {
+        if (!hasClip(c.clip)) return "state " + s.name + " blends a missing clip " + c.clip;
+        if (!std::isfinite(c.at.x) || !std::isfinite(c.at.y)) return "state " + s.name + " places a clip at no point";
+      }
+    }
+    for (const auto& t : l.transitions) {
+      if (!hasState(t.from) || !hasState(t.to)) return "a transition of layer " + l.name + " names a missing state";
+      if (!t.when.empty() && !param(t.when)) return "a transition tests a missing parameter " + t.when;
+    }
   }
   return {};
 }
@@ -205,12 +271,17 @@ GameObject* Instantiate(const ObjectTemplate& t, GameObject* parent) {
       l->color = n.light->color;
       l->intensity = n.light->intensity;
     }
-    if (n.animation) {
+    if (n.animator) {
+      auto* a = go->AddComponent<Animator>();
+      a->Setup(*n.animator, n.animation ? n.animation->clips : std::vector<AnimationClipPtr>{});
+    } else if (n.animation) {
       auto* a = go->AddComponent<Animation>();
       for (const auto& c : n.animation->clips) a->AddClip(c);
       a->playAutomatically = n.animation->playAutomatically;
       if (!n.animation->defaultClip.empty()) a->clip = a->GetClip(n.animation->defaultClip);
     }
+    if (n.billboard) go->AddComponent<Billboard>()->desc = *n.billboard;
+    if (n.particles) go->AddComponent<ParticleSystem>()->desc = *n.particles;
   }
   root->SetActive(t.nodes[0].active);
   return root;

@@ -74,6 +74,83 @@ struct AnimationDesc {
   bool playAutomatically = true;
 };
 
+/// An animator: layers of named states that play the node's clips, driven by parameters.
+struct AnimatorDesc {
+  struct Parameter {
+    std::string name;
+    bool isInt = false;
+    float value = 0.0f;
+  };
+  struct BlendClip {
+    std::string clip;
+    glm::vec2 at{0.0f};
+  };
+  struct State {
+    std::string name;
+    std::string clip;  // empty for a blend state
+    float speed = 1.0f;
+    bool loop = true;
+    std::string blendX, blendY;  // float parameters of a blend state
+    std::vector<BlendClip> blend;
+  };
+  struct Transition {
+    enum class Op { None, Equal, NotEqual, Greater, Less };
+    std::string from, to;
+    std::string when;  // parameter, empty: no condition
+    Op op = Op::None;
+    float value = 0.0f;
+    bool exit = false;   // also wait for the end of the state
+    float fade = -1.0f;  // < 0: the animator's crossFade
+  };
+  struct Layer {
+    std::string name;
+    float weight = 1.0f;
+    std::string defaultState;
+    std::vector<std::string> maskFrom;   // bones counted with everything below them
+    std::vector<std::string> maskBones;  // bones counted alone
+    std::vector<State> states;
+    std::vector<Transition> transitions;
+  };
+  float crossFade = 0.1f;
+  std::vector<Parameter> parameters;
+  std::vector<Layer> layers;
+};
+
+/// Colour of an effect's quad, how it is blended, and which texture it shows (null: a soft dot).
+struct EffectLookDesc {
+  TexturePtr texture;
+  Material::Blend blend = Material::Blend::Additive;
+};
+
+struct BillboardDesc {
+  enum class Align { Camera, Axis, Node };
+  EffectLookDesc look;
+  glm::vec4 color{1.0f};
+  glm::vec2 size{1.0f};
+  Align align = Align::Camera;
+};
+
+struct ParticlesDesc {
+  EffectLookDesc look;
+  bool alignNode = false;  // flat in the node's XY plane instead of facing the camera
+  bool worldSpace = true;
+  float duration = 1.0f;
+  bool loop = false;
+  int count = 10;
+  float rate = 0.0f;
+  int max = 64;
+  glm::vec2 lifetime{1.0f, 1.0f};
+  glm::vec2 speed{1.0f, 1.0f};
+  glm::vec2 size{0.5f, 0.5f};
+  std::vector<glm::vec4> colors{glm::vec4(1.0f)};
+  float spread = 180.0f;
+  float radius = 0.0f;
+  float gravity = 0.0f;
+  float drag = 0.0f;
+  float stretch = 0.0f;
+  bool spin = false;
+};
+
 /// One node. Nodes are stored parents first; node 0 is the root.
 struct TemplateNode {
   std::string name;
@@ -91,7 +168,10 @@ struct TemplateNode {
   std::vector<JointDesc> joints;
   std::optional<AudioSourceDesc> audio;
   std::optional<LightDesc> light;
-  std::optional<AnimationDesc> animation;
+  std::optional<AnimationDesc> animation;  // the node's clips (and its clip player unless animated by `animator`)
+  std::optional<AnimatorDesc> animator;
+  std::optional<BillboardDesc> billboard;
+  std::optional<ParticlesDesc> particles;
 };
 
 struct TemplateSkin {
@@ -112,13 +192,17 @@ struct ObjectTemplate {
   /// Empty when the template is well formed, else what is wrong with it (parents after
   /// children, indices out of range, sub-mesh indices past the vertices ...).
   std::string Validate() const;
+
+ private:
+  std::string ValidateAnimator(int node) const;
 };
 using ObjectTemplatePtr = std::shared_ptr<ObjectTemplate>;
 
 /// Builds the scene objects of T below PARENT (or as a new root): every node with its
 /// transform, layer and activity, MeshRenderer or SkinnedMeshRenderer (bones resolved to the
 /// new transforms), colliders, Rigidbody, Joints (connected to the new objects), AudioSource,
-/// Light and Animation. Components wake once the whole hierarchy exists. Returns the root object.
+/// Light, Animation or Animator, Billboard and ParticleSystem. Components wake once the whole
+/// hierarchy exists. Returns the root object.
 GameObject* Instantiate(const ObjectTemplate& t, GameObject* parent = nullptr);
 
 }  // namespace engine

@@ -178,6 +178,7 @@ struct Opener {
     GlbResolver r;
     r.material = [this](const std::string& n) { return Find(pack.materials, n); };
     r.audio = [this](const std::string& n) { return Find(pack.audio, n); };
+    r.texture = [this](const std::string& n) { return Find(pack.textures, n); };
     std::string err;
     ObjectTemplatePtr t = ReadGlb(name, bytes, r, &err);
     if (!t) Fail("object template " + name + ": " + err);

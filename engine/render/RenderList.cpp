@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/Billboard.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 
@@ -56,6 +58,84 @@ Material::Blend BlendOf(ShaderKind k, Material::Blend materialBlend) {
   }
 }
 
+// The quads of the effects on one object, seen by a camera at EYE with screen axes RIGHT, UP.
+struct EffectGather {
+  glm::vec3 eye, right, up;
+  std::vector<EffectQuad>& out;
+
+  void Quad(const EffectLookDesc& look, glm::vec3 centre, glm::vec3 halfX, glm::vec3 halfY, const glm::vec4& color) {
+    EffectQuad q;
+    q.texture = look.texture;
+    q.blend = look.blend;
+    q.color = color;
+    q.corners[0] = centre - halfX - halfY;
+    q.corners[1] = centre + halfX - halfY;
+    q.corners[2] = centre + halfX + halfY;
+    q.corners[3] = centre - halfX + halfY;
+    q.distance = glm::length(centre - eye);
+    if (std::isfinite(q.distance)) out.push_back(std::move(q));
+  }
+
+  // Half the side of a quad that runs along DIR and turns about it to face the eye.
+  glm::vec3 Side(const glm::vec3& at, const glm::vec3& dir, float halfWidth) const {
+    glm::vec3 s = glm::cross(dir, eye - at);
+    float l = glm::length(s);
+    return l > 1e-6f ? s / l * halfWidth : right * halfWidth;
+  }
+
+  void Add(const Billboard& b) {
+    const Transform& t = *b.transform();
+    const BillboardDesc& d = b.desc;
+    glm::mat4 m = t.localToWorldMatrix();
+    glm::vec3 pos(m[3]), ax(m[0]), ay(m[1]), az(m[2]);
+    float sx = glm::length(ax), sy = glm::length(ay), sz = glm::length(az);
+    switch (d.align) {
+      case BillboardDesc::Align::Camera:
+        Quad(d.look, pos, right * (d.size.x * sx * 0.5f), up * (d.size.y * sy * 0.5f), d.color);
+        break;
+      case BillboardDesc::Align::Axis: {
+        float len = d.size.y * sz;
+        glm::vec3 dir = sz > 1e-6f ? az / sz : glm::vec3(0, 0, 1);
+        glm::vec3 mid = pos + dir * (len * 0.5f);
+        Quad(d.look, mid, Side(mid, dir, d.size.x * sx * 0.5f), dir * (len * 0.5f), d.color);
+        break;
+      }
+      case BillboardDesc::Align::Node:
+        Quad(d.look, pos, ax * (d.size.x * 0.5f), ay * (d.size.y * 0.5f), d.color);
+        break;
+    }
+  }
+
+  void Add(const ParticleSystem& ps) {
+    const ParticlesDesc& d = ps.desc;
+    const Transform& t = *ps.transform();
+    glm::mat4 m = t.localToWorldMatrix();
+    float nodeScale = WorldScale(t);
+    glm::vec3 nx = glm::normalize(glm::vec3(m[0])), ny = glm::normalize(glm::vec3(m[1]));
+    for (const auto& p : ps.particles()) {
+      float f = p.lifetime > 0.0f ? p.age / p.lifetime : 1.0f;
+      glm::vec3 pos = d.worldSpace ? p.position : glm::vec3(m * glm::vec4(p.position, 1.0f));
+      glm::vec3 vel = d.worldSpace ? p.velocity : glm::mat3(m) * p.velocity;
+      float size = ps.SizeAt(f) * (d.worldSpace ? p.scale : nodeScale);
+      glm::vec4 color = ps.ColorAt(f);
+      float speed = glm::length(vel);
+      if (d.stretch > 0.0f && speed > 1e-4f) {
+        glm::vec3 dir = vel / speed;
+        float len = size + speed * d.stretch;
+        Quad(d.look, pos, Side(pos, dir, size * 0.5f), dir * (len * 0.5f), color);
+        continue;
+      }
+      glm::vec3 a = d.alignNode ? nx : right, b = d.alignNode ? ny : up;
+      if (p.angle != 0.0f) {
+        float c = std::cos(p.angle), s = std::sin(p.angle);
+        glm::vec3 ra = a * c + b * s, rb = b * c - a * s;
+        a = ra, b = rb;
+      }
+      Quad(d.look, pos, a * (size * 0.5f), b * (size * 0.5f), color);
+    }
+  }
+};
+
 }  // namespace
 
 ShaderInfo FindShader(const std::string& name) {
@@ -94,6 +174,11 @@ std::shared_ptr<ScenePass> BuildScenePass(const Camera& cam, int screenW, int sc
   p.ambientSky = RenderSettings::ambientSkyColor;
   p.ambientEquator = RenderSettings::ambientEquatorColor;
   p.ambientGround = RenderSettings::ambientGroundColor;
+  p.fog = RenderSettings::fog;
+  p.sky = cam.clearFlags == Camera::ClearFlags::Sky;
+  p.skySettings = RenderSettings::sky;
+  glm::mat4 camWorld = cam.transform()->localToWorldMatrix();
+  EffectGather fx{p.cameraPosition, glm::normalize(glm::vec3(camWorld[0])), glm::normalize(glm::vec3(camWorld[1])), p.effects};
 
   const Light* light = nullptr;
   for (const auto& o : Scene::Objects()) {
@@ -106,11 +191,22 @@ std::shared_ptr<ScenePass> BuildScenePass(const Camera& cam, int screenW, int sc
     p.lightDirection = glm::normalize(light->transform()->forward());
     p.lightColor = light->color * light->intensity;
   }
+  glm::vec3& sun = p.skySettings.sunDirection;
+  if (glm::length(sun) < 1e-6f || !std::isfinite(sun.x + sun.y + sun.z)) sun = light ? p.lightDirection : glm::vec3(0, -1, 0);
+  sun = glm::normalize(sun);
 
   for (const auto& o : Scene::Objects()) {
     if (o->IsDestroyed() || !o->activeInHierarchy()) continue;
     if (o->layer < 0 || o->layer > 31 || !(cam.cullingMask & (1u << o->layer))) continue;
     for (const auto& c : o->components()) {
+      if (auto* bb = dynamic_cast<const Billboard*>(c.get())) {
+        if (bb->enabled()) fx.Add(*bb);
+        continue;
+      }
+      if (auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
+        if (ps->enabled()) fx.Add(*ps);
+        continue;
+      }
       auto* mr = dynamic_cast<const MeshRenderer*>(c.get());
       if (!mr || !mr->enabled() || !mr->mesh || mr->materials.empty()) continue;
       auto* smr = dynamic_cast<const SkinnedMeshRenderer*>(mr);
@@ -149,6 +245,7 @@ std::shared_ptr<ScenePass> BuildScenePass(const Camera& cam, int screenW, int sc
     if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
     return a.distance > b.distance;
   });
+  std::stable_sort(p.effects.begin(), p.effects.end(), [](const EffectQuad& a, const EffectQuad& b) { return a.distance > b.distance; });
   return pass;
 }
 

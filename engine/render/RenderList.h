@@ -45,6 +45,16 @@ struct DrawItem {
   bool lit = true;        // on a layer the light shines on
 };
 
+/// One textured quad of a billboard or a particle, in world space, drawn after the scene's
+/// transparent geometry without writing depth.
+struct EffectQuad {
+  TexturePtr texture;  // null: the renderer's soft dot
+  Material::Blend blend = Material::Blend::Additive;
+  glm::vec3 corners[4]{};  // counter-clockwise from the bottom left of the texture
+  glm::vec4 color{1.0f};
+  float distance = 0.0f;  // of the centre from the camera
+};
+
 /// Everything one camera draws in one frame.
 struct ScenePass {
   const Camera* camera = nullptr;
@@ -60,6 +70,10 @@ struct ScenePass {
   std::vector<DrawItem> opaque;       // by render queue, then material
   std::vector<DrawItem> transparent;  // by render queue, then back to front
   std::vector<glm::mat4> bones;       // world-space skinning matrices
+  std::vector<EffectQuad> effects;    // billboards and particles, back to front
+  FogSettings fog;
+  bool sky = false;  // the camera clears to the sky gradient
+  SkySettings skySettings;
 };
 
 /// Maximum bones per skinned mesh; further joints keep their bind pose.
