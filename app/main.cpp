@@ -4,11 +4,14 @@
 
 #include <charconv>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Settings.h"
+#include "engine/input/InputScript.h"
 #include "engine/render/WindowPlatform.h"
 #include "game/core/Config.h"
 #include "game/core/Game.h"
@@ -40,7 +43,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> sets, execs, hostCalls;
   long frames = 0;
   double seconds = 0;
-  std::string logFile, screenshot, size;
+  std::string logFile, size;
+  std::vector<std::string> screenshots, inputs;
   app.add_flag("--headless", headless, "no window: null renderer, silent audio, the same frame loop");
   app.add_option("--set", sets, "set a setting, NAME=VALUE (repeatable; settings listed below)");
   app.add_option("--exec", execs, "console command to run after LoadEnd (repeatable, in order)");
@@ -48,7 +52,8 @@ int main(int argc, char** argv) {
   app.add_option("--frames", frames, "exit 0 after N frames");
   app.add_option("--seconds", seconds, "exit 0 after S real seconds");
   app.add_option("--log", logFile, "append every log and console line to FILE");
-  app.add_option("--screenshot", screenshot, "FRAME:FILE: save a PNG of that frame");
+  app.add_option("--screenshot", screenshots, "FRAME:FILE: save a PNG of that frame (repeatable)");
+  app.add_option("--input", inputs, "FILE: play the input script in FILE from the first frame (repeatable)");
   app.add_option("--size", size, "window size WxH");
 
   std::string footer = "Settings (--set NAME=VALUE):\n";
@@ -82,9 +87,24 @@ int main(int argc, char** argv) {
     window.width = engine::Screen::width = static_cast<int>(w);
     window.height = engine::Screen::height = static_cast<int>(h);
   }
-  if (!screenshot.empty() && !SplitNumber(screenshot, ':', window.screenshotFrame, window.screenshotFile)) {
-    fmt::print(stderr, "voltrane: --screenshot: expected FRAME:FILE, got {}\n", screenshot);
-    return 2;
+  for (const std::string& s : screenshots) {
+    engine::WindowOptions::Screenshot shot;
+    if (!SplitNumber(s, ':', shot.frame, shot.file)) {
+      fmt::print(stderr, "voltrane: --screenshot: expected FRAME:FILE, got {}\n", s);
+      return 2;
+    }
+    window.screenshots.push_back(std::move(shot));
+  }
+  // Scripts are read and checked whole before anything runs, so a typo never half-plays one.
+  std::vector<std::pair<std::string, engine::InputScript>> scripts;
+  for (const std::string& file : inputs) {
+    std::optional<engine::InputScript> script;
+    std::string err = engine::InputScripts::Check(file, &script);
+    if (!err.empty()) {
+      fmt::print(stderr, "voltrane: --input: {}\n", err);
+      return 2;
+    }
+    scripts.emplace_back(file, std::move(*script));
   }
 
   // A headless run never touches the window system or GL: the null platform draws nothing.
@@ -92,11 +112,12 @@ int main(int argc, char** argv) {
   if (!headless) platform = engine::CreateWindowPlatform(window);
   if (!platform) {
     if (!headless) engine::Log("Window - none could be opened; running headless");
-    if (!window.screenshotFile.empty()) engine::Log("Screenshot - none without a window");
+    if (!window.screenshots.empty()) engine::Log("Screenshot - none without a window");
     platform = std::make_unique<engine::Platform>();
   }
   engine::FrameLoop loop(*platform);
   game::Boot();
+  for (auto& [file, script] : scripts) engine::InputScripts::Start(std::move(script), file);
   loop.Run(frames, seconds);
   game::Shutdown();
   platform.reset();

@@ -8,12 +8,14 @@
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputScript.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
 
 // The order of a frame:
-//  1. events and input, so that everything after sees this frame's touches and keys;
+//  1. events, input scripts and input, so that everything after sees this frame's touches and
+//     keys;
 //  2. fixed physics steps (the character motor and the movement controller run in FixedUpdate,
 //     and the physics world steps after them), catching up with the scaled game clock;
 //  3. every component's Update (links dispatch their received messages here), then the routines,
@@ -27,6 +29,7 @@ bool FrameLoop::RunFrame(float dt) {
   dt = std::clamp(dt, 0.0f, 0.25f);  // a stall (debugger, a blocking connect) must not explode physics
   Time::unscaledDeltaTime = dt;
   Time::realtimeSinceStartup += dt;
+  InputScripts::Tick();
   Input::BeginFrame(dt);
   float scaled = dt * Time::timeScale;
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Utf8.h"
 
@@ -10,6 +12,8 @@ namespace {
 std::mutex mutex;
 std::FILE* file = nullptr;
 bool quiet = false;
+std::vector<std::pair<int, std::function<void(std::string_view)>>> listeners;
+int nextListener = 1;
 }  // namespace
 
 void Write(std::string_view text) {
@@ -27,6 +31,18 @@ void Write(std::string_view text) {
     std::fputc('\n', file);
     std::fflush(file);
   }
+  for (auto& [id, l] : listeners) l(line);
+}
+
+int AddListener(std::function<void(std::string_view)> listener) {
+  std::lock_guard lock(mutex);
+  listeners.emplace_back(nextListener, std::move(listener));
+  return nextListener++;
+}
+
+void RemoveListener(int id) {
+  std::lock_guard lock(mutex);
+  std::erase_if(listeners, [id](const auto& l) { return l.first == id; });
 }
 
 bool OpenFile(const std::string& path) {

@@ -1,6 +1,8 @@
 // The one log sink: every line goes to stdout and, when a log file is open, to that file.
 #pragma once
 #include <fmt/format.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,11 @@ bool OpenFile(const std::string& path);
 
 /// Closes the log file, if any.
 void CloseFile();
+
+/// Calls LISTENER with every later line, on the thread that writes it and under the sink's lock
+/// (so it must not log, and should be quick). Returns the id that RemoveListener takes.
+int AddListener(std::function<void(std::string_view line)> listener);
+void RemoveListener(int id);
 
 /// Silences stdout (the file still receives every line); for tests that flood the log.
 void SetQuiet(bool quiet);

@@ -4,12 +4,15 @@
 #include <array>
 #include <deque>
 
+#include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Time.h"
+#include "engine/input/KeyNames.h"
 
 namespace engine {
 
 struct Input::Event {
-  enum class Kind { Key, KeyRepeat, Text, MouseMove, MouseMotion, MouseButton, Scroll, Touch };
+  enum class Kind { Key, KeyRepeat, Text, MouseMove, MouseMotion, MouseMoveBy, MouseButton, Scroll, Touch, PadButton, PadAxis };
   Kind kind;
   KeyCode key = KeyCode::None;
   bool down = false;
@@ -18,11 +21,14 @@ struct Input::Event {
   std::string text;
   int finger = 0;
   TouchPhase phase = TouchPhase::Began;
+  int pad = 0;
 };
 
 namespace {
 
 constexpr int kButtons = 3;
+constexpr size_t kPadButtons = static_cast<size_t>(PadButton::Count);
+constexpr size_t kPadAxes = static_cast<size_t>(PadAxis::Count);
 constexpr size_t kKeys = static_cast<size_t>(KeyCode::Count);
 
 std::deque<Input::Event>& Queue() {
@@ -34,6 +40,8 @@ struct State {
   std::array<bool, kKeys> held{}, down{}, up{}, changed{}, repeat{};
   std::array<bool, kButtons> bHeld{}, bDown{}, bUp{}, bChanged{};
   std::vector<int> fingersChanged;
+  std::array<bool, kPadButtons> pHeld{}, pDown{}, pUp{}, pChanged{};
+  std::array<float, kPadAxes> axes{};
   float horizontal = 0.0f, vertical = 0.0f;
 };
 State& S() {
@@ -65,11 +73,47 @@ float Smooth(float value, float target, float dt) {
   return std::max(value - step, target);
 }
 
+
+constexpr std::string_view kPhaseNames[] = {"down", "move", "still", "up", "cancel"};
+
+// One line of the input trace: the event as it took effect, in the engine's coordinates.
+void TraceEvent(const Input::Event& e) {
+  using K = Input::Event::Kind;
+  auto frame = Time::frameCount + 1;
+  switch (e.kind) {
+    case K::Key: Log("Input - frame {} key {} {}", frame, e.down ? "down" : "up", KeyName(e.key)); break;
+    case K::KeyRepeat: break;
+    case K::Text: Log("Input - frame {} text {}", frame, e.text); break;
+    case K::MouseMove:
+    case K::MouseMoveBy:
+    case K::MouseMotion: {
+      glm::vec3 m = Input::mousePosition();
+      Log("Input - frame {} mouse at {} {} moved by {} {}", frame, m.x, m.y, Input::mouseDelta().x, Input::mouseDelta().y);
+      break;
+    }
+    case K::MouseButton: Log("Input - frame {} mouse {} {}", frame, e.button, e.down ? "down" : "up"); break;
+    case K::Scroll: Log("Input - frame {} wheel {}", frame, e.v.y); break;
+    case K::Touch:
+      Log("Input - frame {} touch {} {} at {} {}", frame, e.finger, kPhaseNames[static_cast<size_t>(e.phase)], e.v.x, e.v.y);
+      break;
+    case K::PadButton:
+      Log("Input - frame {} pad {} {}", frame, PadButtonName(static_cast<PadButton>(e.pad)), e.down ? 1 : 0);
+      break;
+    case K::PadAxis: Log("Input - frame {} pad {} {}", frame, PadAxisName(static_cast<PadAxis>(e.pad)), e.v.x); break;
+  }
+}
+
 }  // namespace
+
+bool Input::Apply(const Event& e) {
+  bool applied = ApplyEvent(e);
+  if (applied && trace) TraceEvent(e);
+  return applied;
+}
 
 // Applies one event; false when it would be the second change of the same key, button or
 // finger in this frame (it then waits for the next frame, with everything queued after it).
-bool Input::Apply(const Event& e) {
+bool Input::ApplyEvent(const Event& e) {
   State& s = S();
   switch (e.kind) {
     case Event::Kind::Key: {
@@ -96,6 +140,11 @@ bool Input::Apply(const Event& e) {
       return true;
     case Event::Kind::MouseMotion:
       mouseDelta_ += e.v;
+      return true;
+    case Event::Kind::MouseMoveBy:
+      if (std::any_of(s.bChanged.begin(), s.bChanged.end(), [](bool b) { return b; })) return false;
+      mouseDelta_ += e.v;
+      mouse_ += e.v;
       return true;
     case Event::Kind::MouseButton: {
       if (!ValidButton(e.button)) return true;
@@ -138,6 +187,19 @@ bool Input::Apply(const Event& e) {
       }
       return true;
     }
+    case Event::Kind::PadButton: {
+      if (e.pad < 0 || e.pad >= static_cast<int>(kPadButtons)) return true;
+      size_t b = static_cast<size_t>(e.pad);
+      if (s.pHeld[b] == e.down) return true;
+      if (s.pChanged[b]) return false;
+      s.pChanged[b] = true;
+      s.pHeld[b] = e.down;
+      (e.down ? s.pDown : s.pUp)[b] = true;
+      return true;
+    }
+    case Event::Kind::PadAxis:
+      if (e.pad >= 0 && e.pad < static_cast<int>(kPadAxes)) s.axes[static_cast<size_t>(e.pad)] = e.v.x;
+      return true;
   }
   return true;
 }
@@ -152,6 +214,9 @@ void Input::BeginFrame(float dt) {
   s.bUp.fill(false);
   s.bChanged.fill(false);
   s.fingersChanged.clear();
+  s.pDown.fill(false);
+  s.pUp.fill(false);
+  s.pChanged.fill(false);
   mouseDelta_ = {0.0f, 0.0f};
   scroll_ = {0.0f, 0.0f};
   text_.clear();
@@ -182,6 +247,10 @@ void Input::Reset() {
 bool Input::GetMouseButton(int b) { return ValidButton(b) && S().bHeld[static_cast<size_t>(b)]; }
 bool Input::GetMouseButtonDown(int b) { return ValidButton(b) && S().bDown[static_cast<size_t>(b)]; }
 bool Input::GetMouseButtonUp(int b) { return ValidButton(b) && S().bUp[static_cast<size_t>(b)]; }
+bool Input::GetPadButton(PadButton b) { return b >= PadButton::A && b < PadButton::Count && S().pHeld[static_cast<size_t>(b)]; }
+bool Input::GetPadButtonDown(PadButton b) { return b >= PadButton::A && b < PadButton::Count && S().pDown[static_cast<size_t>(b)]; }
+bool Input::GetPadButtonUp(PadButton b) { return b >= PadButton::A && b < PadButton::Count && S().pUp[static_cast<size_t>(b)]; }
+float Input::GetPadAxis(PadAxis a) { return a >= PadAxis::LeftX && a < PadAxis::Count ? S().axes[static_cast<size_t>(a)] : 0.0f; }
 bool Input::GetKey(KeyCode k) { return ValidKey(k) && S().held[K(k)]; }
 bool Input::GetKeyDown(KeyCode k) { return ValidKey(k) && S().down[K(k)]; }
 bool Input::GetKeyUp(KeyCode k) { return ValidKey(k) && S().up[K(k)]; }
@@ -231,6 +300,23 @@ void Input::QueueMouseMove(glm::vec2 pos) {
 void Input::QueueMouseMotion(glm::vec2 delta) {
   Event e{Event::Kind::MouseMotion};
   e.v = delta;
+  Queue().push_back(std::move(e));
+}
+void Input::QueueMouseMoveBy(glm::vec2 delta) {
+  Event e{Event::Kind::MouseMoveBy};
+  e.v = delta;
+  Queue().push_back(std::move(e));
+}
+void Input::QueuePadButton(PadButton b, bool down) {
+  Event e{Event::Kind::PadButton};
+  e.pad = static_cast<int>(b);
+  e.down = down;
+  Queue().push_back(std::move(e));
+}
+void Input::QueuePadAxis(PadAxis a, float value) {
+  Event e{Event::Kind::PadAxis};
+  e.pad = static_cast<int>(a);
+  e.v.x = std::clamp(value, -1.0f, 1.0f);
   Queue().push_back(std::move(e));
 }
 void Input::QueueMouseButton(int button, bool down) {

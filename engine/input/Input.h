@@ -25,6 +25,14 @@ enum class KeyCode : int {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
+/// Game-controller buttons and axes, in SDL's order (so SDL's names and numbers apply).
+enum class PadButton : int {
+  A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
+  DPadUp, DPadDown, DPadLeft, DPadRight,
+  Count
+};
+enum class PadAxis : int { LeftX, LeftY, RightX, RightY, TriggerLeft, TriggerRight, Count };
+
 /// One finger on the screen. Positions are screen pixels with the origin at the BOTTOM LEFT.
 struct Touch {
   int fingerId = 0;
@@ -69,6 +77,13 @@ class Input {
   /// The same without smoothing (keys give -1, 0 or 1).
   static float GetAxisRaw(std::string_view name);
 
+  /// Game controller: a button held, pressed or released in this frame; an axis -1..1 (the
+  /// triggers 0..1). Fed by the platform's controller events and by input scripts.
+  static bool GetPadButton(PadButton b);
+  static bool GetPadButtonDown(PadButton b);
+  static bool GetPadButtonUp(PadButton b);
+  static float GetPadAxis(PadAxis a);
+
   /// UTF-8 text typed in this frame.
   static const std::string& inputString() { return text_; }
 
@@ -85,15 +100,23 @@ class Input {
   static void QueueMouseMove(glm::vec2 pos);
   /// Relative mouse movement (x right, y up) without a position change (locked cursor).
   static void QueueMouseMotion(glm::vec2 delta);
+  /// Relative mouse movement that also moves the pointer by DELTA (x right, y up).
+  static void QueueMouseMoveBy(glm::vec2 delta);
   static void QueueMouseButton(int button, bool down);
   static void QueueScroll(glm::vec2 delta);
   /// A finger event; Began adds the finger, Moved moves it, Ended/Canceled lift it.
   static void QueueTouch(int fingerId, TouchPhase phase, glm::vec2 pos);
+  static void QueuePadButton(PadButton b, bool down);
+  static void QueuePadAxis(PadAxis a, float value);
+
+  /// Log every event as it is applied, with the frame it falls into (the setting input.trace).
+  static inline bool trace = false;
 
   struct Event;
 
  private:
   static bool Apply(const Event& e);
+  static bool ApplyEvent(const Event& e);
 
   static inline std::vector<Touch> touches_;
   static inline glm::vec2 mouse_{0.0f};

@@ -11,6 +11,7 @@
 #include "engine/gui/GUI.h"
 #include "engine/gui/GuiMesh.h"
 #include "engine/input/Input.h"
+#include "engine/input/KeyNames.h"
 #include "engine/render/GLRenderer.h"
 #include "engine/render/Png.h"
 #include "engine/render/QualitySettings.h"
@@ -18,55 +19,6 @@
 
 namespace engine {
 namespace {
-
-KeyCode MapScancode(SDL_Scancode s) {
-  if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z)
-    return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (s - SDL_SCANCODE_A));
-  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9)
-    return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha1) + (s - SDL_SCANCODE_1));
-  if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12)
-    return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (s - SDL_SCANCODE_F1));
-  switch (s) {
-    case SDL_SCANCODE_0: return KeyCode::Alpha0;
-    case SDL_SCANCODE_SPACE: return KeyCode::Space;
-    case SDL_SCANCODE_RETURN: return KeyCode::Return;
-    case SDL_SCANCODE_KP_ENTER: return KeyCode::KeypadEnter;
-    case SDL_SCANCODE_ESCAPE: return KeyCode::Escape;
-    case SDL_SCANCODE_AC_BACK: return KeyCode::Escape;  // the phone's back key
-    case SDL_SCANCODE_BACKSPACE: return KeyCode::Backspace;
-    case SDL_SCANCODE_TAB: return KeyCode::Tab;
-    case SDL_SCANCODE_DELETE: return KeyCode::Delete;
-    case SDL_SCANCODE_INSERT: return KeyCode::Insert;
-    case SDL_SCANCODE_UP: return KeyCode::UpArrow;
-    case SDL_SCANCODE_DOWN: return KeyCode::DownArrow;
-    case SDL_SCANCODE_LEFT: return KeyCode::LeftArrow;
-    case SDL_SCANCODE_RIGHT: return KeyCode::RightArrow;
-    case SDL_SCANCODE_HOME: return KeyCode::Home;
-    case SDL_SCANCODE_END: return KeyCode::End;
-    case SDL_SCANCODE_PAGEUP: return KeyCode::PageUp;
-    case SDL_SCANCODE_PAGEDOWN: return KeyCode::PageDown;
-    case SDL_SCANCODE_LSHIFT: return KeyCode::LeftShift;
-    case SDL_SCANCODE_RSHIFT: return KeyCode::RightShift;
-    case SDL_SCANCODE_LCTRL: return KeyCode::LeftControl;
-    case SDL_SCANCODE_RCTRL: return KeyCode::RightControl;
-    case SDL_SCANCODE_LALT: return KeyCode::LeftAlt;
-    case SDL_SCANCODE_RALT: return KeyCode::RightAlt;
-    case SDL_SCANCODE_MINUS: return KeyCode::Minus;
-    case SDL_SCANCODE_EQUALS: return KeyCode::Equals;
-    case SDL_SCANCODE_GRAVE: return KeyCode::BackQuote;
-    case SDL_SCANCODE_COMMA: return KeyCode::Comma;
-    case SDL_SCANCODE_PERIOD: return KeyCode::Period;
-    case SDL_SCANCODE_SLASH: return KeyCode::Slash;
-    case SDL_SCANCODE_SEMICOLON: return KeyCode::Semicolon;
-    case SDL_SCANCODE_APOSTROPHE: return KeyCode::Quote;
-    case SDL_SCANCODE_LEFTBRACKET: return KeyCode::LeftBracket;
-    case SDL_SCANCODE_RIGHTBRACKET: return KeyCode::RightBracket;
-    case SDL_SCANCODE_BACKSLASH: return KeyCode::Backslash;
-    case SDL_SCANCODE_KP_MINUS: return KeyCode::KeypadMinus;
-    case SDL_SCANCODE_KP_PLUS: return KeyCode::KeypadPlus;
-    default: return KeyCode::None;
-  }
-}
 
 class WindowPlatform : public Platform {
  public:
@@ -100,7 +52,7 @@ class WindowPlatform : public Platform {
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-          KeyCode k = MapScancode(e.key.keysym.scancode);
+          KeyCode k = KeyFromScancode(e.key.keysym.scancode);
           if (e.type == SDL_KEYDOWN && e.key.repeat)
             Input::QueueKeyRepeat(k);
           else
@@ -162,12 +114,13 @@ class WindowPlatform : public Platform {
   }
 
   void Present() override {
-    if (options_.screenshotFrame > 0 && Time::frameCount + 1 == options_.screenshotFrame) {
+    for (const WindowOptions::Screenshot& s : options_.screenshots) {
+      if (s.frame != Time::frameCount + 1) continue;
       TexturePtr shot = renderer_->ReadPixels();
-      if (WritePngFile(options_.screenshotFile, *shot))
-        Log("Screenshot - frame {} saved to {}", options_.screenshotFrame, options_.screenshotFile);
+      if (WritePngFile(s.file, *shot))
+        Log("Screenshot - frame {} saved to {}", s.frame, s.file);
       else
-        Log("Screenshot - cannot write {}", options_.screenshotFile);
+        Log("Screenshot - cannot write {}", s.file);
     }
     SDL_GL_SwapWindow(window_);
   }

@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Platform.h"
 
@@ -12,9 +13,12 @@ struct WindowOptions {
   int width = 1280;
   int height = 720;
   std::string title = "Voltrane";
-  /// Save the pixels of frame number screenshotFrame (1 = the first frame) to screenshotFile.
-  long screenshotFrame = 0;
-  std::string screenshotFile;
+  /// A PNG of the pixels of frame number FRAME (1 = the first frame), saved to FILE.
+  struct Screenshot {
+    long frame = 0;
+    std::string file;
+  };
+  std::vector<Screenshot> screenshots;
 };
 
 /// Opens the window (the offscreen video driver, with one log line, where there is no display)

@@ -24,6 +24,7 @@ void DefineSettings() {
   Settings::Define("seed", std::string("random"), "seed of the random generator, or random");
   Settings::Define("time.scale", 1.0f, "Time.timeScale, the speed of the game clock");
   Settings::Define("net.trace", 0, "1: log every message sent and received, secrets masked");
+  Settings::Define("input.trace", 0, "1: log every input event as it is applied, with its frame");
 }
 
 }  // namespace game

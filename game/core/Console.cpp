@@ -12,6 +12,7 @@
 #include "engine/core/Utf8.h"
 #include "engine/gui/GUI.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputScript.h"
 #include "game/content/CLoader.h"
 #include "game/content/Map.h"
 #include "game/gui/GUIM.h"
@@ -145,6 +146,12 @@ void CmdVsync(Args w) {
   Console::Log("set vsync = " + std::to_string(*n));
 }
 
+// An input script that starts now, for input that must follow something seen on the console.
+void CmdInput(Args w) {
+  std::string error = engine::InputScripts::StartFile(w[1], engine::Time::Now());
+  if (!error.empty()) Console::Log("input: " + error);
+}
+
 void CmdPatch(Args) { Console::Log("<color=red>Application patch: </color>" + engine::Application::DataPath()); }
 
 // "module" is accepted and does nothing.
@@ -186,6 +193,7 @@ constexpr Console::CommandDef kCommands[] = {
     {"dump", W::Any(), nullptr},
     {"map", {2, 3}, CmdMap},
     {"tp", W::Exactly(3), nullptr},
+    {"input", W::Exactly(2), CmdInput},
 };
 
 }  // namespace

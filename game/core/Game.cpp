@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputScript.h"
 #include "engine/render/Components.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -58,6 +59,7 @@ void ApplySettings() {
   Client::IP = Settings::GetString("game.host");
   Client::PORT = Settings::GetInt("game.port");
   NetTrace::enabled = Settings::GetInt("net.trace") == 1;
+  engine::Input::trace = Settings::GetInt("input.trace") == 1;
   engine::Time::timeScale = Settings::GetFloat("time.scale");
   std::string seed = Settings::GetString("seed");
   uint64_t s = 0;
@@ -123,7 +125,9 @@ void Shutdown() {
   GUIM::ResetStatics();
   GUI3D::ResetStatics();
   engine::GUI::Reset();
+  engine::InputScripts::Reset();
   engine::Input::Reset();
+  engine::Input::trace = false;
   Client::ResetStatics();
   MasterClient::ResetStatics();
   GP::ResetStatics();

@@ -59,8 +59,7 @@ int main(int argc, char** argv) {
   WindowOptions wo;
   wo.width = w;
   wo.height = h;
-  wo.screenshotFrame = 3;
-  wo.screenshotFile = out;
+  wo.screenshots.push_back({3, out});
   auto platform = CreateWindowPlatform(wo);
   if (!platform) return 1;
   FrameLoop loop(*platform);

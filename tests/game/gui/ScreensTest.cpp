@@ -218,8 +218,7 @@ struct Screens : ::testing::Test {
     engine::WindowOptions o;
     o.width = w;
     o.height = h;
-    o.screenshotFrame = frames;
-    o.screenshotFile = file;
+    o.screenshots.push_back({frames, file});
     std::unique_ptr<engine::Platform> platform = engine::CreateWindowPlatform(o);
     PinDriverLibraries();
     EXPECT_TRUE(platform) << "the offscreen driver gives a GLES 3 context";
