@@ -12,6 +12,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/render/Components.h"
+#include "engine/render/Png.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/core/Config.h"
@@ -68,8 +69,18 @@ void ApplySettings() {
   engine::Prefs::Open(Settings::GetString("prefs.file"));
 }
 
-// The start scene: the boot object with the links and the loader, the GUI root with the screens,
-// the menu camera, the canvas and the main light. All of them live for the whole process.
+// Icon pictures: built-in images by path, pack textures by asset name.
+void InstallIconLookup() {
+  Icons::lookup = [](const IconName& n) -> engine::TexturePtr {
+    return n.source == IconSource::Builtin ? engine::LoadBuiltinImage(n.name) : CLoader::LoadTexture(n.name);
+  };
+}
+
+// The start scene: the boot object with the links and the loader, the GUI root with every screen
+// and the HUD, "Core" with the match's process-wide owners (roster, local player, map), the menu
+// camera, the canvas and the main light. All of them live for the whole process. Every component
+// a handler or a screen reaches through its `cs` is created here; tests/e2e/StartSceneTest.cpp
+// lists who must find whom.
 void BuildStartScene() {
   using engine::GameObject;
   GameObject* light = GameObject::Create("DirectionalLight");
@@ -84,6 +95,19 @@ void BuildStartScene() {
   gui->AddComponent<GUIInv2>();
   gui->AddComponent<GUIWeapon>();
   gui->AddComponent<GUIChar>();
+  gui->AddComponent<GUIMain>();
+  gui->AddComponent<GUITop>();
+  gui->AddComponent<GUIName>();
+  gui->AddComponent<GUIServer>();
+  gui->AddComponent<GUIPlay>();
+  gui->AddComponent<GUILobby>();
+  gui->AddComponent<GUIRank>();
+  gui->AddComponent<GUIResult>();
+  gui->AddComponent<HUD>();
+  GameObject* core = GameObject::Create("Core");
+  core->AddComponent<PLC>();
+  core->AddComponent<Controll>();
+  core->AddComponent<Map>();
   GameObject* boot = GameObject::Create("Main");
   boot->AddComponent<Loader>();
   boot->AddComponent<Console>();
@@ -102,6 +126,7 @@ void Boot() {
   DefineSettings();
   ApplySettings();
   engine::Scene::AddBuilder([](const std::string& name) { return name == "null"; });
+  InstallIconLookup();
   BuildStartScene();
 }
 

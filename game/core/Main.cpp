@@ -11,6 +11,7 @@
 #include "game/core/Lang.h"
 #include "game/economy/GUIInv.h"
 #include "game/gui/GUIM.h"
+#include "game/gui/GUIMain.h"
 #include "game/gui/TEX.h"
 #include "game/net/GP.h"
 #include "game/net/MasterClient.h"
@@ -44,7 +45,7 @@ void Main::Awake() {
   csLight = GameObject::FindRoot("DirectionalLight");
   Scene::DontDestroyOnLoad(csLight);
   Scene::DontDestroyOnLoad(gameObject());
-  for (const char* n : {"GUI", "MenuCamera", "Canvas"}) Scene::DontDestroyOnLoad(GameObject::FindRoot(n));
+  for (const char* n : {"GUI", "MenuCamera", "Canvas", "Core"}) Scene::DontDestroyOnLoad(GameObject::FindRoot(n));
 }
 
 void Main::LoadEnd() {
@@ -52,6 +53,7 @@ void Main::LoadEnd() {
   Shooter::InitWeapons();
   GUIInv::SetTTX();
   GUIInv::SetUpgrade();
+  GUIMain::SetActive(true);
   loadEndSeen_ = true;
   // Last: the platform sign-in, whose success opens the master connection.
   if (GP::cs) GP::cs->Auth();

@@ -224,11 +224,13 @@ void Client::send_command(const std::string& cmd) { Send(SendCommand{cmd}); }
 // ---------------------------------------------------------------- handlers
 
 void Client::recv_auth(const RecvAuth& m) {
-  if (PLC::cs) PLC::cs->localID = m.localID;
+  // A map that cannot be a pack name can never be loaded, so the match cannot start: leave it.
   if (!CLoader::IsPlainName(m.mapname)) {
     Log("Client - recv_auth: map name refused ({} bytes)", m.mapname.size());
+    Console::Command("dropmenu");
     return;
   }
+  if (PLC::cs) PLC::cs->localID = m.localID;
   Map::mapname = m.mapname;
   Map::gamemode = m.gamemode;
   CLoader::LoadLevel(m.mapname, CLoader::map_version);

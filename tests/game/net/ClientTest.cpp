@@ -253,9 +253,10 @@ TEST_F(ClientLink, AuthReplyLoadsThePlainMapNameOnly) {
   ASSERT_EQ(CLoader::LoadList.size(), 1u);
   EXPECT_EQ(CLoader::LoadList[0].name, "map6_" + CLoader::map_version);
   ASSERT_TRUE(peer.Send(Encode(gamemsg::RecvAuth{4, 0, "../../etc/passwd"})));
-  ASSERT_TRUE(FramesUntil([&] { return plc->localID == 4; }));
+  ASSERT_TRUE(FramesUntil([] { return !Client::cs->Active; })) << "a refused map name leaves the match";
+  EXPECT_FALSE(Client::isConnected());
+  EXPECT_EQ(plc->localID, 3) << "nothing of the refused reply is taken";
   EXPECT_EQ(Map::mapname, "map6");
-  EXPECT_EQ(CLoader::LoadList[0].name, "map6_" + CLoader::map_version);
 }
 
 TEST_F(ClientLink, TraceNamesEveryMessageAndMasksKeys) {

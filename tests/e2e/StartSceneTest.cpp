@@ -1,0 +1,134 @@
+// Boots the real start scene (the builder the client runs) and feeds each link's table one
+// message per handler: every handler must find the component it works through in the running
+// client, not only in unit tests that add their own components.
+//
+// Adding a component or a handler: put the component into game::Boot's start scene and add a row
+// below with a message whose effect shows that the handler reached its owner.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engine/core/FrameLoop.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Settings.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "game/core/Config.h"
+#include "game/core/Game.h"
+#include "game/economy/GUIInv.h"
+#include "game/economy/Icons.h"
+#include "game/economy/WeaponInv.h"
+#include "game/gui/GUIMain.h"
+#include "game/hud/GUIResult.h"
+#include "game/hud/HUD.h"
+#include "game/menus/GUILobby.h"
+#include "game/menus/GUIServer.h"
+#include "game/net/Client.h"
+#include "game/net/MasterClient.h"
+#include "game/world/PLC.h"
+#include "tests/support/NetPeer.h"
+
+using testpeer::Bytes;
+using testpeer::Encode;
+
+namespace {
+
+struct StartScene : ::testing::Test {
+  std::string prefs = (std::filesystem::temp_directory_path() / ("start_scene_" + std::to_string(::getpid()))).string();
+  engine::Platform platform;  // headless
+  engine::FrameLoop loop{platform};
+
+  void SetUp() override {
+    game::DefineSettings();
+    engine::Settings::Set("content.startup", "none");
+    engine::Settings::Set("prefs.file", prefs);
+    engine::Settings::Set("master.port", "1");  // nothing listens: the sign-in fails at once
+    game::Boot();
+    for (int i = 0; i < 3; ++i) loop.RunFrame(0.016f);
+  }
+  void TearDown() override {
+    game::Shutdown();
+    engine::Settings::ResetAll();
+    std::remove(prefs.c_str());
+  }
+
+  // One message through a link's own dispatch, as its per-frame step delivers it.
+  static void ToClient(const Bytes& m) {
+    Client::buffer = m;
+    Client::len = static_cast<int32_t>(m.size());
+    Client::ProcessData();
+    Client::buffer = {};
+  }
+  static void ToMaster(const Bytes& m) {
+    MasterClient::buffer = m;
+    MasterClient::len = static_cast<int32_t>(m.size());
+    MasterClient::ProcessData();
+    MasterClient::buffer = {};
+  }
+};
+
+struct HandlerCase {
+  const char* handler;
+  std::function<void()> deliver;
+  std::function<bool()> reachedOwner;
+};
+
+TEST_F(StartScene, EveryHandlerFindsItsOwner) {
+  const HandlerCase cases[] = {
+      {"Client.recv_auth (roster)", [] { ToClient(Encode(gamemsg::RecvAuth{3, 1, "map6"})); },
+       [] { return PLC::cs && PLC::cs->localID == 3; }},
+      {"Client.recv_special (roster, HUD)", [] { ToClient(Encode(gamemsg::RecvSpecial{3, 0, 0, 0})); },
+       [] { return HUD::timeskill > 0.0f; }},
+      {"Client.recv_capture (HUD)", [] { ToClient(Encode(gamemsg::RecvCapture{0, 1, 1})); },
+       [] { return HUD::cs && HUD::cs->pointsteam == 1; }},
+      {"Client.recv_gameend (results, HUD)", [] { ToClient(Encode(gamemsg::RecvGameEnd{120, 40, 0})); },
+       [] { return GUIResult::sExp == "120" && HUD::tDevDropMenu > 0.0f; }},
+      {"MasterClient.recv_list (server list)",
+       [] { ToMaster(Encode(mastermsg::RecvList{1, {{2, "127.0.0.1", 25001, 4, "map3"}}})); },
+       [] { return GUIServer::cs && GUIServer::cs->server.size() == 1 && GUIServer::cs->server[0].port == 25001; }},
+      {"MasterClient.recv_stats (inventory)",
+       [] { ToMaster(Encode(mastermsg::RecvStats{500, 10, 5, 3, 6, 7, 900, 100})); },
+       [] { return GUIInv::level == 7; }},
+      {"MasterClient.recv_inv (catalogue)",
+       [] {
+         mastermsg::RecvInv m;
+         m.weapons[5] = 1;
+         ToMaster(Encode(m));
+       },
+       [] { return GUIInv::GetWeapon(5) && GUIInv::GetWeapon(5)->purch; }},
+      {"MasterClient.recv_lobbyplayer (lobby, catalogue)",
+       [] { ToMaster(Encode(mastermsg::RecvLobbyPlayer{{{77, "ann", 1, 0}}})); },
+       [] { return GUILobby::pl.size() == 1; }},
+      {"MasterClient.recv_play (lobby)", [] { ToMaster(Encode(mastermsg::RecvPlay{"127.0.0.1", 25002, 1})); },
+       [] { return GUILobby::show && Client::PORT == 25002; }},
+  };
+  for (const HandlerCase& c : cases) {
+    c.deliver();
+    EXPECT_TRUE(c.reachedOwner()) << c.handler << " did not reach its owner in the start scene";
+  }
+}
+
+TEST_F(StartScene, LoadEndShowsTheMenuAndTheOwnersSurviveAMapScene) {
+  ASSERT_NE(GUIMain::cs, nullptr);
+  EXPECT_TRUE(GUIMain::show) << "the main menu is shown once content is loaded";
+  ASSERT_NE(PLC::cs, nullptr);
+  engine::GameObject* core = engine::GameObject::FindRoot("Core");
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(PLC::cs->gameObject(), core);
+  engine::Scene::Load("null");  // what leaving a map does
+  loop.RunFrame(0.016f);
+  EXPECT_EQ(engine::GameObject::FindRoot("Core"), core) << "the match's owners live for the whole process";
+  EXPECT_NE(engine::GameObject::FindRoot("GUI"), nullptr);
+}
+
+TEST_F(StartScene, IconsAreLookedUpInTheBuiltinImages) {
+  ASSERT_TRUE(Icons::lookup);
+  EXPECT_NE(Icons::Find({{IconSource::Builtin, "GUI/logo"}}), nullptr);
+  EXPECT_EQ(Icons::Find({{IconSource::Builtin, "GUI/no_such_picture"}, {IconSource::Pack, "i_nothing"}}), nullptr);
+}
+
+}  // namespace
