@@ -7,8 +7,8 @@
 
 namespace engine {
 
-/// Playback state lives here; the audio device (OpenAL, or silence when headless) plays what
-/// the sources ask for and reports back through `isPlaying`.
+/// Playback state lives here; the audio device (engine::Audio: OpenAL, or silence when headless)
+/// plays what the sources ask for once per frame and reports back through `isPlaying`.
 class AudioSource : public Component {
  public:
   AudioClipPtr clip;
@@ -16,19 +16,29 @@ class AudioSource : public Component {
   float pitch = 1.0f;
   bool loop = false;
   bool playOnAwake = false;
-  float spatialBlend = 0.0f;  // 0 flat, 1 positional
+  /// 0 flat (heard the same everywhere), 1 positional; half or more counts as positional.
+  float spatialBlend = 0.0f;
+  /// Positional sources are at full volume within minDistance, fall off as minDistance /
+  /// distance beyond it and stay at the level of maxDistance past that.
   float minDistance = 1.0f;
   float maxDistance = 500.0f;
 
+  AudioSource();
+  ~AudioSource() override;
+
+  /// Starts `clip` from its beginning (restarts it when playing).
   void Play();
   void Stop();
+  /// Plays C once over whatever else plays, at `volume` x VOLUMESCALE and the current pitch.
   void PlayOneShot(const AudioClipPtr& c, float volumeScale = 1.0f);
+  /// The main clip is playing (one-shots do not count).
   bool isPlaying() const;
 
-  /// What the device has to start: the looping/main clip request and pending one-shots.
+  /// What the device has to start: the main clip request and pending one-shots.
   struct OneShot {
     AudioClipPtr clip;
     float volume;
+    float pitch;
   };
   bool playRequested = false;
   bool stopRequested = false;
@@ -36,9 +46,17 @@ class AudioSource : public Component {
   /// Game time at which the main clip started (set by Play) for isPlaying without a device.
   double startedAt = -1.0;
 
+  /// Every live source, in creation order (the device walks them each frame).
+  static const std::vector<AudioSource*>& All();
+
   void Awake() override {
     if (playOnAwake) Play();
   }
+  void OnDisable() override;
 };
+
+/// Where the ears are: the first enabled listener on an active object. Without one the
+/// scene's lowest-depth active camera hears.
+class AudioListener : public Component {};
 
 }  // namespace engine
