@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -115,11 +116,15 @@ int main(int argc, char** argv) {
     if (!window.screenshots.empty()) engine::Log("Screenshot - none without a window");
     platform = std::make_unique<engine::Platform>();
   }
+  // Sound only with a window; a headless run (tests, servers of the tests) stays silent.
+  engine::Audio::Open(!platform->Headless());
   engine::FrameLoop loop(*platform);
+  loop.AddEndOfFrameHook([] { engine::Audio::Update(); });
   game::Boot();
   for (auto& [file, script] : scripts) engine::InputScripts::Start(std::move(script), file);
   loop.Run(frames, seconds);
   game::Shutdown();
+  engine::Audio::Close();
   platform.reset();
   engine::log::CloseFile();
   return 0;
