@@ -1,5 +1,6 @@
 #include "engine/assets/Pack.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -244,8 +245,18 @@ std::unique_ptr<Pack> Pack::Open(std::vector<uint8_t> bytes, std::string* error,
 PackOpen::PackOpen(std::vector<uint8_t> bytes, ArchiveLimits limits) {
   worker_ = std::thread([this, b = std::move(bytes), limits]() mutable {
     pack_ = Pack::Open(std::move(b), &error_, limits);
-    done_.store(true, std::memory_order_release);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_.store(true, std::memory_order_release);
+    }
+    finished_.notify_all();
   });
+}
+
+bool PackOpen::WaitFor(double seconds) {
+  if (done() || seconds <= 0) return done();
+  std::unique_lock<std::mutex> lock(mutex_);
+  return finished_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done(); });
 }
 
 PackOpen::~PackOpen() {

@@ -3,8 +3,10 @@
 // The format is described in content/PACKS.md.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +52,9 @@ class PackOpen {
   PackOpen& operator=(const PackOpen&) = delete;
 
   bool done() const { return done_.load(std::memory_order_acquire); }
+  /// Blocks up to SECONDS for the worker to finish; true once done(). A frame with nothing else
+  /// to do waits here instead of spinning through empty frames.
+  bool WaitFor(double seconds);
   /// The opened pack (null on failure) once done(); joins the worker.
   std::unique_ptr<Pack> Take();
   /// Why it failed, once done().
@@ -58,6 +63,8 @@ class PackOpen {
  private:
   std::thread worker_;
   std::atomic<bool> done_{false};
+  std::mutex mutex_;
+  std::condition_variable finished_;
   std::unique_ptr<Pack> pack_;
   std::string error_;
 };

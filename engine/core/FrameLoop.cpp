@@ -1,8 +1,10 @@
 #include "engine/core/FrameLoop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
+#include "engine/core/FramePacer.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
@@ -73,19 +75,22 @@ void FrameLoop::Run(long maxFrames, double maxSeconds) {
   double last = start;
   long frames = 0;
   float dt = 0.0f;
+  FramePacer pacer;
   while (true) {
     if (!RunFrame(dt)) break;
     ++frames;
     if (maxFrames > 0 && frames >= maxFrames) break;
-    // Pace the loop: the frame-rate target when set, else 60 frames per second unless Present
-    // already waits for vertical sync (headless runs and the offscreen driver never do).
-    int target = Application::targetFrameRate > 0 ? Application::targetFrameRate
+    // Pace the loop: not at all while a loading screen drains its queue, else the frame-rate
+    // target when set, else 60 frames per second unless Present already waits for vertical sync
+    // (headless runs and the offscreen driver never do).
+    int target = Application::runUnpaced           ? 0
+                 : Application::targetFrameRate > 0 ? Application::targetFrameRate
                  : platform_.PacedByPresent()       ? 0
                                                     : 60;
     double now = Time::Now();
-    if (target > 0) {
-      double wait = 1.0 / target - (now - last);
-      if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    double until = pacer.Next(now, target);
+    if (until > now) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(until - now));
       now = Time::Now();
     }
     if (maxSeconds > 0 && now - start >= maxSeconds) break;

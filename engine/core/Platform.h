@@ -17,6 +17,9 @@ struct Application {
   /// Vertical-sync count (0 off, 1 every blank, ...).
   static inline int vSyncCount = 1;
   static inline bool runInBackground = true;
+  /// While set (a loading screen draining its queue), frames run back to back: the frame loop
+  /// does not sleep and the window does not wait for vertical sync.
+  static inline bool runUnpaced = false;
   static inline bool quitRequested = false;
   static void Quit() { quitRequested = true; }
   /// The application's data folder (built-in resources live below it).

@@ -1,5 +1,6 @@
 #include "engine/core/Routine.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -10,8 +11,10 @@ namespace {
 struct Entry {
   Routine::Handle handle;
   const void* owner;
+  uint64_t since;  // the tick count when it started
 };
 std::vector<Entry> running;
+uint64_t ticks = 0;
 
 // Resumes H once; returns false when the routine has finished (and was destroyed).
 bool Step(Routine::Handle h) {
@@ -39,19 +42,21 @@ bool Step(Routine::Handle h) {
 void Routines::Start(Routine routine, const void* owner) {
   Routine::Handle h = routine.Release();
   if (!h) return;
-  if (Step(h)) running.push_back({h, owner});
+  if (Step(h)) running.push_back({h, owner, ticks});
 }
 
 void Routines::Tick() {
   size_t n = running.size();
   for (size_t i = 0; i < n && i < running.size(); ++i) {
     Routine::Handle h = running[i].handle;
-    if (!h) continue;
+    // Started in this frame (before the tick): its first wait lasts until the next frame.
+    if (!h || running[i].since == ticks) continue;
     auto& ready = h.promise().ready;
     if (ready && !ready()) continue;
     if (!Step(h)) running[i].handle = {};
   }
   std::erase_if(running, [](const Entry& e) { return !e.handle; });
+  ++ticks;
 }
 
 void Routines::StopAll(const void* owner) {

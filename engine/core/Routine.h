@@ -60,8 +60,18 @@ struct WaitUntil {
   void await_resume() const noexcept {}
 };
 
+/// Continue at once when the predicate already holds, else as WaitUntil (a wait with nothing to
+/// wait for costs no frame).
+struct WaitUntilReady {
+  std::function<bool()> pred;
+  bool await_ready() const { return pred(); }
+  void await_suspend(Routine::Handle h) noexcept { h.promise().ready = std::move(pred); }
+  void await_resume() const noexcept {}
+};
+
 /// The scheduler of routines. A routine runs at once up to its first co_await, then is resumed
-/// once per frame (Tick) while its wait condition holds, until it ends.
+/// once per frame (Tick), from the frame after the one it started in, while its wait condition
+/// holds, until it ends.
 class Routines {
  public:
   /// Starts a routine owned by OWNER (any pointer, may be null); StopAll(owner) ends it early.

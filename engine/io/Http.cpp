@@ -95,10 +95,14 @@ std::unique_ptr<HttpRequest> HttpRequest::Get(const std::string& url, const Http
 
 HttpRequest::~HttpRequest() = default;
 
-bool HttpRequest::Poll() {
+bool HttpRequest::Poll(double waitSeconds) {
   if (done_) return true;
   int running = 0;
   CURLMcode mc = curl_multi_perform(impl_->multi, &running);
+  if (mc == CURLM_OK && running > 0 && waitSeconds > 0) {
+    mc = curl_multi_poll(impl_->multi, nullptr, 0, static_cast<int>(waitSeconds * 1000.0 + 0.5), nullptr);
+    if (mc == CURLM_OK) mc = curl_multi_perform(impl_->multi, &running);
+  }
   if (mc != CURLM_OK) {
     error_ = curl_multi_strerror(mc);
     done_ = true;

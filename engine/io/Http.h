@@ -1,5 +1,6 @@
 // HTTP(S) GET of binary files with libcurl's multi interface: a request is driven by Poll(),
-// which never blocks, so a routine polls it once per frame while the frame loop runs on.
+// which never blocks unless asked to, so a routine polls it once per frame while the frame loop
+// runs on.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -28,8 +29,10 @@ class HttpRequest {
   HttpRequest(const HttpRequest&) = delete;
   HttpRequest& operator=(const HttpRequest&) = delete;
 
-  /// Moves the transfer on without waiting; true once it has finished (well or not).
-  bool Poll();
+  /// Moves the transfer on; true once it has finished (well or not). With WAITSECONDS > 0 it
+  /// first blocks up to that long for the connection to have something to do (a frame with
+  /// nothing else to do waits here instead of spinning).
+  bool Poll(double waitSeconds = 0.0);
   bool done() const { return done_; }
   /// Finished with a complete body and, for HTTP, a 2xx status.
   bool ok() const { return done_ && error_.empty(); }

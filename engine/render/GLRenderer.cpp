@@ -148,6 +148,7 @@ struct GLTexture {
   GLuint id = 0;
   uint32_t version = 0;
   int limit = -1;
+  bool opaque = false;  // every texel has full alpha
 };
 
 struct GLMesh {
@@ -194,6 +195,12 @@ struct GLRenderer::Impl {
   std::unordered_map<const Texture*, GLTexture> textures;
   std::unordered_map<const Mesh*, GLMesh> meshes;
 
+  // Whether T (already bound by Tex) covers what is under it: no blending needed.
+  bool Opaque(const TexturePtr& t) {
+    auto it = textures.find(t.get());
+    return it != textures.end() && it->second.opaque;
+  }
+
   GLuint Tex(const TexturePtr& t) {
     if (!t || t->width <= 0 || t->height <= 0 || t->pixels.size() < static_cast<size_t>(t->width) * t->height * 4)
       return white;
@@ -201,6 +208,8 @@ struct GLRenderer::Impl {
     int limit = t->mipmaps ? std::clamp(QualitySettings::masterTextureLimit, 0, 3) : 0;
     if (g.id && g.source.lock() == t && g.version == t->version && g.limit == limit) return g.id;
     if (!g.id) glGenTextures(1, &g.id);
+    g.opaque = true;
+    for (size_t k = 3; k < t->pixels.size() && g.opaque; k += 4) g.opaque = t->pixels[k] == 255;
     g.source = t;
     g.version = t->version;
     g.limit = limit;
@@ -458,9 +467,30 @@ void GLRenderer::DrawScene(const ScenePass& p, const Rect& clip) {
   glViewport(0, 0, i.width, i.height);
 }
 
-void GLRenderer::DrawGui(const GuiMesh& mesh) {
+size_t GLRenderer::FirstVisibleBatch(const GuiMesh& mesh) {
   Impl& i = *impl_;
-  if (mesh.batches.empty()) return;
+  auto w = static_cast<float>(i.width), h = static_cast<float>(i.height);
+  for (size_t n = mesh.batches.size(); n-- > 0;) {
+    const GuiBatch& b = mesh.batches[n];
+    if (b.scene || b.indexCount < 6 || !b.texture) continue;
+    if (b.clip.width >= 0 && (b.clip.x > 0 || b.clip.y > 0 || b.clip.xMax() < w || b.clip.yMax() < h)) continue;
+    i.Tex(b.texture);
+    if (!i.Opaque(b.texture)) continue;
+    // Quads are four vertices in order (top left, top right, bottom right, bottom left).
+    for (uint32_t k = b.firstIndex; k + 6 <= b.firstIndex + b.indexCount; k += 6) {
+      const GuiVertex* v = &mesh.vertices[mesh.indices[k]];
+      bool upright = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x;
+      bool covers = upright && std::min(v[0].x, v[2].x) <= 0 && std::min(v[0].y, v[2].y) <= 0 &&
+                    std::max(v[0].x, v[2].x) >= w && std::max(v[0].y, v[2].y) >= h;
+      if (covers && v[0].a == 255 && v[1].a == 255 && v[2].a == 255 && v[3].a == 255) return n;
+    }
+  }
+  return 0;
+}
+
+void GLRenderer::DrawGui(const GuiMesh& mesh, size_t first) {
+  Impl& i = *impl_;
+  if (mesh.batches.size() <= first) return;
   auto setup = [&] {
     glViewport(0, 0, i.width, i.height);
     glUseProgram(i.guiProgram);
@@ -478,10 +508,13 @@ void GLRenderer::DrawGui(const GuiMesh& mesh) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * 4), mesh.indices.data(),
                GL_STREAM_DRAW);
   glActiveTexture(GL_TEXTURE0);
-  for (const GuiBatch& b : mesh.batches) {
+  bool blendOff = false;
+  for (size_t n = first; n < mesh.batches.size(); ++n) {
+    const GuiBatch& b = mesh.batches[n];
     if (b.scene) {
       DrawScene(*b.scene, b.clip);
       setup();
+      blendOff = false;
       continue;
     }
     if (b.indexCount == 0) continue;
@@ -490,11 +523,24 @@ void GLRenderer::DrawGui(const GuiMesh& mesh) {
     else
       glDisable(GL_SCISSOR_TEST);
     glBindTexture(GL_TEXTURE_2D, i.Tex(b.texture));
+    // An opaque texture drawn without fading (a full-screen background) needs no blending, which
+    // is most of its cost on a software renderer.
+    bool solid = i.Opaque(b.texture);
+    for (uint32_t k = b.firstIndex; solid && k < b.firstIndex + b.indexCount; ++k)
+      solid = mesh.vertices[mesh.indices[k]].a == 255;
+    if (solid != blendOff) {
+      if (solid)
+        glDisable(GL_BLEND);
+      else
+        glEnable(GL_BLEND);
+      blendOff = solid;
+    }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<uintptr_t>(b.firstIndex) * 4));
     ++i.drawCalls;
   }
   glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_BLEND);
   glBindVertexArray(0);
 }
 

@@ -23,8 +23,12 @@ class GLRenderer {
   void BeginFrame(int width, int height);
   /// Draws one camera's pass, scissored to CLIP (GUI coordinates, width < 0: no extra clip).
   void DrawScene(const ScenePass& pass, const Rect& clip = {0, 0, -1, -1});
-  /// Draws the GUI over what is there; scene batches in it render their cameras in place.
-  void DrawGui(const GuiMesh& mesh);
+  /// Draws the GUI over what is there from batch FIRST on; scene batches in it render their
+  /// cameras in place.
+  void DrawGui(const GuiMesh& mesh, size_t first = 0);
+  /// The batch of the last opaque, unfaded quad of MESH that covers the whole frame (a loading
+  /// screen's background): nothing drawn before it, scene or GUI, can show. 0 when there is none.
+  size_t FirstVisibleBatch(const GuiMesh& mesh);
   /// The frame's pixels, row 0 at the top, alpha forced opaque.
   TexturePtr ReadPixels();
   /// Draw calls issued since BeginFrame.

@@ -91,7 +91,7 @@ class WindowPlatform : public Platform {
         default: break;
       }
     }
-    if (Screen::fullScreen != appliedFullScreen_ || Application::vSyncCount != appliedVsync_ ||
+    if (Screen::fullScreen != appliedFullScreen_ || WantedVsync() != appliedVsync_ ||
         Cursor::locked != appliedLock_)
       ApplyDisplaySettings();
     if (TouchScreenKeyboard::isSupported && TouchScreenKeyboard::wanted != SDL_IsTextInputActive()) {
@@ -103,14 +103,20 @@ class WindowPlatform : public Platform {
     return open;
   }
 
+  // The cameras' passes are drawn once the GUI is known: a full-screen opaque GUI image (the
+  // loading screen's background) hides them, and they are not drawn at all then.
   void RenderScene() override {
     renderer_->BeginFrame(Screen::width, Screen::height);
-    for (const auto& pass : BuildFramePasses(Screen::width, Screen::height)) renderer_->DrawScene(*pass);
+    passes_ = BuildFramePasses(Screen::width, Screen::height);
   }
 
   void EndGUI() override {
     BuildGuiMesh(GUI::commands(), mesh_);
-    renderer_->DrawGui(mesh_);
+    size_t first = renderer_->FirstVisibleBatch(mesh_);
+    if (first == 0)
+      for (const auto& pass : passes_) renderer_->DrawScene(*pass);
+    passes_.clear();
+    renderer_->DrawGui(mesh_, first);
   }
 
   void Present() override {
@@ -131,9 +137,9 @@ class WindowPlatform : public Platform {
       appliedFullScreen_ = Screen::fullScreen;
       UpdateSize();
     }
-    if (Application::vSyncCount != appliedVsync_) {
-      SDL_GL_SetSwapInterval(Application::vSyncCount > 0 ? 1 : 0);
-      appliedVsync_ = Application::vSyncCount;
+    if (WantedVsync() != appliedVsync_) {
+      appliedVsync_ = WantedVsync();
+      SDL_GL_SetSwapInterval(appliedVsync_ > 0 ? 1 : 0);
       // The offscreen driver accepts a swap interval but never waits for a display.
       const char* driver = SDL_GetCurrentVideoDriver();
       pacedByPresent_ = SDL_GL_GetSwapInterval() != 0 && !(driver && std::string(driver) == "offscreen");
@@ -148,6 +154,9 @@ class WindowPlatform : public Platform {
   bool PacedByPresent() const override { return pacedByPresent_; }
 
  private:
+  // A loading screen runs its frames back to back: no wait for the display while it shows.
+  static int WantedVsync() { return Application::runUnpaced ? 0 : Application::vSyncCount; }
+
   // High-DPI screens: the GUI works in drawable pixels, window points are scaled to them.
   void UpdateSize() {
     int dw = 0, dh = 0, ww = 0, wh = 0;
@@ -169,6 +178,7 @@ class WindowPlatform : public Platform {
   WindowOptions options_;
   std::unique_ptr<GLRenderer> renderer_;
   GuiMesh mesh_;
+  std::vector<std::shared_ptr<const ScenePass>> passes_;
   glm::vec2 scale_{1.0f};
   bool appliedFullScreen_ = false;
   int appliedVsync_ = -1;

@@ -5,6 +5,7 @@
 #include "engine/assets/Pack.h"
 #include "engine/core/Log.h"
 #include "engine/core/Memory.h"
+#include "engine/core/Platform.h"
 #include "engine/core/Settings.h"
 #include "engine/io/Http.h"
 #include "engine/io/Resources.h"
@@ -33,6 +34,10 @@ std::shared_ptr<T> FindByName(const std::vector<std::shared_ptr<T>>& list, const
     if (p && p->name == name) return p;
   return nullptr;
 }
+
+// How long a frame may block on the download or the pack worker: a short while when frames run
+// unpaced (the start-up queue, nothing else to do), not at all when frames are paced.
+double IdleWait() { return engine::Application::runUnpaced ? 0.005 : 0.0; }
 
 }  // namespace
 
@@ -196,7 +201,7 @@ engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
     // Awaiters are named and capture plain pointers: g++ 12 may destroy the temporaries of a
     // co_await expression twice. The request lives in this frame, so the pointer stays valid.
     engine::HttpRequest* r = req.get();
-    engine::WaitUntil downloaded{[r] { return r->Poll(); }};
+    engine::WaitUntil downloaded{[r] { return r->Poll(IdleWait()); }};
     co_await downloaded;
     if (!req->ok()) {
       Log("CLoader - error load file: {} error ({})", address, req->error());
@@ -215,7 +220,7 @@ engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
   // 4. Open the pack from memory on a worker thread and wait for it.
   auto open = std::make_unique<engine::PackOpen>(std::move(bytes));
   engine::PackOpen* o = open.get();
-  engine::WaitUntil opened{[o] { return o->done(); }};
+  engine::WaitUntilReady opened{[o] { return o->WaitFor(IdleWait()); }};
   co_await opened;
   std::shared_ptr<engine::Pack> pack = open->Take();
   if (!pack) {

@@ -19,15 +19,19 @@ void Loader::Load(const std::string& svalue, int32_t version, bool crypted) {
 }
 
 void Loader::Update() {
-  if (CLoader::LoadList.empty() || CLoader::inDownload) return;
-  CLoader::LoadBundle next = CLoader::LoadList.front();
-  CLoader::currBundle = next;
-  CLoader::LoadList.erase(CLoader::LoadList.begin());
-  if (CLoader::maxcontentcount > 0) {
-    progress = static_cast<float>(CLoader::maxcontentcount - static_cast<int32_t>(CLoader::LoadList.size())) /
-               static_cast<float>(CLoader::maxcontentcount);
+  if (!CLoader::LoadList.empty() && !CLoader::inDownload) {
+    CLoader::LoadBundle next = CLoader::LoadList.front();
+    CLoader::currBundle = next;
+    CLoader::LoadList.erase(CLoader::LoadList.begin());
+    if (CLoader::maxcontentcount > 0) {
+      progress = static_cast<float>(CLoader::maxcontentcount - static_cast<int32_t>(CLoader::LoadList.size())) /
+                 static_cast<float>(CLoader::maxcontentcount);
+    }
+    Load(next.name, next.version, next.crypted);
   }
-  Load(next.name, next.version, next.crypted);
+  // While the start-up queue drains, nothing but the progress screen runs: its frames follow
+  // each other at once (the loader's one-frame waits cost no sleep, no wait for the display).
+  engine::Application::runUnpaced = !CLoader::loadmap && (CLoader::inDownload || !CLoader::LoadList.empty());
 }
 
 void Loader::Awake() {
@@ -56,6 +60,7 @@ void Loader::OnGUI() {
 }
 
 void Loader::ResetStatics() {
+  engine::Application::runUnpaced = false;
   currprogress = 0.0f;
   progress = 0.0f;
   tLogo = nullptr;

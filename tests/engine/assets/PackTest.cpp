@@ -151,3 +151,16 @@ TEST(PackOpen, OpensOnAWorkerAndReportsFailure) {
   EXPECT_FALSE(bad.Take());
   EXPECT_FALSE(bad.error().empty());
 }
+
+// WaitFor blocks until the worker is done (woken by it, well before a generous bound), and gives
+// the same answer as done() without blocking when asked for no time.
+TEST(PackOpen, WaitForReturnsOnceTheWorkerIsDone) {
+  PackOpen good(GoodPack().Zip());
+  PackOpen bad(PackMaker::Bytes("junk"));
+  EXPECT_TRUE(good.WaitFor(30.0));
+  EXPECT_TRUE(good.done());
+  EXPECT_TRUE(bad.WaitFor(30.0));
+  EXPECT_TRUE(bad.WaitFor(0.0)) << "done stays done";
+  EXPECT_TRUE(good.Take());
+  EXPECT_FALSE(bad.Take());
+}

@@ -124,6 +124,8 @@ TEST_F(SceneFixture, RoutinesResumeOncePerFrameAndStopWithOwner) {
   EXPECT_EQ(n, 1) << "runs at once up to its first wait";
   Routines::Start(WaitFlag(&flag, &done));
   Routines::Tick();
+  EXPECT_EQ(n, 1) << "the tick of the frame it started in does not resume it: its wait is a frame";
+  Routines::Tick();
   Routines::Tick();
   EXPECT_EQ(n, 3);
   EXPECT_EQ(done, 0);

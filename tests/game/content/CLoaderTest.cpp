@@ -146,6 +146,37 @@ TEST_F(LoaderFixture, LookupsFindTheAssetOfThePackLoadedFirst) {
   EXPECT_FLOAT_EQ(Loader::progress, 1.0f);
 }
 
+// The start-up queue runs its frames back to back but keeps its frame waits: per pack one after
+// the memory collection and one after each of the six asset kinds (the opened pack itself costs
+// no frame once the worker is done), and the next pack starts in the frame after. A map load
+// stays paced.
+TEST_F(LoaderFixture, TheStartupQueueRunsUnpacedAndKeepsItsFrameWaits) {
+  Builtin("p1", KindsPack("p1", {255, 0, 0, 255}));
+  Builtin("p2", KindsPack("p2", {0, 0, 255, 255}));
+  Queue({"p1", "p2"});
+  int frames = 0, unpaced = 0;
+  while (seen->loadEnd == 0 && frames < 200) {
+    loop.RunFrame(1 / 60.0f);
+    ++frames;
+    unpaced += engine::Application::runUnpaced ? 1 : 0;
+  }
+  EXPECT_EQ(seen->loadEnd, 1);
+  EXPECT_EQ(frames, 2 * 8) << "each pack: collect, open and textures, five kinds, end; the next starts after";
+  EXPECT_EQ(unpaced, frames);
+  loop.RunFrame(1 / 60.0f);
+  EXPECT_FALSE(engine::Application::runUnpaced) << "paced again once the queue is done";
+
+  engine::ObjectTemplate scene = testing_support::CubeTemplate("map6", "m");
+  PackMaker map("map6_v0");
+  map.Material("m", "{}").Scene(scene);
+  Builtin("map6_v0", map.Zip());
+  CLoader::LoadLevel("map6", "v0");
+  for (int i = 0; i < 3; ++i) {
+    loop.RunFrame(1 / 60.0f);
+    EXPECT_FALSE(engine::Application::runUnpaced) << "a map loads while a match runs: paced";
+  }
+}
+
 TEST_F(LoaderFixture, ABuiltInCopyIsNeverRequested) {
   HttpPeer peer;
   peer.Set("/data/p2.webp", KindsPack("p2", {0, 255, 0, 255}));

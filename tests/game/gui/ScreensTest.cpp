@@ -13,8 +13,10 @@
 #include "engine/core/Platform.h"
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
+#include "engine/gui/GuiMesh.h"
 #include "engine/input/Input.h"
 #include "engine/render/Components.h"
+#include "engine/render/GLRenderer.h"
 #include "engine/render/Png.h"
 #include "engine/render/WindowPlatform.h"
 #include "engine/scene/GameObject.h"
@@ -282,6 +284,62 @@ TEST_F(Screens, ProgressScreenAtFortyPercent) {
   ASSERT_TRUE(shot);
   glm::u8vec4 ringTop = shot->GetPixel(640, 360 + 32 + 3);
   EXPECT_GT(ringTop.r, 200) << "the filled arc starts at the top";
+}
+
+// Only a quad that really hides everything before it (opaque texture, no fading, upright, over
+// the whole frame, not clipped smaller) lets the renderer skip the scene and the GUI under it.
+TEST_F(Screens, OnlyAnOpaqueFullScreenQuadHidesWhatIsDrawnBeforeIt) {
+  using engine::GUI;
+  engine::WindowOptions o;
+  o.width = 320;
+  o.height = 180;
+  std::unique_ptr<engine::Platform> platform = engine::CreateWindowPlatform(o);
+  PinDriverLibraries();
+  ASSERT_TRUE(platform);
+  engine::GLRenderer r;
+  ASSERT_TRUE(r.Init());
+  r.BeginFrame(320, 180);
+  auto opaque = engine::Texture::Solid("back", 64, 64, {20, 30, 40, 255});
+  auto holed = engine::Texture::Solid("holed", 64, 64, {20, 30, 40, 255});
+  holed->SetPixel(5, 5, {0, 0, 0, 0});
+  auto small = engine::Texture::Solid("s", 8, 8, {255, 255, 255, 255});
+  struct Case {
+    const char* what;
+    std::function<void()> cover;
+    bool hides;
+  } cases[] = {
+      {"opaque over the frame", [&] { GUI::DrawTexture({-40, 0, 400, 180}, opaque); }, true},
+      {"faded", [&] { GUI::color = {1, 1, 1, 0.5f}; GUI::DrawTexture({0, 0, 320, 180}, opaque); }, false},
+      {"a texel shows through", [&] { GUI::DrawTexture({0, 0, 320, 180}, holed); }, false},
+      {"one pixel short", [&] { GUI::DrawTexture({0, 0, 320, 179}, opaque); }, false},
+      {"turned", [&] { GUI::RotateAroundPivot(10, {160, 90}); GUI::DrawTexture({-200, -200, 720, 580}, opaque); }, false},
+      {"in a smaller scroll view", [&] {
+         GUI::BeginScrollView({0, 0, 100, 100}, {0, 0}, {0, 0, 320, 180});
+         GUI::DrawTexture({0, 0, 320, 180}, opaque);
+         GUI::EndScrollView();
+       }, false},
+  };
+  for (const Case& c : cases) {
+    engine::Input::BeginFrame(0.02f);
+    GUI::BeginFrame();
+    GUI::DrawTexture({0, 0, 50, 50}, small);  // under the cover
+    GUI::DrawTexture({0, 0, 64, 64}, engine::Texture::Solid("big", 100, 100, {1, 2, 3, 255}));
+    c.cover();
+    GUI::matrix = glm::mat3(1.0f);
+    GUI::color = glm::vec4(1.0f);
+    GUI::DrawTexture({10, 10, 50, 50}, small);  // over it
+    GUI::EndFrame();
+    engine::GuiMesh mesh;
+    engine::BuildGuiMesh(GUI::commands(), mesh);
+    size_t first = r.FirstVisibleBatch(mesh);
+    if (c.hides) {
+      ASSERT_EQ(first, mesh.batches.size() - 2) << c.what;
+      EXPECT_EQ(mesh.batches[first].texture, opaque) << c.what;
+    } else {
+      EXPECT_EQ(first, 0u) << c.what;
+    }
+  }
+  GUI::Reset();
 }
 
 TEST_F(Screens, ConsoleWithLogLinesAndATypedCommand) {
