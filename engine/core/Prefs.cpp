@@ -168,8 +168,10 @@ bool Prefs::Flush() {
   std::error_code ec;
   std::filesystem::path target(path);
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A new file of a name no one can guess, beside the target (so the rename stays on one file
+  // system): a link or a file planted at a temporary name is never opened, let alone written.
+  std::string tmp = path + ".XXXXXX";
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) {
     Log("Prefs - cannot write {}: {}", tmp, std::strerror(errno));
     return false;

@@ -86,9 +86,10 @@ void CmdMmStart(Args) {
 void CmdMmStop(Args) {
   if (MasterClient::cs) MasterClient::cs->send_play(0, 0);
 }
+// The game server of the settings game.host and game.port (127.0.0.1:25000 unless set).
 void CmdDc(Args) {
-  Client::IP = "127.0.0.1";
-  Client::PORT = 25000;
+  Client::IP = engine::Settings::GetString("game.host");
+  Client::PORT = engine::Settings::GetInt("game.port");
   GUIMain::Connect();
 }
 void CmdDc2(Args) {

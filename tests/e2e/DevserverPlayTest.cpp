@@ -395,3 +395,16 @@ TEST_F(ClientAndDevserver, QueuesFromTheConsoleIntoALobbyAndOnIntoTheMatch) {
   EXPECT_TRUE(server.WaitForLog("join slot"));
   ExpectNoSecrets({token});
 }
+
+// The console's "dc" dials the game server of game.host and game.port, so it reaches a devserver
+// started on free ports.
+TEST_F(ClientAndDevserver, ConsoleDcDialsTheGameServerOfTheSettings) {
+  Start({});
+  const std::string port = std::to_string(server.games[0]);
+  client.Start(server, "e2e-token-dc-0123456789", 20, {"--set", "game.port=" + port, "--exec", "dc"});
+  ASSERT_TRUE(client.WaitFor("client connected to server ok", 15)) << client.Log() << server.Log();
+  EXPECT_TRUE(client.WaitFor("Client > send_auth ", 5)) << client.Log();
+  // Dialled before the sign-in has given it a game key, so the server turns it away: the answer
+  // of the right server.
+  EXPECT_TRUE(server.WaitForLog("GameServer " + port + " - closing 127.0.0.1:")) << server.Log();
+}

@@ -1,5 +1,9 @@
 #include "tools/devserver/Devserver.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <asio.hpp>
 #include <asio/ssl.hpp>
 
@@ -8,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "engine/core/Log.h"
@@ -25,6 +30,25 @@ using asio::ip::tcp;
 
 constexpr size_t kMaxQueued = 4 * 1024 * 1024;   // a client this far behind is closed
 constexpr double kTick = 0.05;
+constexpr double kResponseSeconds = 300.0;  // an HTTP answer must be taken within this
+constexpr double kFirstAcceptPause = 0.05, kMaxAcceptPause = 2.0;  // after a failed accept
+
+std::chrono::steady_clock::duration Seconds(double s) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
+}
+
+// Keep-alive as the client has it: a client that vanished without closing is closed within 30 s.
+void KeepAlive(tcp::socket& s) {
+  asio::error_code ec;
+  s.set_option(asio::socket_base::keep_alive(true), ec);
+  int idle = 10, interval = 5, count = 4;
+  ::setsockopt(s.native_handle(), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(s.native_handle(), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(s.native_handle(), IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
+
+// A connection's place under the admission caps; the place is given back when the last copy goes.
+using Admission = std::shared_ptr<void>;
 
 // Where a connection's messages go: the master, or game server N.
 struct Role {
@@ -34,16 +58,17 @@ struct Role {
 
 class Conn : public Peer, public std::enable_shared_from_this<Conn> {
  public:
-  Conn(tcp::socket s, int id, Role role, std::function<double()> clock, std::function<void(int)> gone)
-      : sock_(std::move(s)), id_(id), role_(role), clock_(std::move(clock)), gone_(std::move(gone)) {
+  Conn(tcp::socket s, Admission admission, int id, Role role, std::function<double()> clock, std::function<void(int)> gone)
+      : sock_(std::move(s)), admission_(std::move(admission)), id_(id), role_(role), clock_(std::move(clock)), gone_(std::move(gone)) {
     asio::error_code ec;
     auto ep = sock_.remote_endpoint(ec);
     name_ = ec ? "?" : ep.address().to_string() + ":" + std::to_string(ep.port());
     sock_.set_option(tcp::no_delay(true), ec);
+    KeepAlive(sock_);
   }
 
   void Begin() {
-    if (role_.master) role_.master->OnConnect(id_, this);
+    if (role_.master) role_.master->OnConnect(id_, this, clock_());
     else role_.game->OnConnect(id_, this, clock_());
     Read();
   }
@@ -123,6 +148,7 @@ class Conn : public Peer, public std::enable_shared_from_this<Conn> {
   }
 
   tcp::socket sock_;
+  Admission admission_;
   int id_;
   Role role_;
   std::function<double()> clock_;
@@ -134,21 +160,48 @@ class Conn : public Peer, public std::enable_shared_from_this<Conn> {
   bool closing_ = false, finished_ = false;
 };
 
-// One HTTP request for a content file, over a plain or a TLS stream.
+// One HTTP request for a content file, over a plain or a TLS stream. The request's headers must
+// be in within the idle time from the accept (TLS handshake included), and the answer taken within
+// kResponseSeconds; otherwise the connection is closed, so a slow client cannot hold it.
 template <typename Stream>
 class HttpConn : public std::enable_shared_from_this<HttpConn<Stream>> {
  public:
-  HttpConn(Stream s, std::filesystem::path dir, const char* scheme) : s_(std::move(s)), dir_(std::move(dir)), scheme_(scheme) {}
+  HttpConn(Stream s, std::filesystem::path dir, const char* scheme, Admission admission, double headerSeconds)
+      : s_(std::move(s)),
+        dir_(std::move(dir)),
+        scheme_(scheme),
+        admission_(std::move(admission)),
+        deadline_(s_.get_executor()),
+        headerSeconds_(headerSeconds) {}
 
   void Begin() {
+    Deadline(headerSeconds_);
+    Handshake();
+  }
+
+ private:
+  // Closes the connection when the time is up; a later call moves the deadline.
+  void Deadline(double seconds) {
+    deadline_.expires_after(Seconds(seconds));
+    std::weak_ptr<HttpConn> weak = this->shared_from_this();
+    deadline_.async_wait([weak](asio::error_code ec) {
+      auto self = weak.lock();
+      if (ec || !self || self->done_) return;
+      asio::error_code ignored;
+      self->s_.lowest_layer().close(ignored);
+    });
+  }
+
+  void Handshake();
+
+  void ReadRequest() {
     auto self = this->shared_from_this();
     asio::async_read_until(s_, req_, "\r\n\r\n", [self](asio::error_code ec, size_t) {
-      if (ec) return;  // closed, too long (the buffer is limited) or not HTTP
+      if (ec) return self->Finish();  // closed, too long (the buffer is limited), too slow or not HTTP
       self->Answer();
     });
   }
 
- private:
   void Answer() {
     std::istream in(&req_);
     std::string method, target, version;
@@ -173,9 +226,18 @@ class HttpConn : public std::enable_shared_from_this<HttpConn<Stream>> {
     head_ = "HTTP/1.1 " + std::to_string(status) + " " + text + "\r\nContent-Type: application/octet-stream\r\n"
             "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
     body_ = std::move(body);
+    Deadline(kResponseSeconds);
     auto self = this->shared_from_this();
     std::array<asio::const_buffer, 2> bufs{asio::buffer(head_), asio::buffer(body_)};
-    asio::async_write(s_, bufs, [self](asio::error_code, size_t) { self->End(); });
+    asio::async_write(s_, bufs, [self](asio::error_code, size_t) {
+      self->Finish();
+      self->End();
+    });
+  }
+
+  void Finish() {
+    done_ = true;
+    deadline_.cancel();
   }
 
   void End();
@@ -183,9 +245,30 @@ class HttpConn : public std::enable_shared_from_this<HttpConn<Stream>> {
   Stream s_;
   std::filesystem::path dir_;
   const char* scheme_;
+  Admission admission_;
+  asio::steady_timer deadline_;
+  double headerSeconds_;
+  bool done_ = false;
   asio::streambuf req_{8192};
   std::string head_, body_;
 };
+
+template <>
+void HttpConn<tcp::socket>::Handshake() {
+  ReadRequest();
+}
+
+template <>
+void HttpConn<asio::ssl::stream<tcp::socket>>::Handshake() {
+  auto self = shared_from_this();
+  s_.async_handshake(asio::ssl::stream_base::server, [self](asio::error_code ec) {
+    if (ec) {
+      engine::Log("ContentHost - TLS handshake failed: {}", ec.message());
+      return self->Finish();
+    }
+    self->ReadRequest();
+  });
+}
 
 template <>
 void HttpConn<tcp::socket>::End() {
@@ -196,13 +279,29 @@ void HttpConn<tcp::socket>::End() {
 template <>
 void HttpConn<asio::ssl::stream<tcp::socket>>::End() {
   auto self = shared_from_this();
-  s_.async_shutdown([self](asio::error_code) {});
+  // The TLS goodbye gets a short deadline of its own: a client that never answers it must not
+  // keep the connection.
+  Deadline(2.0);
+  done_ = false;
+  s_.async_shutdown([self](asio::error_code) { self->Finish(); });
 }
 
 }  // namespace
 
 struct Devserver::Impl {
   Options opt;
+  // Admission of one listening port: its open connections, and the state of its accept loop.
+  // Declared before the I/O context: connections still held by its handlers give their places
+  // back when it is destroyed.
+  struct Gate {
+    int open = 0;
+    bool fullLogged = false;
+    bool errorLogged = false;
+    double pause = kFirstAcceptPause;
+  };
+  std::map<const tcp::acceptor*, Gate> gates;
+  std::map<asio::ip::address, int> perAddress;
+  std::set<asio::ip::address> addressLogged;
   asio::io_context io;
   asio::ssl::context tls{asio::ssl::context::tls_server};
   std::unique_ptr<Accounts> accounts;
@@ -231,41 +330,97 @@ struct Devserver::Impl {
     return !ec;
   }
 
-  void Accept(tcp::acceptor& a, Role role) {
-    a.async_accept([this, &a, role](asio::error_code ec, tcp::socket s) {
-      if (!a.is_open()) return;
-      if (!ec) {
-        int id = nextId++;
-        auto c = std::make_shared<Conn>(std::move(s), id, role, [this] { return Now(); }, [this](int gone) { conns.erase(gone); });
-        conns[id] = c;
-        c->Begin();
+  // The retry timers of the accept loops (see Gate).
+  std::map<const tcp::acceptor*, std::unique_ptr<asio::steady_timer>> retries;
+
+  // A place for S under the caps of its port and of its address, or null (S closed) when either
+  // is full. Each refusal episode is logged once.
+  Admission Admit(tcp::acceptor& a, tcp::socket& s) {
+    Gate& g = gates[&a];
+    asio::error_code ec;
+    const asio::ip::address from = s.remote_endpoint(ec).address();
+    const int port = a.local_endpoint(ec).port();
+    auto refuse = [&](bool& logged, const std::string& why) {
+      if (!logged) engine::Log("devserver - {}; refusing further connections until one closes", why);
+      logged = true;
+      asio::error_code ignored;
+      s.close(ignored);
+      return Admission();
+    };
+    if (g.open >= opt.maxPerPort) return refuse(g.fullLogged, fmt::format("port {} has {} connections", port, g.open));
+    int& mine = perAddress[from];
+    if (mine >= opt.maxPerAddress) {
+      bool logged = addressLogged.count(from) > 0;
+      Admission none = refuse(logged, fmt::format("{} has {} connections", from.to_string(), mine));
+      addressLogged.insert(from);
+      return none;
+    }
+    ++g.open;
+    ++mine;
+    return Admission(static_cast<void*>(this), [this, &g, from](void*) {
+      --g.open;
+      g.fullLogged = false;
+      if (--perAddress[from] <= 0) perAddress.erase(from);
+      addressLogged.erase(from);
+    });
+  }
+
+  // Accepts on A for as long as it is open and hands each admitted socket to ON. A failed accept
+  // (out of file descriptors, say) is logged once and tried again after a growing pause, instead
+  // of at once and forever while the condition lasts.
+  template <class On>
+  void AcceptLoop(tcp::acceptor& a, On on) {
+    a.async_accept([this, &a, on](asio::error_code ec, tcp::socket s) {
+      if (!a.is_open() || ec == asio::error::operation_aborted) return;
+      Gate& g = gates[&a];
+      if (ec) {
+        if (!g.errorLogged) {
+          asio::error_code ignored;
+          engine::Log("devserver - accept on port {} failed: {}; trying again after a pause", a.local_endpoint(ignored).port(),
+                      ec.message());
+        }
+        g.errorLogged = true;
+        auto& retry = retries[&a];
+        if (!retry) retry = std::make_unique<asio::steady_timer>(io);
+        retry->expires_after(Seconds(g.pause));
+        g.pause = std::min(g.pause * 2, kMaxAcceptPause);
+        retry->async_wait([this, &a, on](asio::error_code wec) {
+          if (!wec) AcceptLoop(a, on);
+        });
+        return;
       }
-      Accept(a, role);
+      if (g.errorLogged) {
+        asio::error_code ignored;
+        engine::Log("devserver - accept on port {} works again", a.local_endpoint(ignored).port());
+        g.errorLogged = false;
+      }
+      g.pause = kFirstAcceptPause;
+      if (Admission admitted = Admit(a, s)) on(std::move(s), std::move(admitted));
+      AcceptLoop(a, on);
+    });
+  }
+
+  void Accept(tcp::acceptor& a, Role role) {
+    AcceptLoop(a, [this, role](tcp::socket s, Admission admitted) {
+      int id = nextId++;
+      auto c = std::make_shared<Conn>(std::move(s), std::move(admitted), id, role, [this] { return Now(); },
+                                      [this](int gone) { conns.erase(gone); });
+      conns[id] = c;
+      c->Begin();
     });
   }
 
   void AcceptHttp() {
-    httpAcc.async_accept([this](asio::error_code ec, tcp::socket s) {
-      if (!httpAcc.is_open()) return;
-      if (!ec) std::make_shared<HttpConn<tcp::socket>>(std::move(s), opt.contentDir, "http")->Begin();
-      AcceptHttp();
+    AcceptLoop(httpAcc, [this](tcp::socket s, Admission admitted) {
+      std::make_shared<HttpConn<tcp::socket>>(std::move(s), opt.contentDir, "http", std::move(admitted), opt.idleSeconds)->Begin();
     });
   }
 
   void AcceptHttps() {
-    httpsAcc.async_accept([this](asio::error_code ec, tcp::socket s) {
-      if (!httpsAcc.is_open()) return;
-      if (!ec) {
-        auto stream = std::make_shared<asio::ssl::stream<tcp::socket>>(std::move(s), tls);
-        stream->async_handshake(asio::ssl::stream_base::server, [this, stream](asio::error_code hec) {
-          if (hec) {
-            engine::Log("ContentHost - TLS handshake failed: {}", hec.message());
-            return;
-          }
-          std::make_shared<HttpConn<asio::ssl::stream<tcp::socket>>>(std::move(*stream), opt.contentDir, "https")->Begin();
-        });
-      }
-      AcceptHttps();
+    AcceptLoop(httpsAcc, [this](tcp::socket s, Admission admitted) {
+      std::make_shared<HttpConn<asio::ssl::stream<tcp::socket>>>(asio::ssl::stream<tcp::socket>(std::move(s), tls),
+                                                                 opt.contentDir, "https", std::move(admitted), opt.idleSeconds)
+          ->Begin();
     });
   }
 
@@ -286,6 +441,7 @@ struct Devserver::Impl {
     for (auto& a : gameAcc) a->close(ec);
     httpsAcc.close(ec);
     httpAcc.close(ec);
+    for (auto& [acc, retry] : retries) retry->cancel();
     tick.cancel();
     stop.cancel();
     signals.cancel();
@@ -320,6 +476,7 @@ bool Devserver::Start(std::string* err) {
   Master::Options mo;
   mo.bots = m.opt.bots;
   mo.queueWait = m.opt.queueWait;
+  mo.signInSeconds = m.opt.idleSeconds;
   mo.admins = m.opt.admins;
   m.master = std::make_unique<Master>(*m.accounts, mo);
   if (!m.Bind(m.masterAcc, m.opt.masterPort, err)) return false;
@@ -341,6 +498,7 @@ bool Devserver::Start(std::string* err) {
     if (!described) engine::Log("GameServer - {}: {}; the built-in arena stands in", cfg.map, why);
     MapInfo map = described ? std::move(*described) : MapInfo::Fallback(cfg.map);
     auto g = std::make_unique<GameServer>(i, a->local_endpoint().port(), cfg, std::move(map), *m.master);
+    g->SetAuthTimeout(m.opt.idleSeconds);
     list.push_back(g.get());
     m.games.push_back(std::move(g));
     m.gameAcc.push_back(std::move(a));

@@ -26,6 +26,11 @@ struct Options {
   std::vector<std::string> maps{"map2", "map3", "map4", "map5", "map8", "map6", "map7"};
   std::set<int32_t> admins;
   uint32_t seed = 1;
+  // Admission: connections open at once on one port and from one address, and the seconds a
+  // connection may take to sign in, authenticate or send its request's headers.
+  int maxPerPort = 512;
+  int maxPerAddress = 256;
+  double idleSeconds = 10.0;
 };
 
 class Devserver {

@@ -7,7 +7,6 @@
 namespace devserver {
 namespace {
 
-constexpr double kAuthTimeout = 10.0;     // seconds a client has to authenticate
 constexpr double kReservation = 60.0;     // seconds a queue match waits for its players
 
 }  // namespace
@@ -169,7 +168,7 @@ void GameServer::Tick(double now) {
   now_ = now;
   std::vector<int> late;
   for (auto& [id, c] : clients_)
-    if (c.slot < 0 && now - c.since > kAuthTimeout) late.push_back(id);
+    if (c.slot < 0 && now - c.since > authTimeout_) late.push_back(id);
   for (int id : late) Close(id, "no authentication in time", now);
   if (!reserved_.empty() && now >= reservedUntil_) reserved_.clear();
   match_->Tick(now);

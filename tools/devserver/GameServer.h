@@ -23,6 +23,8 @@ class GameServer : public Match::Host {
   int index() const { return index_; }
   int port() const { return port_; }
   void SetPort(int port) { port_ = port; }
+  /// Seconds a connection has to authenticate before it is closed (10 unless set).
+  void SetAuthTimeout(double s) { authTimeout_ = s; }
   const std::string& mapname() const { return match_->map().name; }
   int Players() const { return match_->Humans(); }
   /// No humans and no reservation: a queue match may take it.
@@ -59,6 +61,7 @@ class GameServer : public Match::Host {
 
   int index_;
   int port_;
+  double authTimeout_ = 10.0;
   MatchConfig base_;
   Master& master_;
   std::unique_ptr<Match> match_;

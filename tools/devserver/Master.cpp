@@ -19,6 +19,7 @@ constexpr size_t kChatMax = 128;
 constexpr double kChatWindow = 5.0;
 constexpr int kChatLines = 5;
 constexpr size_t kMaxEarly = 16;  // requests kept while a sign-in is on its way
+constexpr double kIgnoredLogEvery = 5.0;  // at most one "before signing in" line this often
 
 std::string HexBytes(std::span<const uint8_t> b) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -51,7 +52,11 @@ int Master::Online() const {
   return static_cast<int>(std::count_if(sessions_.begin(), sessions_.end(), [](const auto& kv) { return kv.second.gid > 0; }));
 }
 
-void Master::OnConnect(int id, Peer* peer) { sessions_[id].peer = peer; }
+void Master::OnConnect(int id, Peer* peer, double now) {
+  Session& s = sessions_[id];
+  s.peer = peer;
+  s.since = now;
+}
 
 void Master::OnClose(int id) {
   auto it = sessions_.find(id);
@@ -159,7 +164,18 @@ void Master::OnMessage(int id, std::span<const uint8_t> msg, double now) {
       s.early.emplace_back(msg.begin(), msg.end());
       return;
     }
-    engine::Log("Master - {} sent {} before signing in; ignored", s.peer->Name(), mm::NameOf(mm::Dir::Out, static_cast<uint8_t>(mid)));
+    // One line now and then, however fast a client sends: the log is not the client's to fill.
+    if (s.ignoredSince >= 0 && now - s.ignoredSince < kIgnoredLogEvery) {
+      ++s.ignoredUnlogged;
+      return;
+    }
+    if (s.ignoredUnlogged > 0)
+      engine::Log("Master - {} sent {} before signing in; ignored ({} more ignored since the last line)", s.peer->Name(),
+                  mm::NameOf(mm::Dir::Out, static_cast<uint8_t>(mid)), s.ignoredUnlogged);
+    else
+      engine::Log("Master - {} sent {} before signing in; ignored", s.peer->Name(), mm::NameOf(mm::Dir::Out, static_cast<uint8_t>(mid)));
+    s.ignoredSince = now;
+    s.ignoredUnlogged = 0;
     return;
   }
   auto acc = accounts_.Get(s.gid);
@@ -416,6 +432,11 @@ void Master::FormMatches(double now) {
 }
 
 void Master::Tick(double now) {
+  // A connection that has not signed in after a while is not a client on its way in.
+  std::vector<int> late;
+  for (const auto& [id, s] : sessions_)
+    if (s.gid == 0 && now - s.since > opt_.signInSeconds) late.push_back(id);
+  for (int id : late) Drop(id, "no sign-in in time");
   FormMatches(now);
   for (auto it = lobbies_.begin(); it != lobbies_.end();) {
     if (now >= it->second.until) {

@@ -23,6 +23,7 @@ class Master {
   struct Options {
     bool bots = true;
     double queueWait = 20.0;  // seconds before a queue is filled up with bots
+    double signInSeconds = 10.0;  // seconds a connection has to sign in
     std::set<int32_t> admins;
   };
 
@@ -31,7 +32,7 @@ class Master {
   /// The game servers it hands matches to and lists.
   void SetGameServers(std::vector<GameServer*> servers) { servers_ = std::move(servers); }
 
-  void OnConnect(int id, Peer* peer);
+  void OnConnect(int id, Peer* peer, double now);
   void OnMessage(int id, std::span<const uint8_t> msg, double now);
   void OnClose(int id);
   void Tick(double now);
@@ -56,6 +57,9 @@ class Master {
     double chatSince = 0;
     int chatCount = 0;
     std::vector<Bytes> early;  // requests that came during the sign-in
+    double since = 0;          // when the connection came
+    double ignoredSince = -1;  // when the last "before signing in" line was written
+    int ignoredUnlogged = 0;   // messages ignored since then without a line of their own
   };
   struct Lobby {
     std::vector<mastermsg::LobbyRow> rows;

@@ -19,7 +19,27 @@ char32_t Upper(char32_t c) {
   return c;
 }
 
-// Names that would pass for the server's own voice; compared folded, anywhere in the name.
+// The Latin letter a folded (upper-case) Cyrillic letter cannot be told from on screen, or C itself.
+char32_t LatinLookAlike(char32_t c) {
+  switch (c) {
+    case 0x410: return 'A';
+    case 0x412: return 'B';
+    case 0x415: return 'E';
+    case 0x41A: return 'K';
+    case 0x41C: return 'M';
+    case 0x41D: return 'H';
+    case 0x41E: return 'O';
+    case 0x420: return 'P';
+    case 0x421: return 'C';
+    case 0x422: return 'T';
+    case 0x423: return 'Y';
+    case 0x425: return 'X';
+    default: return c;
+  }
+}
+
+// Names that would pass for the server's own voice; compared folded, with look-alike letters
+// taken as the Latin ones, anywhere in the name.
 constexpr std::array<std::string_view, 4> kReserved = {"ADMIN", "MODERATOR", "SERVER", "VOLTRANE"};
 
 }  // namespace
@@ -33,9 +53,10 @@ Verdict Check(std::string_view name) {
     if (!AllowedChar(cps[i])) return Verdict::NotAllowed;
     if (cps[i] == ' ' && (i == 0 || i + 1 == cps.size() || cps[i - 1] == ' ')) return Verdict::NotAllowed;
   }
-  std::string folded = Fold(name);
+  std::string shown;  // what the name looks like
+  for (char32_t c : cps) engine::utf8::Append(shown, LatinLookAlike(Upper(c)));
   for (std::string_view r : kReserved)
-    if (folded.find(r) != std::string::npos) return Verdict::NotAllowed;
+    if (shown.find(r) != std::string::npos) return Verdict::NotAllowed;
   return Verdict::Accepted;
 }
 

@@ -30,7 +30,7 @@ void Client::Close() {
   fd_ = -1;
 }
 
-bool Client::Connect(int port, double timeout) {
+bool Client::Connect(int port, double timeout, const std::string& from) {
   Close();
   eof_ = false;
   cut_.Reset();
@@ -38,6 +38,15 @@ bool Client::Connect(int port, double timeout) {
   const double until = Clock() + timeout;
   while (Clock() < until) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (!from.empty()) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      if (::inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1 ||
+          ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        Close();
+        return false;
+      }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));

@@ -22,8 +22,9 @@ class Client {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  /// Connects to 127.0.0.1:PORT within TIMEOUT seconds.
-  bool Connect(int port, double timeout = 2.0);
+  /// Connects to 127.0.0.1:PORT within TIMEOUT seconds, from the loopback address FROM when
+  /// one is given (127.0.0.2, say).
+  bool Connect(int port, double timeout = 2.0, const std::string& from = "");
   bool Send(const Bytes& msg);
   /// Sends message M in the client's layout.
   template <class M>

@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
   app.add_option("--maps", maps, "comma-separated map rotation of the game servers (default map2,map3,map4,map5,map8,map6,map7)");
   app.add_option("--admin", admins, "account id (gid) allowed to use rcon (repeatable)");
   app.add_option("--seed", o.seed, "seed of the matches' random numbers")->capture_default_str();
+  app.add_option("--max-connections", o.maxPerPort, "connections open at once on one port")->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--max-per-address", o.maxPerAddress, "connections open at once from one address")->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--idle-seconds", o.idleSeconds, "seconds a connection may take to sign in, authenticate or send its request headers")
+      ->capture_default_str()->check(CLI::PositiveNumber);
   CLI11_PARSE(app, argc, argv);
 
   o.bots = bots != 0;

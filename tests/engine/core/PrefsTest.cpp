@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -56,4 +57,30 @@ TEST_F(TempPrefs, BrokenLinesAreSkippedTheRestIsKept) {
   EXPECT_FALSE(Prefs::HasKey("bad"));
   EXPECT_FALSE(Prefs::HasKey("esc"));
   EXPECT_FLOAT_EQ(Prefs::GetFloat("fl"), 0.5f);
+}
+
+// A link planted where the temporary file used to be written is left alone, and so is its target:
+// the token never reaches a file of someone else's choosing, and no temporary file stays behind.
+TEST(PrefsFile, APlantedLinkIsNeverFollowedAndNoTemporaryFileStays) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("prefs_link_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path prefs = dir / "prefs", victim = dir / "victim";
+  std::ofstream(victim) << "untouched";
+  std::filesystem::create_symlink(victim, dir / "prefs.tmp");
+  Prefs::Open(prefs.string());
+  Prefs::SetString("token", "SECRET-TOKEN");
+  ASSERT_TRUE(Prefs::Flush());
+  std::ifstream v(victim);
+  std::string text((std::istreambuf_iterator<char>(v)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "untouched");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"prefs", "prefs.tmp", "victim"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "prefs.tmp"));
+  Prefs::Open(prefs.string());
+  EXPECT_EQ(Prefs::GetString("token"), "SECRET-TOKEN");
+  Prefs::Open("");
+  std::filesystem::remove_all(dir);
 }

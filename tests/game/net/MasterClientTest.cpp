@@ -271,14 +271,21 @@ TEST_F(MasterLink, ConsoleCommandsReachTheLinks) {
 }
 
 TEST_F(MasterLink, ConsoleDcPointsTheGameLinkAndStartsAMatch) {
-  // Without a link instance nothing dials the fixed port 25000 of this machine.
+  // Without a link instance nothing dials a port of this machine. The address is the settings'
+  // game.host and game.port, whose defaults are 127.0.0.1:25000.
   Client::cs = nullptr;
   GUIMain::show = true;
+  Client::IP = "elsewhere";
   Client::PORT = 1;
   Console::ParsingCommand("dc");
   EXPECT_EQ(Client::IP, "127.0.0.1");
   EXPECT_EQ(Client::PORT, 25000);
   EXPECT_FALSE(GUIMain::show) << "the menus are hidden for the match";
+  engine::Settings::Set("game.host", "127.0.0.9");
+  engine::Settings::Set("game.port", "4567");
+  Console::ParsingCommand("dc");
+  EXPECT_EQ(Client::IP, "127.0.0.9");
+  EXPECT_EQ(Client::PORT, 4567);
   engine::Settings::Set("lan.host", "127.0.0.2");
   Console::ParsingCommand("dc2");
   EXPECT_EQ(Client::IP, "127.0.0.2");

@@ -2,8 +2,14 @@
 // queue into a lobby and a match, and hostile clients are closed without harm to the others.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <thread>
 
 #include "tools/devserver/ScriptClient.h"
@@ -335,4 +341,120 @@ TEST_F(Devserver, AnAccountSigningInAgainIsSentBackToItsMatch) {
   EXPECT_TRUE(ownBody);
   EXPECT_TRUE(game.Closed(3));
   EXPECT_TRUE(server.WaitForLog("rejoins slot"));
+}
+
+namespace {
+
+// The CPU seconds (user and system) process PID has used so far.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stoll(field);
+    if (i == 15) stime = std::stoll(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+size_t OpenFiles(pid_t pid) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) ++n;
+  return n;
+}
+
+}  // namespace
+
+// Connections are capped per address and per port, each refusal episode logged once; connections
+// that never sign in, authenticate or finish their request headers are closed after the idle time.
+TEST_F(Devserver, AdmissionCapsAndIdleDeadlines) {
+  Start({"--max-connections", "4", "--max-per-address", "3", "--idle-seconds", "1"});
+  std::vector<std::unique_ptr<Client>> held;
+  auto open = [&](const std::string& from) {
+    held.push_back(std::make_unique<Client>());
+    EXPECT_TRUE(held.back()->Connect(server.master, 2.0, from)) << from;
+    return held.back().get();
+  };
+  for (int i = 0; i < 3; ++i) open("127.0.0.1");
+  Client* overAddress = open("127.0.0.1");
+  Client* other = open("127.0.0.2");
+  Client* overPort = open("127.0.0.3");
+  Client* overAddress2 = open("127.0.0.1");
+  EXPECT_TRUE(overAddress->Closed(2)) << "a fourth from one address";
+  EXPECT_TRUE(overPort->Closed(2)) << "a fifth on one port";
+  EXPECT_TRUE(overAddress2->Closed(2));
+  EXPECT_FALSE(held[0]->Closed(0.2));
+  EXPECT_FALSE(other->Closed(0.01));
+  EXPECT_TRUE(server.WaitForLog("127.0.0.1 has 3 connections; refusing further connections until one closes"));
+  EXPECT_TRUE(server.WaitForLog("has 4 connections; refusing further connections until one closes"));
+  const std::string log = server.Log();
+  EXPECT_EQ(log.find("127.0.0.1 has 3 connections"), log.rfind("127.0.0.1 has 3 connections")) << "logged once";
+
+  // None of them signs in: all are closed once the idle time is over, which frees their places.
+  for (int i : {0, 1, 2, 4}) EXPECT_TRUE(held[static_cast<size_t>(i)]->Closed(3)) << "connection " << i;
+  EXPECT_TRUE(server.WaitForLog("no sign-in in time"));
+  Session s;
+  SignIn(server.master, "after-the-idle-ones", s);
+  s.c.Send(mm::SendStats{});
+  EXPECT_TRUE(s.c.Wait(8, 3)) << "a signed-in client stays past the idle time";
+
+  // A game-server connection that never authenticates, and HTTP requests whose headers never end
+  // (plain and TLS), are closed too.
+  Client game, http, https;
+  ASSERT_TRUE(game.Connect(server.games[0]));
+  ASSERT_TRUE(http.Connect(server.http));
+  ASSERT_TRUE(https.Connect(server.https));
+  http.Send(Bytes{'G', 'E', 'T', ' ', '/', 'x', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1', '\r', '\n'});
+  EXPECT_TRUE(game.Closed(3));
+  EXPECT_TRUE(http.Closed(3));
+  EXPECT_TRUE(https.Closed(3)) << "no TLS handshake ever came";
+}
+
+// With its file descriptors used up the server logs the failed accept once and waits between
+// attempts instead of spinning, and takes connections again once descriptors are free.
+TEST_F(Devserver, AcceptWithoutFileDescriptorsBacksOffAndRecovers) {
+  Start({});
+  rlimit low{};
+  low.rlim_cur = OpenFiles(server.pid()) + 2;
+  low.rlim_max = RLIM_INFINITY;
+  rlimit old{};
+  ASSERT_EQ(::prlimit(server.pid(), RLIMIT_NOFILE, nullptr, &old), 0);
+  low.rlim_max = old.rlim_max;
+  ASSERT_EQ(::prlimit(server.pid(), RLIMIT_NOFILE, &low, nullptr), 0);
+
+  std::vector<std::unique_ptr<Client>> held;
+  for (int i = 0; i < 6; ++i) {
+    held.push_back(std::make_unique<Client>());
+    ASSERT_TRUE(held.back()->Connect(server.master)) << "the backlog takes the connect";
+  }
+  ASSERT_TRUE(server.WaitForLog("failed: Too many open files; trying again after a pause")) << server.Log();
+  const double cpu0 = CpuSeconds(server.pid());
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const double cpu = CpuSeconds(server.pid()) - cpu0;
+  EXPECT_LT(cpu, 0.3) << "CPU seconds in one second while out of descriptors";
+  const std::string log = server.Log();
+  EXPECT_EQ(log.find("Too many open files"), log.rfind("Too many open files")) << "logged once";
+
+  ASSERT_EQ(::prlimit(server.pid(), RLIMIT_NOFILE, &old, nullptr), 0);
+  EXPECT_TRUE(server.WaitForLog("works again", 5));
+  Session s;
+  SignIn(server.master, "after-the-shortage", s);
+}
+
+// A client that floods requests before signing in gets one log line, not one per request.
+TEST_F(Devserver, RequestsBeforeSignInAreLoggedOnceInAWhile) {
+  Start({});
+  Client c;
+  ASSERT_TRUE(c.Connect(server.master));
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(c.Send(mm::SendList{0}));
+  Session s;
+  SignIn(server.master, "after-the-flood", s);  // the server got through the flood meanwhile
+  ASSERT_TRUE(server.WaitForLog("before signing in; ignored"));
+  const std::string log = server.Log();
+  size_t lines = 0;
+  for (size_t at = log.find("before signing in"); at != std::string::npos; at = log.find("before signing in", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << log;
+  EXPECT_FALSE(c.Closed(0.1)) << "ignored, not dropped";
 }

@@ -31,6 +31,11 @@ TEST(DevserverNames, Verdicts) {
       {"two  blanks", Verdict::NotAllowed},
       {"<b>red</b>", Verdict::NotAllowed},
       {"SuperAdmin", Verdict::NotAllowed},
+      {"\xD0\x90" "DMIN", Verdict::NotAllowed},          // a Cyrillic А in front
+      {"\xD0\xB0" "dmin", Verdict::NotAllowed},          // a small Cyrillic а
+      {"S\xD0\x95RV\xD0\x95R 1", Verdict::NotAllowed},  // Cyrillic Е twice
+      {"V\xD0\x9ELTR\xD0\x90N\xD0\x95", Verdict::NotAllowed},
+      {"m\xD0\xBE\xD0\xB4" "erator", Verdict::Accepted},  // д has no Latin twin: not "moderator"
       {"bad\xff\xfe", Verdict::NotAllowed},        // not UTF-8
   };
   for (const Case& c : cases) EXPECT_EQ(names::Check(c.name), c.v) << c.name;
