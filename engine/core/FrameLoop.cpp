@@ -15,16 +15,24 @@
 
 namespace engine {
 
-// The order of a frame:
+// The order of a frame: receive, simulate, send, draw.
 //  1. events, input scripts and input, so that everything after sees this frame's touches and
 //     keys;
-//  2. fixed physics steps (the character motor and the movement controller run in FixedUpdate,
-//     and the physics world steps after them), catching up with the scaled game clock;
-//  3. every component's Update (links dispatch their received messages here), then the routines,
-//     which wait on what the updates produced (downloads, opened packs);
-//  4. LateUpdate, so cameras follow bodies that have already moved;
-//  5. the 3D scene, then the GUI passes (recorded, then drawn over the scene), then present;
-//  6. preferences written and destroyed objects deleted, once nothing of the frame uses them.
+//  2. EarlyUpdate: both links dispatch the messages received since the last frame, so spawns,
+//     positions, health and scores are applied before the motor, the smoothing, the weapon step
+//     and the HUD read them;
+//  3. fixed physics steps, catching up with the scaled game clock; each runs the components'
+//     FixedUpdate (the movement controller's inputs), then the fixed-step hooks in the order they
+//     were added (the character motor, whose controller ends its step with the rate-limited
+//     position report, then the physics world);
+//  4. every component's Update (content queue, master ping, touch controls and input bridge,
+//     roster smoothing, pool, weapon step, HUD clock, the GUI's resize check; their mutual order
+//     is not relied on), then the routines, which wait on what the updates produced (downloads,
+//     opened packs);
+//  5. LateUpdate: the camera rig follows the body that has already moved;
+//  6. the 3D scene, then the GUI passes (recorded, then drawn over the scene: the screens or the
+//     HUD), then present;
+//  7. preferences written and destroyed objects deleted, once nothing of the frame uses them.
 bool FrameLoop::RunFrame(float dt) {
   if (!platform_.PollEvents()) Application::quitRequested = true;
 
@@ -36,6 +44,7 @@ bool FrameLoop::RunFrame(float dt) {
   float scaled = dt * Time::timeScale;
 
   Scene::RunStarts();
+  Scene::RunPass(&Component::EarlyUpdate);
 
   fixedAccumulator_ += scaled;
   int steps = 0;

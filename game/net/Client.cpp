@@ -124,7 +124,7 @@ void Client::Disconnect() {
 
 bool Client::isConnected() { return cs && cs->link_->Connected(); }
 
-void Client::Update() {
+void Client::EarlyUpdate() {
   const Link::Batch& batch = link_->Take();
   for (std::span<const uint8_t> m : batch.messages) {
     buffer = m;

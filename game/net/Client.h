@@ -42,8 +42,9 @@ class Client : public engine::Component {
   ~Client() override;
 
   void Awake() override;
-  /// Dispatches the messages queued since the last frame, then notices a lost connection.
-  void Update() override;
+  /// The first step of a frame: dispatches the messages queued since the last frame, then notices
+  /// a lost connection.
+  void EarlyUpdate() override;
   void OnDestroy() override;
 
   /// Opens the connection to IP:PORT and authenticates; on failure runs the console command

@@ -178,7 +178,7 @@ void MasterClient::UpdateReconnect() {
   if (engine::Time::Now() >= nextRetry_) link_->BeginOpen(MainConfig::IP, MainConfig::PORT, kConnectTimeoutMs);
 }
 
-void MasterClient::Update() {
+void MasterClient::EarlyUpdate() {
   const Link::Batch& batch = link_->Take();
   for (std::span<const uint8_t> m : batch.messages) {
     buffer = m;

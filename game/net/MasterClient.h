@@ -67,8 +67,8 @@ class MasterClient : public engine::Component {
   /// Seconds until the next reconnection attempt is due, as scheduled (tests).
   double RetryDelay() const { return retryDelay_; }
 
-  /// Dispatch, lost-connection handling, reconnection and the ping.
-  void Update() override;
+  /// The first step of a frame: dispatch, lost-connection handling, reconnection and the ping.
+  void EarlyUpdate() override;
   void OnDestroy() override;
 
   // Messages to the server.

@@ -73,6 +73,28 @@ TEST_F(SceneFixture, LifeCycleOrderAndActivation) {
                                            "r.OnEnable"}));
 }
 
+// The frame's order is what the game relies on: received messages first, then the fixed steps
+// (components, then the hooks), then the per-frame steps, the cameras and the GUI.
+TEST_F(SceneFixture, AFrameReceivesSimulatesThenDraws) {
+  struct Steps : Component {
+    std::vector<std::string>* log;
+    explicit Steps(std::vector<std::string>* l) : log(l) {}
+    void EarlyUpdate() override { log->push_back("early"); }
+    void FixedUpdate() override { log->push_back("fixed"); }
+    void Update() override { log->push_back("update"); }
+    void LateUpdate() override { log->push_back("late"); }
+    void OnGUI() override { log->push_back("gui"); }
+  };
+  Platform p;
+  FrameLoop loop(p);
+  loop.AddFixedStepHook([&](float) { log.push_back("motor"); });
+  loop.AddFixedStepHook([&](float) { log.push_back("world"); });
+  GameObject::Create("o")->AddComponent<Steps>(&log);
+  loop.RunFrame(Time::fixedDeltaTime * 2.5f);
+  EXPECT_EQ(log, (std::vector<std::string>{"early", "fixed", "motor", "world", "fixed", "motor", "world", "update",
+                                           "late", "gui"}));
+}
+
 TEST_F(SceneFixture, LoadDestroysAllButSurvivors) {
   GameObject* keep = GameObject::Create("keep");
   GameObject* kid = GameObject::Create("kid", keep);
