@@ -1,6 +1,8 @@
-// guiart OUTDIR FONT: draws the progress screen's built-in images into OUTDIR: "back_loader.png"
-// (the background), "logo.png" (the game's name in the game font) and
-// "progress/progress_circle_0.png" .. "_20.png" (a ring that fills clockwise in 5 % steps).
+// guiart DATADIR FONT: draws the built-in GUI images into the data folder DATADIR: the progress
+// screen's "GUI/back_loader.png" (the background), "GUI/logo.png" (the game's name in the game
+// font) and "GUI/progress/progress_circle_0.png" .. "_20.png" (a ring that fills clockwise in 5 %
+// steps), and every HUD, touch-key, menu and shop picture (Pictures.h). --sheet-hud / --sheet-menu FILE
+// also lay the HUD's or the menus' pictures out on one contact sheet to look at.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +12,7 @@
 
 #include "engine/gui/Text.h"
 #include "engine/render/Png.h"
+#include "tools/guiart/Pictures.h"
 
 using engine::Texture;
 using engine::TexturePtr;
@@ -106,31 +109,80 @@ TexturePtr Logo(const engine::FontPtr& font, int w, int h) {
   return t;
 }
 
+// Writes only what changed, so that the data folder's files keep their times otherwise.
 bool Save(const std::filesystem::path& p, const Texture& t) {
   std::filesystem::create_directories(p.parent_path());
+  if (TexturePtr old = engine::ReadPngFile(p.string()); old && old->width == t.width && old->height == t.height && old->pixels == t.pixels)
+    return true;
   if (engine::WritePngFile(p.string(), t)) return true;
   std::fprintf(stderr, "guiart: cannot write %s\n", p.string().c_str());
   return false;
 }
 
+
+// PICTURES laid out on a grid of 240-pixel cells over the dark panel colour with a faint checker
+// (so that transparency shows), each scaled to fit by averaging.
+TexturePtr Sheet(const std::vector<art::Picture>& pictures) {
+  const int cell = 240, cols = 8, rows = static_cast<int>((pictures.size() + cols - 1) / cols);
+  TexturePtr t = Blank(cell * cols, cell * rows);
+  for (int y = 0; y < t->height; ++y)
+    for (int x = 0; x < t->width; ++x) {
+      bool light = ((x / 16) + (y / 16)) % 2 == 0;
+      t->SetPixel(x, y, light ? glm::u8vec4{0x2e, 0x35, 0x42, 255} : glm::u8vec4{0x26, 0x2d, 0x38, 255});
+    }
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const Texture& src = *pictures[i].texture;
+    float scale = std::min(1.0f, (cell - 16.0f) / std::max(src.width, src.height));
+    int w = std::max(1, static_cast<int>(src.width * scale)), h = std::max(1, static_cast<int>(src.height * scale));
+    int ox = static_cast<int>(i % cols) * cell + (cell - w) / 2, oy = static_cast<int>(i / cols) * cell + (cell - h) / 2;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        int x0 = x * src.width / w, x1 = std::max(x0 + 1, (x + 1) * src.width / w);
+        int y0 = y * src.height / h, y1 = std::max(y0 + 1, (y + 1) * src.height / h);
+        glm::vec4 sum(0);
+        for (int sy = y0; sy < y1; ++sy)
+          for (int sx = x0; sx < x1; ++sx) {
+            glm::vec4 p = glm::vec4(src.GetPixel(sx, sy)) / 255.0f;
+            sum += glm::vec4(glm::vec3(p) * p.a, p.a);
+          }
+        sum /= static_cast<float>((x1 - x0) * (y1 - y0));
+        if (sum.a > 0) Blend(*t, ox + x, oy + y, glm::vec3(sum) / sum.a, sum.a);
+      }
+  }
+  return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: guiart OUTDIR FONT\n");
+  std::string sheetHud, sheetMenu;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if ((a == "--sheet-hud" || a == "--sheet-menu") && i + 1 < argc) (a == "--sheet-hud" ? sheetHud : sheetMenu) = argv[++i];
+    else args.push_back(a);
+  }
+  if (args.size() != 2) {
+    std::fprintf(stderr, "usage: guiart DATADIR FONT [--sheet-hud FILE] [--sheet-menu FILE]\n");
     return 2;
   }
-  std::filesystem::path out = argv[1];
-  std::ifstream in(argv[2], std::ios::binary);
+  std::filesystem::path out = args[0];
+  std::ifstream in(args[1], std::ios::binary);
   auto font = std::make_shared<engine::Font>();
   font->name = "RussoOne-Regular";
   font->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!engine::Fonts::Valid(font)) {
-    std::fprintf(stderr, "guiart: cannot read the font %s\n", argv[2]);
+    std::fprintf(stderr, "guiart: cannot read the font %s\n", args[1].c_str());
     return 1;
   }
-  bool ok = Save(out / "back_loader.png", *Background(1024, 512)) && Save(out / "logo.png", *Logo(font, 512, 128));
+  bool ok = Save(out / "GUI/back_loader.png", *Background(1024, 512)) && Save(out / "GUI/logo.png", *Logo(font, 512, 128));
   for (int i = 0; i <= 20 && ok; ++i)
-    ok = Save(out / "progress" / ("progress_circle_" + std::to_string(i) + ".png"), *Circle(i / 20.0f, 160));
+    ok = Save(out / "GUI/progress" / ("progress_circle_" + std::to_string(i) + ".png"), *Circle(i / 20.0f, 160));
+  art::SetFont(font);
+  std::vector<art::Picture> hud = art::HudPictures(), menu = art::MenuPictures();
+  for (const auto* set : {&hud, &menu})
+    for (const art::Picture& p : *set) ok = ok && Save(out / (p.path + ".png"), *p.texture);
+  if (ok && !sheetHud.empty()) ok = Save(sheetHud, *Sheet(hud));
+  if (ok && !sheetMenu.empty()) ok = Save(sheetMenu, *Sheet(menu));
   return ok ? 0 : 1;
 }

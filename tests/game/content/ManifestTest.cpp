@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/assets/Decode.h"
 #include "engine/assets/Pack.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Platform.h"
@@ -104,6 +105,30 @@ TEST_F(StartedContent, EveryPackHeldNameResolves) {
                                         : false;
     EXPECT_TRUE(found) << e.kind << " " << e.name << " (" << e.location << ")";
   }
+}
+
+// Built-in resources are looked up by path in the data folder, never in the packs; each must be
+// there after start-up and decode as what the manifest says it is.
+TEST_F(StartedContent, EveryBuiltinNameResolves) {
+  int builtins = 0;
+  for (const Entry& e : ReadManifest()) {
+    if (e.location.rfind("builtin:", 0) != 0) continue;
+    ++builtins;
+    std::string path = e.location.substr(8);
+    auto bytes = engine::Resources::ReadBytes(path);
+    ASSERT_TRUE(bytes) << e.kind << " " << e.name << " is not in the data folder";
+    std::string err;
+    if (e.kind == "texture") {
+      EXPECT_TRUE(engine::DecodeImage(e.name, *bytes, &err)) << e.name << ": " << err;
+    } else if (e.kind == "audio") {
+      EXPECT_TRUE(engine::DecodeOgg(e.name, *bytes, &err)) << e.name << ": " << err;
+    } else if (e.kind == "font") {
+      EXPECT_TRUE(engine::DecodeFont(e.name, *bytes, &err)) << e.name << ": " << err;
+    } else {
+      ADD_FAILURE() << "no check for the built-in kind " << e.kind << " of " << e.name;
+    }
+  }
+  EXPECT_GT(builtins, 150);
 }
 
 // The children and clips Shooter, ShowWeapon, the avatars and the pool reach by name.
