@@ -11,6 +11,7 @@
 #include "engine/gui/GUI.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -22,9 +23,10 @@ namespace engine {
 //     positions, health and scores are applied before the motor, the smoothing, the weapon step
 //     and the HUD read them;
 //  3. fixed physics steps, catching up with the scaled game clock; each runs the components'
-//     FixedUpdate (the movement controller's inputs), then the fixed-step hooks in the order they
-//     were added (the character motor, whose controller ends its step with the rate-limited
-//     position report, then the physics world);
+//     FixedUpdate (the movement controller's inputs), then the character motors (whose
+//     controller ends its step with the rate-limited position report), then the physics world
+//     (bodies, then contact and trigger events), then the fixed-step hooks in the order they were
+//     added; after the steps, interpolated bodies are placed between their last two poses;
 //  4. every component's Update (content queue, master ping, touch controls and input bridge,
 //     roster smoothing, pool, weapon step, HUD clock, the GUI's resize check; their mutual order
 //     is not relied on), then the routines, which wait on what the updates produced (downloads,
@@ -53,10 +55,12 @@ bool FrameLoop::RunFrame(float dt) {
     Time::fixedTime += Time::fixedDeltaTime;
     Time::deltaTime = Time::fixedDeltaTime;
     Scene::RunPass(&Component::FixedUpdate);
+    PhysicsWorld::Current().Step(Time::fixedDeltaTime);
     for (auto& h : fixedHooks_) h(Time::fixedDeltaTime);
     ++steps;
   }
   if (steps == 8) fixedAccumulator_ = 0.0f;
+  PhysicsWorld::Current().Interpolate(fixedAccumulator_ / Time::fixedDeltaTime);
 
   Time::time += scaled;
   Time::deltaTime = scaled;

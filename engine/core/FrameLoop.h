@@ -12,8 +12,8 @@ class FrameLoop {
  public:
   explicit FrameLoop(Platform& platform) : platform_(platform) {}
 
-  /// Called once per fixed step after the components' FixedUpdate, in the order added (the
-  /// character motor, then the physics world); see FrameLoop.cpp for the whole frame.
+  /// Called once per fixed step after the components' FixedUpdate, the character motors and
+  /// the physics world's step, in the order added; see FrameLoop.cpp for the whole frame.
   void AddFixedStepHook(std::function<void(float dt)> hook) { fixedHooks_.push_back(std::move(hook)); }
   /// Called at the end of every frame (tests and tools watch the loop through it).
   void AddEndOfFrameHook(std::function<void()> hook) { endHooks_.push_back(std::move(hook)); }

@@ -11,6 +11,9 @@ class Joint : public Component {
  public:
   JointDesc settings;  // settings.connectedNode is not used here: `connected` says it
   GameObject* connected = nullptr;
+
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace engine

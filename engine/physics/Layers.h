@@ -19,7 +19,7 @@ struct PhysicsLayers {
   static constexpr uint32_t Bit(int layer) { return layer >= 0 && layer < kCount ? 1u << layer : 0u; }
   static constexpr uint32_t kAll = 0xffffffffu;
   /// What a ray cast tests when the caller gives no mask: every layer but kIgnoreRaycast.
-  static constexpr uint32_t kDefaultRaycast = kAll & ~Bit(kIgnoreRaycast);
+  static constexpr uint32_t kDefaultRaycast = kAll & ~(1u << kIgnoreRaycast);
 
   /// The collision matrix: the pairs of layers that collide (and so exchange contact and
   /// trigger events); every pair not listed does not. Layers 1 and 9 and the unused layers

@@ -3,8 +3,10 @@
 
 namespace engine {
 
+class Collider;
 class GameObject;
 class Transform;
+struct Collision;
 
 /// A behaviour on a GameObject. Every hook is a no-op by default. Broadcast messages (LoadEnd,
 /// LoadMap, OnResize) are typed virtual calls delivered by Scene::Broadcast.
@@ -35,6 +37,16 @@ class Component {
   virtual void Update() {}
   virtual void LateUpdate() {}
   virtual void OnGUI() {}
+
+  // Physics events, after each fixed step (PhysicsWorld): to the components of both objects of a
+  // contact (the body's object, or the collider's when it has no body). A trigger touching
+  // anything sends the trigger hooks instead, with the other collider.
+  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnCollisionStay(const Collision&) {}
+  virtual void OnCollisionExit(const Collision&) {}
+  virtual void OnTriggerEnter(Collider*) {}
+  virtual void OnTriggerStay(Collider*) {}
+  virtual void OnTriggerExit(Collider*) {}
 
   // Broadcast messages.
   virtual void LoadEnd() {}
