@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/anim/Animation.h"
+#include "engine/assets/Builtin.h"
 #include "engine/assets/Pack.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Log.h"
@@ -14,17 +15,27 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/content/Scramble.h"
+#include "game/weapons/WeaponData.h"
 
 using namespace engine;
 
 int main(int argc, char** argv) {
   CLI::App app{"voltrane-contentview: renders an asset of a built pack into a PNG"};
-  std::string packName, tmpl, out = "view.png", clip, skin, skinPack;
+  std::string packName, tmpl, out = "view.png", clip, skin, skinPack, resource, upperClip, hold, material;
+  int showClass = -1;
+  float upperTime = 0.0f, pitch = 14.0f;
   int w = 960, h = 540;
   float clipTime = 0.0f, yaw = 30.0f, distance = 1.6f;
   glm::vec3 camPos{0}, camRot{0};
   bool haveCam = false;
-  app.add_option("--pack", packName, "pack name (its built-in copy is read)")->required();
+  app.add_option("--pack", packName, "pack name (its built-in copy is read)");
+  app.add_option("--resource", resource, "a built-in resource to show instead (\"prefabs/p_soldier\")");
+  app.add_option("--upper", upperClip, "a second clip posed over the first (a soldier's upper body)");
+  app.add_option("--upper-time", upperTime, "seconds into the --upper clip");
+  app.add_option("--class", showClass, "soldier: show only this class's outfit (0 storm, 1 scout, 2 heavy, 3 sniper)");
+  app.add_option("--material", material, "soldier: built-in material for the body (\"Materials/Soldier_basecolor_blue\")");
+  app.add_option("--hold", hold, "soldier: PACK/TEMPLATE of a third-person weapon to put in the right hand");
+  app.add_option("--pitch", pitch, "turntable camera pitch, degrees");
   app.add_option("--template", tmpl, "object template to show; none: the pack's scene");
   app.add_option("--out", out, "PNG file");
   app.add_option("--width", w);
@@ -53,8 +64,18 @@ int main(int argc, char** argv) {
     if (!p) fmt::print(stderr, "contentview: {}: {}\n", name, err);
     return p;
   };
-  auto pack = load(packName);
+  std::unique_ptr<Pack> pack;
+  if (!resource.empty()) {
+    auto t = BuiltinAssets::Template(resource);
+    if (!t) return fmt::print(stderr, "contentview: no built-in template {}\n", resource), 1;
+    pack = std::make_unique<Pack>();
+    pack->templates.push_back(t);
+    tmpl = t->name;
+  } else {
+    pack = load(packName);
+  }
   if (!pack) return 1;
+  std::vector<std::unique_ptr<Pack>> wpacks;  // packs of held weapons, alive while drawn
 
   WindowOptions wo;
   wo.width = w;
@@ -103,13 +124,43 @@ int main(int argc, char** argv) {
       cam->fieldOfView = 30;
       cam->nearClipPlane = 0.01f;
       camObj->transform.localPosition = c + glm::vec3(0, 0.25f * distance, -distance);
-      camObj->transform.localRotation = Transform::Euler({14, 0, 0});
+      camObj->transform.localRotation = Transform::Euler({pitch, 0, 0});
+      camObj->transform.localPosition = c - (Transform::Euler({pitch, 0, 0}) * glm::vec3(0, 0, distance));
+    }
+    // A soldier: one class outfit, a team material, a weapon in the right hand.
+    const char* outfits[] = {"Soldier_storm", "Soldier_scout", "Soldier_heavy", "Soldier_sniper"};
+    for (int i = 0; i < 4 && showClass >= 0; ++i)
+      if (Transform* o = obj->transform.Find(outfits[i])) o->gameObject->SetActive(i == showClass);
+    if (!material.empty()) {
+      auto m = BuiltinAssets::Material(material);
+      Transform* base = obj->transform.Find("Soldier_default");
+      if (!m || !base) return fmt::print(stderr, "contentview: no material {} or no body\n", material), 1;
+      if (auto* r = base->gameObject->GetComponent<SkinnedMeshRenderer>()) r->materials = {m};
+    }
+    if (!hold.empty()) {
+      auto slash = hold.find('/');
+      auto wp = load(hold.substr(0, slash));
+      std::string wname = hold.substr(slash + 1);
+      ObjectTemplatePtr wt;
+      for (const auto& x : wp ? wp->templates : std::vector<ObjectTemplatePtr>{})
+        if (x->name == wname) wt = x;
+      Transform* hand = obj->transform.Find("Bip001/Bip001 Pelvis/Bip001 Spine/Bip001 Spine1/Bip001 R Clavicle/Bip001 R UpperArm/Bip001 R Forearm/Bip001 R Hand");
+      if (!wt || !hand) return fmt::print(stderr, "contentview: no weapon {} or no hand\n", hold), 1;
+      GameObject* g = Instantiate(*wt, hand->gameObject);
+      for (const auto& pl : kHandPlacements)
+        if ("p_weapon_" + std::string(kWeaponSpecs[static_cast<size_t>(pl.id)].name) == wname) {
+          g->transform.localPosition = pl.pos;
+          g->transform.localRotation = Transform::Euler(pl.rot);
+          g->transform.localScale = pl.scl;
+        }
+      wpacks.push_back(std::move(wp));
     }
     if (auto* anim = obj->GetComponent<Animation>()) {
       anim->playAutomatically = false;
       anim->Stop();
       if (!clip.empty() && (anim->clip = anim->GetClip(clip))) anim->Sample(clipTime);
       else if (anim->clip) anim->Sample(anim->clip->length);  // the end of the draw: the gun raised
+      if (!upperClip.empty() && (anim->clip = anim->GetClip(upperClip))) anim->Sample(upperTime);
     }
     if (!skin.empty()) {
       auto sp = load(skinPack);

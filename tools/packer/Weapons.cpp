@@ -1,9 +1,12 @@
 #include "tools/packer/Weapons.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "engine/scene/Transform.h"
+#include "game/weapons/WeaponData.h"
+#include "tools/packer/Soldier.h"
 
 namespace packer {
 
@@ -603,7 +606,9 @@ ObjectTemplate FirstPerson(const WeaponModel& w, const engine::MaterialPtr& gunM
   int gunBone = AddNode(t, "Gun_bone", 0, rest, restQ);
   std::vector<std::string> anchors = w.muzzles.size() == 2 ? std::vector<std::string>{"MuzzleFlashHigh", "MuzzleFlashLow"}
                                                             : std::vector<std::string>{"MuzzleFlash"};
-  for (size_t i = 0; i < w.muzzles.size() && i < anchors.size(); ++i) AddNode(t, anchors[i], gunBone, w.muzzles[i]);
+  // A muzzle flash hangs below its anchor turned half round about Y and flares along its own +X,
+  // so the anchor's -X runs down the barrel.
+  for (size_t i = 0; i < w.muzzles.size() && i < anchors.size(); ++i) AddNode(t, anchors[i], gunBone, w.muzzles[i], E(0, 90, 0));
   if (w.hasDot) AddNode(t, "Dot", gunBone, w.dot);
   int magBone = AddNode(t, "Mag_bone", gunBone, w.magPivot);
   int handR = AddNode(t, "Hand_R", gunBone, w.grip);
@@ -748,6 +753,23 @@ ObjectTemplate ThirdPerson(const WeaponModel& w, const engine::MaterialPtr& gunM
   AddNode(t, t.name, -1);
   // Authored at 1 / 1.25: the hand placement of the weapon table scales most models by 1.25.
   glm::mat4 S = glm::scale(glm::mat4(1.0f), vec3(w.kind == K::Shield || w.kind == K::Throwable ? 1.0f : 0.8f));
+  // The model sits in a soldier's right hand by the weapon table's hand placement, whose
+  // rotations differ from weapon to weapon; turn and move the model inside its root so that the
+  // grip lands in the fist and the barrel points where the hand aims, whatever the placement.
+  glm::quat turn(1, 0, 0, 0);
+  if (w.kind != K::Shield && w.kind != K::Throwable) {
+    const auto& names = WeaponNames();
+    int id = static_cast<int>(std::find(names.begin(), names.end(), w.name) - names.begin());
+    for (const HandPlacement& pl : kHandPlacements) {
+      if (pl.id != id) continue;
+      glm::quat r = E(pl.rot.x, pl.rot.y, pl.rot.z);
+      glm::quat c = glm::inverse(r) * HandReferenceRotation();
+      vec3 grip = vec3(S * glm::vec4(w.grip, 1.0f));
+      vec3 off = (glm::inverse(r) * (HandGripPoint() - pl.pos)) / pl.scl - c * grip;
+      S = glm::translate(glm::mat4(1.0f), off) * glm::mat4_cast(c) * S;
+      turn = c;
+    }
+  }
   MeshBuilder mb;
   for (const Solid& s : w.gun) mb.Add(s, 0);
   for (const Solid& s : w.bolt) mb.Add(s, 0);
@@ -759,7 +781,9 @@ ObjectTemplate ThirdPerson(const WeaponModel& w, const engine::MaterialPtr& gunM
   t.nodes[model].materials = w.butt.empty() ? std::vector<engine::MaterialPtr>{gunMat} : std::vector<engine::MaterialPtr>{gunMat, buttMat};
   t.nodes[model].skin = 0;
   t.skins = {{{0}, {glm::mat4(1.0f)}, 0}};
-  if (!w.muzzles.empty()) AddNode(t, "MuzzleFlash", 0, vec3(S * glm::vec4(w.muzzles[0], 1.0f)));
+  if (!w.muzzles.empty()) {
+    AddNode(t, "MuzzleFlash", 0, vec3(S * glm::vec4(w.muzzles[0], 1.0f)), glm::normalize(turn * E(0, 90, 0)));
+  }
   if (w.kind == K::Shield) {
     // Thrown folded ("base"), unfolds upright ("draw"), folds away when destroyed ("destroy").
     std::vector<engine::AnimationClipPtr> clips;

@@ -12,6 +12,7 @@
 
 #include "engine/assets/Decode.h"
 #include "game/content/Scramble.h"
+#include "tools/packer/Builtin.h"
 #include "tools/packer/Maps.h"
 #include "tools/packer/Model.h"
 #include "tools/packer/Packs.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
   tzset();
   CLI::App app{"voltrane-packer: builds the content packs"};
   std::vector<std::string> packs;
-  std::string content, data, builtin, local, maps, preview, out, icon;
+  std::string content, data, builtin, local, maps, preview, out, icon, resources, stamp;
   bool list = false;
   app.add_option("--pack", packs, "pack to build (repeatable; \"all\" for every pack)");
   app.add_option("--content", content, "the content/ source folder");
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
   app.add_option("--local", local, "where locally built map packs go (<name>.webp), for the console's map command");
   app.add_option("--maps", maps, "where the devserver's map descriptions go (<map>.txt)");
   app.add_flag("--list", list, "print every pack name");
+  app.add_option("--resources", resources, "write every built-in resource (soldier, effects ...) below this data folder");
+  app.add_option("--stamp", stamp, "file touched once the built-in resources are written");
   app.add_option("--preview", preview, "render weapon NAME's first-person view into --out (PNG)");
   app.add_option("--icon", icon, "write the icon of weapon NAME into --out (PNG)");
   app.add_option("--out", out, "output file of --preview and --icon");
@@ -99,6 +102,11 @@ int main(int argc, char** argv) {
       auto tex = packer::Atlas("d", m.palette, 1);
       WriteFile(out, engine::EncodePng(*packer::WeaponIcon(icon, "i", tex.get(), tex.get())));
       return 0;
+    }
+    if (!resources.empty()) {
+      for (const std::string& path : packer::BuiltinPaths())
+        WriteFile(fs::path(resources) / path, packer::WritePack(packer::BuildBuiltin(path)));
+      if (!stamp.empty()) WriteFile(stamp, {});
     }
     if (packs.size() == 1 && packs[0] == "all") packs = packer::AllPacks();
     for (const std::string& name : packs) {
