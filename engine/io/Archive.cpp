@@ -14,9 +14,11 @@ std::string ZipErrorText(zip_error_t* e) {
   return s ? s : "unknown zip error";
 }
 
-// Fixed time stamp of every written entry (2020-01-01 12:00 UTC), so that rebuilding the same
-// sources gives the same bytes.
-constexpr time_t kFixedTime = 1577880000;
+// Fixed time stamp of every written entry (2020-01-01 12:00), so that rebuilding the same
+// sources gives the same bytes. Given as MS-DOS date and time fields: a time_t would be turned
+// into local time, which differs from one time zone to the next.
+constexpr zip_uint16_t kFixedDosTime = 12 << 11;
+constexpr zip_uint16_t kFixedDosDate = ((2020 - 1980) << 9) | (1 << 5) | 1;
 
 }  // namespace
 
@@ -154,7 +156,7 @@ bool ArchiveWriter::Add(const std::string& name, std::vector<uint8_t> bytes, boo
   }
   auto i = static_cast<zip_uint64_t>(idx);
   zip_set_file_compression(impl_->zip, i, compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, compress ? 9 : 0);
-  zip_file_set_mtime(impl_->zip, i, kFixedTime, 0);
+  zip_file_set_dostime(impl_->zip, i, kFixedDosTime, kFixedDosDate, 0);
   return true;
 }
 

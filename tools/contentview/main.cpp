@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/anim/Animation.h"
+#include "engine/anim/Animator.h"
 #include "engine/assets/Builtin.h"
 #include "engine/assets/Pack.h"
 #include "engine/core/FrameLoop.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
   app.add_option("--pack", packName, "pack name (its built-in copy is read)");
   app.add_option("--resource", resource, "a built-in resource to show instead (\"prefabs/p_soldier\")");
   app.add_option("--upper", upperClip, "a second clip posed over the first (a soldier's upper body)");
+  std::vector<std::string> params;
+  app.add_option("--param", params, "animator: NAME=VALUE before posing (repeatable)");
   app.add_option("--upper-time", upperTime, "seconds into the --upper clip");
   app.add_option("--class", showClass, "soldier: show only this class's outfit (0 storm, 1 scout, 2 heavy, 3 sniper)");
   app.add_option("--material", material, "soldier: built-in material for the body (\"Materials/Soldier_basecolor_blue\")");
@@ -161,6 +164,25 @@ int main(int argc, char** argv) {
       if (!clip.empty() && (anim->clip = anim->GetClip(clip))) anim->Sample(clipTime);
       else if (anim->clip) anim->Sample(anim->clip->length);  // the end of the draw: the gun raised
       if (!upperClip.empty() && (anim->clip = anim->GetClip(upperClip))) anim->Sample(upperTime);
+    }
+    // An animated soldier: --clip and --upper name states of the base and upper layers, posed
+    // at their times.
+    if (auto* an = obj->GetComponent<Animator>()) {
+      for (const auto& kv : params) {
+        auto eq = kv.find('=');
+        if (eq != std::string::npos) an->SetFloat(kv.substr(0, eq), std::stof(kv.substr(eq + 1))), an->SetInteger(kv.substr(0, eq), std::stoi(kv.substr(eq + 1)));
+      }
+      auto pose = [&](const std::string& state, int layer, float t) {
+        if (state.empty()) return;
+        if (!an->Play(state, layer)) return void(fmt::print(stderr, "contentview: no state {}\n", state));
+        float len = an->GetCurrentStateInfo(layer).length;
+        an->Play(state, layer, len > 0 ? t / len : 0.0f);
+      };
+      pose(clip.empty() ? "Idle" : clip, 0, clipTime);
+      if (!upperClip.empty()) an->SetLayerWeight(1, 1.0f);
+      pose(upperClip, 1, upperTime);
+      an->Evaluate(0.0f);
+      an->speed = 0.0f;
     }
     if (!skin.empty()) {
       auto sp = load(skinPack);

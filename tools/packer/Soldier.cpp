@@ -884,7 +884,52 @@ std::array<int, kBoneCount> Body(ObjectTemplate& t, const engine::MaterialPtr& b
   return node;
 }
 
+// The animator: a base layer (idle, the walk/run blend by "x"/"y" while "state" is 1, the
+// deaths) and an upper-body layer from the chest up that the game plays one-shots on.
+engine::AnimatorDesc Animator() {
+  using A = engine::AnimatorDesc;
+  A a;
+  a.crossFade = 0.15f;
+  a.parameters = {{"state", true, 0.0f}, {"x", false, 0.0f}, {"y", false, 0.0f}};
+  A::Layer base;
+  base.name = "Base";
+  base.weight = 1.0f;
+  base.defaultState = "Idle";
+  base.states.push_back({"Idle", "idle", 1.0f, true, "", "", {}});
+  A::State move{"Move", "", 1.0f, true, "x", "y", {}};
+  move.blend = {{"idle", {0, 0}},          {"walk_forward", {0, 0.5f}}, {"walk_back", {0, -0.5f}}, {"walk_left", {-0.5f, 0}},
+                {"walk_right", {0.5f, 0}}, {"run_forward", {0, 1}},     {"run_back", {0, -1}},     {"run_left", {-1, 0}},
+                {"run_right", {1, 0}}};
+  base.states.push_back(move);
+  for (int i = 0; i < 3; ++i) base.states.push_back({"Death" + std::to_string(i), "death" + std::to_string(i), 1.0f, false, "", "", {}});
+  base.transitions.push_back({"Idle", "Move", "state", A::Transition::Op::Equal, 1.0f, false, -1.0f});
+  base.transitions.push_back({"Move", "Idle", "state", A::Transition::Op::Equal, 0.0f, false, 0.25f});
+  A::Layer upper;
+  upper.name = "UpperBody";
+  upper.weight = 0.0f;
+  upper.defaultState = "Idle";
+  upper.maskFrom = {BonePath(kSpine1)};
+  const std::pair<const char*, const char*> states[] = {
+      {"Idle", "upper_idle"},           {"IdleHandgun", "upper_idle_handgun"},     {"IdleKnife", "upper_idle_knife"},
+      {"Shoot", "upper_shoot"},         {"ShootHandgun", "upper_shoot_handgun"},   {"ShootKnife", "upper_shoot_knife"},
+      {"Reload", "upper_reload"},       {"ReloadHandgun", "upper_reload_handgun"}, {"Throw0", "upper_throw"},
+      {"Damage0", "upper_damage0"},     {"Damage1", "upper_damage1"},              {"Damage2", "upper_damage2"},
+      {"DamageHandgun", "upper_damage_handgun"}};
+  // One-shots hold their last frame, which is the holding pose of their weapon, until the game
+  // plays the holding pose again.
+  for (const auto& [name, clip] : states) upper.states.push_back({name, clip, 1.0f, std::string(name).rfind("Idle", 0) == 0, "", "", {}});
+  a.layers = {base, upper};
+  return a;
+}
+
 }  // namespace
+
+std::vector<std::string> SoldierStateNames() {
+  std::vector<std::string> out;
+  for (const auto& l : Animator().layers)
+    for (const auto& st : l.states) out.push_back(l.name + "/" + st.name);
+  return out;
+}
 
 glm::vec3 HandGripPoint() { return {-0.05f, 0.0f, 0.005f}; }
 glm::quat HandReferenceRotation() { return engine::Transform::Euler({0.0f, -90.0f, -90.0f}); }
@@ -911,18 +956,19 @@ ObjectTemplate SoldierTemplate(const engine::MaterialPtr& body, const engine::Ma
   engine::ColliderDesc bodyBox;
   bodyBox.type = engine::ColliderDesc::Type::Box;
   bodyBox.isTrigger = true;
-  bodyBox.center = {0.0f, 0.9f, 0.0f};
-  bodyBox.size = {0.62f, 1.8f, 0.46f};
+  bodyBox.center = {0.0f, 0.94f, 0.0f};
+  bodyBox.size = {0.62f, 1.88f, 0.46f};
   t.nodes[0].colliders.push_back(bodyBox);
   engine::ColliderDesc headBox = bodyBox;
-  headBox.center = {0.0f, 0.12f, 0.01f};
-  headBox.size = {0.27f, 0.3f, 0.29f};
+  headBox.center = {0.0f, 0.115f, 0.01f};
+  headBox.size = {0.27f, 0.28f, 0.29f};
   t.nodes[static_cast<size_t>(bones[kHead])].colliders.push_back(headBox);
   engine::AnimationDesc anim;
   anim.clips = Clips();
   anim.defaultClip = "idle";
   anim.playAutomatically = true;
   t.nodes[0].animation = anim;
+  t.nodes[0].animator = Animator();
   return t;
 }
 
@@ -930,7 +976,77 @@ ObjectTemplate RagdollTemplate(const engine::MaterialPtr& body, const engine::Ma
   ObjectTemplate t;
   t.name = "p_soldier_rigi";
   AddNode(t, t.name, -1);
-  Body(t, body, gear);
+  std::array<int, kBoneCount> node = Body(t, body, gear);
+  // The eleven bodies of the ragdoll, each joined to the body above it, limits counted from the
+  // standing pose: hips swing far forward, knees and elbows bend one way only.
+  using J = engine::JointDesc;
+  using C = engine::ColliderDesc;
+  auto capsule = [](float r, float h, float down) {
+    C c;
+    c.type = C::Type::Capsule;
+    c.radius = r;
+    c.height = h;
+    c.direction = 1;
+    c.center = {0.0f, -down, 0.0f};
+    return c;
+  };
+  auto box = [](vec3 center, vec3 size) {
+    C c;
+    c.type = C::Type::Box;
+    c.center = center;
+    c.size = size;
+    return c;
+  };
+  auto cone = [](vec3 axis, vec3 swingAxis, float s1, float s2, float tw) {
+    J j;
+    j.type = J::Type::ConeTwist;
+    j.axis = axis, j.swingAxis = swingAxis, j.swing1 = s1, j.swing2 = s2, j.twist = tw;
+    return j;
+  };
+  auto hinge = [](float lo, float hi) {
+    J j;
+    j.type = J::Type::Hinge;
+    j.axis = {1, 0, 0};
+    j.lowerLimit = lo, j.upperLimit = hi;
+    return j;
+  };
+  struct Part {
+    int bone;
+    float mass;
+    C collider;
+    int joinedTo;  // -1: none (the pelvis)
+    J joint;
+  };
+  const Part parts[] = {
+      {kPelvis, 12.0f, box({0, -0.03f, 0}, {0.34f, 0.22f, 0.24f}), -1, J{}},
+      {kSpine1, 14.0f, box({0, 0.1f, 0}, {0.38f, 0.34f, 0.26f}), kPelvis, cone({0, 1, 0}, {1, 0, 0}, 30, 20, 25)},
+      {kHead, 5.0f, [] { C c; c.type = C::Type::Sphere; c.radius = 0.13f; c.center = {0, 0.11f, 0.01f}; return c; }(), kSpine1,
+       cone({0, 1, 0}, {1, 0, 0}, 40, 30, 45)},
+      {kLThigh, 8.0f, capsule(0.085f, 0.46f, 0.21f), kPelvis, cone({0, -1, 0}, {1, 0, 0}, 55, 30, 15)},
+      {kRThigh, 8.0f, capsule(0.085f, 0.46f, 0.21f), kPelvis, cone({0, -1, 0}, {1, 0, 0}, 55, 30, 15)},
+      {kLCalf, 4.0f, capsule(0.068f, 0.5f, 0.22f), kLThigh, hinge(0, 130)},
+      {kRCalf, 4.0f, capsule(0.068f, 0.5f, 0.22f), kRThigh, hinge(0, 130)},
+      {kLUpper, 3.0f, capsule(0.058f, 0.3f, 0.14f), kSpine1, cone({0, -1, 0}, {1, 0, 0}, 80, 70, 35)},
+      {kRUpper, 3.0f, capsule(0.058f, 0.3f, 0.14f), kSpine1, cone({0, -1, 0}, {1, 0, 0}, 80, 70, 35)},
+      {kLFore, 2.0f, capsule(0.052f, 0.38f, 0.17f), kLUpper, hinge(-135, 0)},
+      {kRFore, 2.0f, capsule(0.052f, 0.38f, 0.17f), kRUpper, hinge(-135, 0)},
+  };
+  for (const Part& p : parts) {
+    TemplateNode& n = t.nodes[static_cast<size_t>(node[static_cast<size_t>(p.bone)])];
+    n.layer = 12;
+    n.colliders.push_back(p.collider);
+    engine::RigidbodyDesc rb;
+    rb.mass = p.mass;
+    rb.drag = 0.05f;
+    rb.angularDrag = 0.6f;
+    rb.interpolate = true;
+    n.rigidbody = rb;
+    if (p.joinedTo >= 0) {
+      J j = p.joint;
+      j.connectedNode = node[static_cast<size_t>(p.joinedTo)];
+      n.joints.push_back(j);
+    }
+  }
   return t;
 }
 

@@ -28,7 +28,8 @@ engine::ObjectTemplate RagdollTemplate(const engine::MaterialPtr& body, const en
 glm::vec3 HandGripPoint();
 glm::quat HandReferenceRotation();
 
-/// The names of every clip of the soldier, for checks.
+/// The names of every clip of the soldier, and every animator state as "Layer/State".
 std::vector<std::string> SoldierClipNames();
+std::vector<std::string> SoldierStateNames();
 
 }  // namespace packer

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/assets/Builtin.h"
 #include "engine/assets/Decode.h"
 #include "engine/assets/Pack.h"
 #include "engine/core/FrameLoop.h"
@@ -124,6 +125,19 @@ TEST_F(StartedContent, EveryBuiltinNameResolves) {
       EXPECT_TRUE(engine::DecodeOgg(e.name, *bytes, &err)) << e.name << ": " << err;
     } else if (e.kind == "font") {
       EXPECT_TRUE(engine::DecodeFont(e.name, *bytes, &err)) << e.name << ": " << err;
+    } else if (e.kind == "template") {
+      EXPECT_TRUE(engine::BuiltinAssets::Template(path)) << e.name;
+    } else if (e.kind == "material") {
+      EXPECT_TRUE(engine::BuiltinAssets::Material(path)) << e.name;
+    } else if (e.kind == "state") {
+      // "layer/state" of the animator of the template at PATH.
+      auto t = engine::BuiltinAssets::Template(path);
+      ASSERT_TRUE(t && t->nodes[0].animator) << e.name << ": no animator on " << path;
+      std::string layer = e.name.substr(0, e.name.find('/')), state = e.name.substr(e.name.find('/') + 1);
+      bool found = false;
+      for (const auto& l : t->nodes[0].animator->layers)
+        for (const auto& st : l.states) found |= l.name == layer && st.name == state;
+      EXPECT_TRUE(found) << e.name;
     } else {
       ADD_FAILURE() << "no check for the built-in kind " << e.kind << " of " << e.name;
     }
