@@ -15,8 +15,13 @@
 #include "engine/input/InputScript.h"
 #include "game/content/CLoader.h"
 #include "game/content/Map.h"
+#include "game/economy/GUIInv2.h"
+#include "game/economy/SkinInv.h"
+#include "game/economy/WeaponInv.h"
 #include "game/gui/GUIM.h"
-#include "game/gui/GUIMain.h"
+#include "game/menus/GUILobby.h"
+#include "game/menus/Screens.h"
+#include "game/menus/GUIMain.h"
 #include "game/gui/TEX.h"
 #include "game/net/Client.h"
 #include "game/net/MasterClient.h"
@@ -101,11 +106,47 @@ void CmdDc2(Args) {
 // score banner and the loading screen are reset here once they exist.
 void CmdDropMenu(Args) {
   Controll::DropMenu();
-  GUIMain::HideAll();
-  GUIMain::SetActive(true);
+  Screens::Show(Screen::Main);
 }
 void CmdSkipAuth(Args) { GUIMain::auth = true; }
-void CmdStatus(Args) { Console::Log(GUIMain::sInfo); }
+void CmdStatus(Args) {
+  Console::Log("players online: " + (GUIMain::sInfo.empty() ? std::string("unknown") : GUIMain::sInfo));
+}
+
+// A test lobby of four members, one of each class.
+void CmdLobby(Args) {
+  GUILobby::pl = {{1, "TESTER1", 0, 0}, {2, "TESTER2", 1, 1}, {3, "TESTER3", 0, 2}, {4, "TESTER4", 1, 3}};
+  Screens::Show(Screen::Lobby);
+}
+
+// The hosting page's functions: a desktop build has no page, so the call is only reported.
+void CmdJsCall(Args w) { Console::Log("jscall " + w[1] + ": no host page to call"); }
+void CmdOrder(Args w) {
+  auto n = ParseInt(w[1]);
+  if (!n || *n < 0 || *n > 5) {
+    Console::Log("order: a number 0..5");
+    return;
+  }
+  Console::Log("order " + std::to_string(*n) + ": no host page to call");
+}
+
+void CmdDump(Args) {
+  auto name = [](const auto* p) { return p ? p->localname : std::string(); };
+  Console::Log("<color=red>set dump:</color>");
+  for (const WeaponSet& s : GUIInv2::weaponset)
+    Console::Log("PRIMARY <color=yellow>" + name(s.primary) + "</color> SECONDARY <color=yellow>" + name(s.secondary) +
+                 "</color> SPECIAL <color=yellow>" + name(s.special) + "</color> MELEE <color=yellow>" +
+                 name(s.melee) + "</color>");
+  Console::Log("<color=red>skin dump:</color>");
+  for (const WeaponSet& s : GUIInv2::weaponset)
+    Console::Log("PRIMARY <color=yellow>" + name(s.skin_primary) + "</color> SECONDARY <color=yellow>" +
+                 name(s.skin_secondary) + "</color> SPECIAL <color=yellow>" + name(s.skin_special) +
+                 "</color> MELEE <color=yellow>" + name(s.skin_melee) + "</color>");
+}
+
+void CmdHelp(Args) {
+  for (const Console::CommandDef& c : Console::Commands()) Console::Log(Console::Usage(c));
+}
 void CmdCmd(Args w) {
   if (Client::cs) Client::cs->send_command(w[1]);
 }
@@ -162,7 +203,7 @@ void CmdNothing(Args) {}
 // (a screen, a link, the roster) is not built yet: it is recognised and does nothing.
 constexpr Console::CommandDef kCommands[] = {
     {"showfps", W::Exactly(2), CmdShowFps},
-    {"jscall", W::Exactly(2), nullptr},
+    {"jscall", W::Exactly(2), CmdJsCall},
     {"fps_max", W::Exactly(2), CmdFpsMax},
     {"sens", W::Exactly(2), CmdSens},
     {"zoomsens", W::Exactly(2), CmdZoomSens},
@@ -170,7 +211,7 @@ constexpr Console::CommandDef kCommands[] = {
     {"clearcache", W::Any(), CmdClearCache},
     {"vsync", W::Exactly(2), CmdVsync},
     {"menu", W::Any(), CmdMenu},
-    {"lobby", W::Any(), nullptr},
+    {"lobby", W::Any(), CmdLobby},
     {"mmstart", W::Any(), CmdMmStart},
     {"mmstop", W::Any(), CmdMmStop},
     {"module", W::Any(), CmdNothing},
@@ -187,19 +228,31 @@ constexpr Console::CommandDef kCommands[] = {
     {"animstate", W::Exactly(2), nullptr},
     {"ptest1", W::Any(), nullptr},
     {"rb", W::Any(), nullptr},
-    {"order", W::Exactly(2), nullptr},
+    {"order", W::Exactly(2), CmdOrder},
     {"cmd", W::Exactly(2), CmdCmd},
     {"rcon", {2, 3}, CmdRcon},
     {"patch", W::Any(), CmdPatch},
-    {"dump", W::Any(), nullptr},
+    {"dump", W::Any(), CmdDump},
     {"map", {2, 3}, CmdMap},
     {"tp", W::Exactly(3), nullptr},
     {"input", W::Exactly(2), CmdInput},
+    {"help", W::Any(), CmdHelp},
 };
 
 }  // namespace
 
 std::span<const Console::CommandDef> Console::Commands() { return kCommands; }
+
+std::string Console::Usage(const CommandDef& c) {
+  std::string words;
+  if (c.words.max >= (1 << 30))
+    words = "any words";
+  else if (c.words.min == c.words.max)
+    words = std::to_string(c.words.min) + (c.words.min == 1 ? " word" : " words");
+  else
+    words = std::to_string(c.words.min) + "-" + std::to_string(c.words.max) + " words";
+  return std::string(c.name) + " (" + words + ")" + (c.run ? "" : " - not available yet");
+}
 
 void Console::Log(const std::string& msg) {
   // The console shows what the log holds: one line, control characters escaped.

@@ -66,6 +66,8 @@ class Console : public engine::Component {
   static std::vector<std::string> SplitWords(const std::string& cmd);
   /// Every command the console knows, in one table.
   static std::span<const CommandDef> Commands();
+  /// One line of "help": the command's name and how many words it takes, the name included.
+  static std::string Usage(const CommandDef& c);
   /// The command that WORDS select: its name is the first word (case-sensitive) and the word
   /// count fits its rule; null otherwise.
   static const CommandDef* Find(const std::vector<std::string>& words);

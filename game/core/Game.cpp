@@ -24,16 +24,22 @@
 #include "game/content/Map.h"
 #include "game/gui/GUI3D.h"
 #include "game/gui/GUIM.h"
-#include "game/gui/GUIMain.h"
-#include "game/gui/GUIName.h"
-#include "game/gui/GUITop.h"
+#include "game/menus/GUIMain.h"
+#include "game/menus/GUIName.h"
+#include "game/menus/GUITop.h"
 #include "game/gui/TEX.h"
 #include "game/hud/GUIResult.h"
 #include "game/hud/HUD.h"
+#include "game/menus/CharScreen.h"
+#include "game/menus/GUIDev.h"
 #include "game/menus/GUILobby.h"
 #include "game/menus/GUIPlay.h"
 #include "game/menus/GUIRank.h"
 #include "game/menus/GUIServer.h"
+#include "game/menus/GUIStats.h"
+#include "game/menus/InventoryList.h"
+#include "game/menus/Screens.h"
+#include "game/menus/WeaponScreen.h"
 #include "game/net/AM.h"
 #include "game/net/Client.h"
 #include "game/net/GP.h"
@@ -95,13 +101,18 @@ void BuildStartScene() {
   gui->AddComponent<GUIInv2>();
   gui->AddComponent<GUIWeapon>();
   gui->AddComponent<GUIChar>();
-  gui->AddComponent<GUIMain>();
+  // The menu screens, each drawing itself while shown.
   gui->AddComponent<GUITop>();
+  gui->AddComponent<GUIMain>();
   gui->AddComponent<GUIName>();
+  gui->AddComponent<WeaponScreen>();
+  gui->AddComponent<CharScreen>();
   gui->AddComponent<GUIServer>();
   gui->AddComponent<GUIPlay>();
   gui->AddComponent<GUILobby>();
   gui->AddComponent<GUIRank>();
+  gui->AddComponent<GUIStats>();
+  gui->AddComponent<GUIDev>();
   gui->AddComponent<GUIResult>();
   gui->AddComponent<HUD>();
   GameObject* core = GameObject::Create("Core");
@@ -165,6 +176,12 @@ void Shutdown() {
   GUIServer::ResetStatics();
   GUILobby::ResetStatics();
   GUIRank::ResetStatics();
+  GUIStats::ResetStatics();
+  GUIDev::ResetStatics();
+  WeaponScreen::ResetStatics();
+  CharScreen::ResetStatics();
+  InventoryList::ResetStatics();
+  Screens::ResetStatics();
   GUIResult::ResetStatics();
   HUD::ResetStatics();
   Controll::ResetStatics();

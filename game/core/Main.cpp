@@ -11,8 +11,10 @@
 #include "game/core/Lang.h"
 #include "game/economy/GUIInv.h"
 #include "game/gui/GUIM.h"
-#include "game/gui/GUIMain.h"
+#include "game/menus/GUIMain.h"
 #include "game/gui/TEX.h"
+#include "game/menus/GUIName.h"
+#include "game/menus/Screens.h"
 #include "game/net/GP.h"
 #include "game/net/MasterClient.h"
 #include "game/weapons/Shooter.h"
@@ -53,7 +55,9 @@ void Main::LoadEnd() {
   Shooter::InitWeapons();
   GUIInv::SetTTX();
   GUIInv::SetUpgrade();
-  GUIMain::SetActive(true);
+  // The menu opens on the home screen (the sign-in screen until the master server accepts us).
+  GUIName::Load();
+  Screens::Show(Screen::Main);
   loadEndSeen_ = true;
   // Last: the platform sign-in, whose success opens the master connection.
   if (GP::cs) GP::cs->Auth();

@@ -22,6 +22,9 @@ class GUIChar : public engine::Component {
   static inline int currperk_level = 0;
   /// The key that came with the upgrades message; sent when joining a game server.
   static inline std::string key;
+  /// The purchase confirmation is open, and the currency chosen in it (-1 none).
+  static inline bool showconfirm = false;
+  static inline int currency = kCurrencyNone;
 
   // Class base values, indexed by class.
   std::array<int, 4> healthdata{};
@@ -30,6 +33,15 @@ class GUIChar : public engine::Component {
 
   GUIChar();
   void Awake() override;
+
+  /// Shows or hides the screen; showing puts the current class's soldier into the scene.
+  static void SetActive(bool v);
+  /// The level of perk P for class C, kept within the perk's steps (0 for anything unknown).
+  static int Level(int c, const PerkData& p);
+  /// Whether perk P of class C waits for its predecessor's first level.
+  static bool NeedsPrevious(int c, const PerkData& p);
+  /// Coins and crystals of the step from LEVEL to LEVEL + 1 of P; false at the last step.
+  static bool StepPrice(const PerkData& p, int level, int& coin, int& crystal);
 
   /// Builds the five perks and points the four trees at them, the first time; levels are kept.
   static void InitPerks();

@@ -57,7 +57,8 @@ int LevelOf(const WeaponUpgrades& u, int track) {
 int GUIWeapon::GetCurrLevel(int currperk_id) {
   int track = TrackOf(currperk_id);
   if (!wpn || wpn->id < 0 || wpn->id >= kWeaponPlaces) return 0;
-  return std::max(0, LevelOf(wp[static_cast<size_t>(wpn->id)], track));
+  // A level the server reports beyond the track's steps counts as the last step.
+  return std::clamp(LevelOf(wp[static_cast<size_t>(wpn->id)], track), 0, GetMaxLevel(track));
 }
 
 int GUIWeapon::GetMaxLevel(int currperk_id) {

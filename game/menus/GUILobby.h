@@ -1,9 +1,15 @@
-// The pre-match lobby: its members as the master server lists them, and the shown flag.
+// The pre-match lobby the master server opens once it has put the player into a match: both
+// teams' members with their class icons, the 30-second countdown that then connects to the
+// match, a class row, and a chat with the other members.
 #pragma once
+#include <array>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "engine/gui/Rect.h"
 #include "engine/scene/Component.h"
+#include "game/hud/ChatMsg.h"
 
 /// One lobby member.
 struct PlayerLobby {
@@ -15,16 +21,52 @@ struct PlayerLobby {
 
 class GUILobby : public engine::Component {
  public:
+  static constexpr int kCountdown = 30;
+  static constexpr size_t kChatLines = 4;
+  static constexpr int kSlots = 10;
+
   static inline GUILobby* cs = nullptr;
   static inline bool show = false;
   static inline std::vector<PlayerLobby> pl;
+  static inline std::deque<ChatMsg> cm;
+  static inline int selectstate = 0;
+  static inline int selectclass = -1;
+  /// Game time when the lobby opened.
+  static inline float tTimer = 0.0f;
+  static inline int iTimeVal = -1;
+  static inline std::string sTimeVal;
+  static inline std::string sEdit;
+  static inline bool showchatedit = false;
+  /// The countdown has connected; it does so once per opening.
+  static inline bool connected = false;
 
   void Awake() override { cs = this; }
-  static void SetActive(bool val) { show = val; }
+  void OnGUI() override;
 
-  static void ResetStatics() {
-    cs = nullptr;
-    show = false;
-    pl.clear();
-  }
+  static void SetActive(bool v);
+  /// A chat line from member GID; lines from senders not in the lobby are dropped.
+  static void AddChat(int gid, const std::string& msg);
+  /// Sends the typed line: words joined by single blanks, without "<" and ">"; nothing for an
+  /// empty line. The line is emptied either way.
+  static void SendMsg();
+  /// The text SendMsg sends for LINE (empty: nothing is sent).
+  static std::string CleanChat(const std::string& line);
+
+  /// Slot 0..9 of each member in list order (-1: not shown): team 0 fills 4, 3, 2, 1, 0 and team
+  /// 1 fills 5, 6, 7, 8, 9; other teams and a sixth member of a side get none.
+  static std::vector<int> SlotsOf(const std::vector<PlayerLobby>& members);
+  /// Seconds left at NOW: 30 minus the whole seconds since the lobby opened; -1 once that falls
+  /// below 0 (the countdown has ended).
+  static int Remaining(float now);
+  /// The colour of the countdown with V seconds left: red below 5, yellow below 15, else white.
+  static int TimerColor(int v);
+
+  static void ResetStatics();
+
+ private:
+  void DrawTimer();
+  void DrawPlayers();
+  void DrawClassRow();
+  void DrawChat();
+  void DrawChatEdit();
 };

@@ -1,4 +1,5 @@
-// The rating table: 500 rows filled page by page by the master server, and the player's place.
+// The rating table: the master server's best 500 players, 25 a page over pages 0..19, and the
+// player's own place (or the progress towards being rated).
 #pragma once
 #include <array>
 #include <string>
@@ -21,6 +22,8 @@ struct TopPlayer {
 class GUIRank : public engine::Component {
  public:
   static constexpr int kRows = 500;
+  static constexpr int kPageRows = 25;
+  static constexpr int kLastPage = kRows / kPageRows - 1;
   /// The place of a player who is not in the rated table.
   static constexpr int kNotRated = 9999;
 
@@ -34,9 +37,26 @@ class GUIRank : public engine::Component {
   static inline std::string sProgress = "0%";
   /// The localised label of the player's place.
   static inline std::string sRatingPos;
+  static inline int currpage = 0;
+  static inline std::string sCurrpage = "1-25";
 
-  void Awake() override { cs = this; }
-  static void SetActive(bool val) { show = val; }
+  std::string sNotRanked = "NOT RANKED", sShow = "SHOW", sPlayer = "PLAYER";
+
+  void Awake() override;
+  void LoadLang();
+  /// The texts again: the language table is loaded after the screens woke up.
+  void LoadEnd() override { LoadLang(); }
+  void OnGUI() override;
+
+  static void SetActive(bool val);
+  /// Requests the current page.
+  static void Load();
+  /// Turns to page P (kept within 0..19) and requests it; false when P is outside the pages.
+  static bool SetPage(int p);
+  /// Whether the "show me" button is offered: the player is rated within the stored rows.
+  static bool CanShowMe();
+  /// The page holding the player's place.
+  static int PageOf(int place) { return place / kPageRows; }
 
   static void ResetStatics();
 };

@@ -1,8 +1,11 @@
-// The server list: the rows the master server sends, and the screen's shown flag.
+// The server list: the game servers the master server reports, filtered by game mode, with the
+// selected server's map, a refresh locked for 3 s after each press, connect, and the way to the
+// match-making queues.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "engine/gui/Rect.h"
 #include "engine/scene/Component.h"
 
 /// One server-list row.
@@ -22,16 +25,48 @@ struct ServerInfo {
 
 class GUIServer : public engine::Component {
  public:
+  static constexpr float kRefreshLock = 3.0f;
+
   static inline GUIServer* cs = nullptr;
   static inline bool show = false;
+  /// The mode filter: -1 every server, 0 or 1 only servers of that mode.
+  static inline int gamemode = -1;
 
   std::vector<ServerInfo> server;
+  /// Index into `server` of the selected row, or -1.
+  int currserver = -1;
+  float scroll = 0.0f;
+  /// Game time before which refresh is locked.
+  float timerefresh = 0.0f;
+  float ystart = 0.0f;
+  bool startdrag = false;
+  float backoffset = 0.0f;
+  std::string sRefresh = "REFRESH", sBack = "BACK", sConnect = "CONNECT", sServerName, sServerMap, sServerMode,
+              sServerPlayer, sQuick;
+  std::string sGameMode[4];
 
-  void Awake() override { cs = this; }
-  static void SetActive(bool val) { show = val; }
+  void Awake() override;
+  void LoadLang();
+  /// The texts again: the language table is loaded after the screens woke up.
+  void LoadEnd() override { LoadLang(); }
+  void OnGUI() override;
 
-  static void ResetStatics() {
-    cs = nullptr;
-    show = false;
-  }
+  static void SetActive(bool val);
+  /// The rows the filter shows, as indices into `server`.
+  std::vector<int> Visible() const;
+  /// The refresh button: empties the list and asks again, unless locked; true when it asked.
+  bool Refresh();
+  /// Points the game link at the selected server and starts the match; false with none selected.
+  bool ConnectSelected();
+  /// Replaces or extends the list from a list message.
+  void OnList(bool clear, std::vector<ServerInfo> rows);
+  const ServerInfo* Selected() const;
+  /// The back button of this screen, also drawn by the rating and statistics screens.
+  bool DrawBackButton();
+
+  static void ResetStatics();
+
+ private:
+  void DrawServer(int i, const engine::Rect& r, const ServerInfo& s, int index);
+  void DrawScreenMap(const ServerInfo& s);
 };

@@ -1,7 +1,7 @@
 #include "game/net/AM.h"
 
 #include "game/core/Console.h"
-#include "game/gui/GUIMain.h"
+#include "game/menus/GUIMain.h"
 
 // There is no advert service on the desktop: the hooks only report, and an advert's window keeps
 // the menus hidden while it is open.

@@ -11,13 +11,14 @@
 #include "game/economy/GUIInv.h"
 #include "game/economy/GUIInv2.h"
 #include "game/economy/GUIWeapon.h"
-#include "game/gui/GUIMain.h"
-#include "game/gui/GUIName.h"
-#include "game/gui/GUITop.h"
+#include "game/menus/GUIMain.h"
+#include "game/menus/GUIName.h"
+#include "game/menus/GUITop.h"
 #include "game/menus/GUILobby.h"
 #include "game/menus/GUIPlay.h"
 #include "game/menus/GUIRank.h"
 #include "game/menus/GUIServer.h"
+#include "game/menus/Screens.h"
 #include "game/net/Client.h"
 #include "game/net/GP.h"
 #include "game/net/Link.h"
@@ -249,6 +250,7 @@ void MasterClient::recv_auth(const RecvAuth& m) {
   Main::gid = std::to_string(m.gid);
   GUIMain::auth = true;
   Controll::playername = m.name;
+  GUIName::serverName = m.name;
   if (cs) {
     cs->signedIn_ = true;
     cs->retryDelay_ = kFirstRetryDelay;
@@ -266,12 +268,11 @@ void MasterClient::recv_play(const RecvPlay& m) {
   Controll::team = m.team;
   Client::IP = MainConfig::IP;  // the game servers run at the master server's host
   Client::PORT = m.port;
-  GUIMain::HideAll();
-  GUILobby::SetActive(true);
+  GUIPlay::state = 0;
+  Screens::Show(Screen::Lobby);
 }
 
-// The play screen shows the queue's progress (GUIPlay.UpdateQueue) once it exists.
-void MasterClient::recv_mmstatus(const RecvMmStatus&) {}
+void MasterClient::recv_mmstatus(const RecvMmStatus& m) { GUIPlay::UpdateQueue(m.qid, m.count); }
 
 void MasterClient::recv_lobbyplayer(const RecvLobbyPlayer& m) {
   GUILobby::pl.clear();
@@ -287,14 +288,12 @@ void MasterClient::recv_reconnect(const RecvReconnect& m) {
   GUIMain::Connect();
 }
 
-// The lobby's chat (GUILobby.AddChat) takes the line once the lobby screen exists.
-void MasterClient::recv_chat(const RecvChat&) {}
+void MasterClient::recv_chat(const RecvChat& m) {
+  if (GUILobby::show) GUILobby::AddChat(m.gid, m.msg);
+}
 
 void MasterClient::recv_money(const RecvMoney& m) {
-  GUITop::iCrystal = m.crystal;
-  GUITop::iCoin = m.coin;
-  GUITop::sCrystal = std::to_string(m.crystal);
-  GUITop::sCoin = std::to_string(m.coin);
+  GUITop::SetMoney(m.crystal, m.coin);
 }
 
 void MasterClient::recv_stats(const RecvStats& m) {
@@ -318,15 +317,14 @@ void MasterClient::recv_inv(const RecvInv& m) {
 }
 
 void MasterClient::recv_name(const RecvName& m) {
-  Controll::playername = m.name;
-  GUIName::errorname = m.error;
+  GUIName::OnServerName(m.name, m.error);
 }
 
 void MasterClient::recv_list(const RecvList& m) {
   if (!GUIServer::cs) return;
-  std::vector<ServerInfo>& list = GUIServer::cs->server;
-  if (m.clear == 1) list.clear();
-  for (const ListRow& r : m.rows) list.emplace_back(r.index, r.ip, r.port, r.players, r.mapname);
+  std::vector<ServerInfo> rows;
+  for (const ListRow& r : m.rows) rows.emplace_back(r.index, r.ip, r.port, r.players, r.mapname);
+  GUIServer::cs->OnList(m.clear == 1, std::move(rows));
 }
 
 void MasterClient::recv_rank(const RecvRank& m) {

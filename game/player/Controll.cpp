@@ -1,13 +1,15 @@
 #include "game/player/Controll.h"
 
 #include "game/content/CLoader.h"
-#include "game/gui/GUIMain.h"
+#include "game/menus/GUIMain.h"
+#include "game/menus/Screens.h"
 #include "game/net/Client.h"
 
 void Controll::DropMenu() {
   if (Client::cs) Client::cs->Disconnect();
   CLoader::ReleaseMap();
-  GUIMain::SetActive(true);
+  GUIMain::SetActiveCamera(true);
+  Screens::Show(Screen::Main);
 }
 
 void Controll::ResetStatics() {

@@ -22,7 +22,7 @@
 #include "game/economy/GUIInv.h"
 #include "game/economy/Icons.h"
 #include "game/economy/WeaponInv.h"
-#include "game/gui/GUIMain.h"
+#include "game/menus/GUIMain.h"
 #include "game/hud/GUIResult.h"
 #include "game/hud/HUD.h"
 #include "game/menus/GUILobby.h"

@@ -129,7 +129,17 @@ const char* const kKeys[] = {
     "_SERVER_PLAYER",
     "_NOT_RANKED",
     "_SHOW",
-    "_RATING_PLACE"
+    "_RATING_PLACE",
+    "_QUIT_GAME",
+    "_YES",
+    "_NO",
+    "_QUICK_MATCH",
+    "_DEV_BACK",
+    "_DEV_LOAD_MAP",
+    "_CHOOSE_MAP",
+    "_SIGNING_IN",
+    "_RECONNECTING",
+    "_QUEUES",
 };
 
 // Texts into which a screen substitutes values.

@@ -10,7 +10,7 @@
 #include "game/economy/GUIInv.h"
 #include "game/economy/GUIInv2.h"
 #include "game/economy/GUIWeapon.h"
-#include "game/gui/GUIMain.h"
+#include "game/menus/GUIMain.h"
 #include "game/hud/GUIResult.h"
 #include "game/hud/HUD.h"
 #include "game/player/Controll.h"

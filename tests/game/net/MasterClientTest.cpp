@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "game/core/Main.h"
-#include "game/gui/GUIMain.h"
+#include "game/menus/GUIMain.h"
 #include "game/net/GP.h"
 #include "game/player/Controll.h"
 #include "tests/game/net/LinkFixture.h"
@@ -264,7 +264,7 @@ TEST_F(MasterLink, ConsoleCommandsReachTheLinks) {
   }
   GUIMain::sInfo = "17";
   Console::ParsingCommand("status");
-  EXPECT_EQ(Console::loglist.back(), "17");
+  EXPECT_EQ(Console::loglist.back(), "players online: 17");
   GUIMain::auth = false;
   Console::ParsingCommand("skipauth");
   EXPECT_TRUE(GUIMain::auth);

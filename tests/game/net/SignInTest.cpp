@@ -3,7 +3,7 @@
 
 #include "engine/core/Prefs.h"
 #include "game/core/Main.h"
-#include "game/gui/GUIMain.h"
+#include "game/menus/GUIMain.h"
 #include "game/net/AM.h"
 #include "game/net/GP.h"
 #include "tests/game/net/LinkFixture.h"

@@ -1,0 +1,169 @@
+#include "game/menus/GUITop.h"
+
+#include <algorithm>
+
+#include "engine/core/Platform.h"
+#include "engine/core/Time.h"
+#include "engine/gui/GUI.h"
+#include "engine/input/Input.h"
+#include "game/core/Console.h"
+#include "game/core/Lang.h"
+#include "game/economy/GUIInv.h"
+#include "game/gui/GUIM.h"
+#include "game/menus/MenuDraw.h"
+#include "game/menus/Screens.h"
+#include "game/player/Controll.h"
+
+using engine::GUI;
+using engine::TexturePtr;
+using menu::H;
+using menu::S;
+using menu::W;
+
+void GUITop::Awake() {
+  cs = this;
+  LoadLang();
+}
+
+void GUITop::LoadLang() {
+  sContinue = Lang::GetString("_CONTINUE");
+  sOptions = Lang::GetString("_OPTIONS");
+  sLeaveBattle = Lang::GetString("_LEAVE_BATTLE");
+}
+
+void GUITop::LoadEnd() {
+  LoadLang();
+  OnResize();
+}
+
+void GUITop::OnResize() {
+  float w = W(), h = H();
+  rLogoBack = {(w - S(300)) / 2, 0, S(300), S(100)};
+  rLogoLeft = {rLogoBack.x - S(32), S(68), S(32), S(32)};
+  rLogoRight = {rLogoBack.x + S(300), S(68), S(32), S(32)};
+  rLogo = {(w - S(320)) / 2, S(14), S(320), S(80)};
+  rLine = {rLogoRight.x, S(68), w / 2, S(32)};
+  rBottom = {0, h - S(20), w, S(20)};
+  rFull = {0, 0, w, h};
+  rFullCenter = {(w - 2 * h) / 2, 0, 2 * h, h};
+}
+
+void GUITop::Update() {
+  // Escape goes one screen back (on the home screen it asks whether to quit); the console,
+  // while open, keeps its keys.
+  if (!Console::show && engine::Input::GetKeyDown(engine::KeyCode::Escape)) Screens::Back();
+  // Holding Home over the menus opens the developer map loader.
+  Screen cur = Screens::Current();
+  if (cur != Screen::None && cur != Screen::Dev && cur != Screen::Lobby &&
+      engine::Input::GetKey(engine::KeyCode::Home))
+    Screens::Show(Screen::Dev);
+}
+
+void GUITop::SetMoney(int crystal, int coin) {
+  iCrystal = crystal;
+  iCoin = coin;
+  sCrystal = std::to_string(crystal);
+  sCoin = std::to_string(coin);
+}
+
+void GUITop::DrawMenu(bool inMatch) {
+  if (cs) cs->Draw(inMatch);
+}
+
+void GUITop::Draw(bool inMatch) {
+  if (rFull.width != W() || rFull.height != H()) OnResize();
+  float w = W();
+  GUI::PushId(engine::ControlKey::Of("GUITop"));
+  if (!inMatch) {
+    // The menus' backdrop: the loader's picture, darkened so the panels stand out.
+    menu::Fill(rFull, {0.06f, 0.07f, 0.09f, 1});
+    if (TexturePtr back = menu::Picture("GUI/back_loader")) menu::Image(rFullCenter, back, {0.42f, 0.42f, 0.46f, 1});
+    if (TexturePtr vig = menu::Picture("GUI/vig")) menu::Image(rFull, vig, {0, 0, 0, 0.5f});
+  }
+  const glm::vec4 band{0.1f, 0.1f, 0.11f, 0.92f};
+  menu::Fill({0, 0, w, S(68)}, band);
+  menu::Fill({0, S(68), w, std::max(1.0f, S(1))}, {1, 1, 1, 0.06f});
+  menu::Fill(rBottom, band);
+  menu::Fill(rLogoBack, band);
+  if (TexturePtr l = menu::Picture("GUI/logoback_left")) menu::Image(rLogoLeft, l, band);
+  if (TexturePtr r = menu::Picture("GUI/logoback_right")) menu::Image(rLogoRight, r, band);
+  if (TexturePtr logo = menu::Picture("GUI/logo")) {
+    menu::Image(rLogo, logo);
+  } else {
+    GUIM::DrawText(rLogo, "VOLTRANE", 4, BaseColor::Orange, 0, 40, true);
+  }
+
+  // Home: back to the main menu, leaving a match if one runs.
+  if (menu::IconButton({S(13), S(13), S(41), S(41)}, menu::Picture("GUI/menu/homeicon"), "H", menu::kBlue)) {
+    Controll::DropMenu();
+    Screens::Show(Screen::Main);
+  }
+  if (!inMatch) {
+    DrawName();
+    DrawGold();
+  } else if (menu::IconButton({w - S(103), S(13), S(41), S(41)}, menu::Picture("GUI/menu/fullscreen"), "F",
+                              menu::kAccent)) {
+    engine::Screen::fullScreen = !engine::Screen::fullScreen;
+  }
+  if (Screens::Available(Screen::Options) &&
+      menu::IconButton({w - S(54), S(13), S(41), S(41)}, menu::Picture("GUI/menu/settingsicon"), "S", menu::kBlue)) {
+    if (!inMatch) Screens::Show(Screen::Options);
+  }
+  if (inMatch && !Screens::IsShown(Screen::Options)) {
+    backoffset = menu::StepArrowPhase(backoffset, engine::Time::deltaTime);
+    float h = H();
+    Rect a{w / 2 - S(100), h / 2 - S(24), S(200), S(48)};
+    TexturePtr arrow = menu::Picture("GUI/arrback");
+    if (arrow) {
+      // The picture points back; drawn with a negative width it points on.
+      menu::Image({w / 2 + S(100) + S(12) * backoffset, a.y, -S(200), a.height}, arrow,
+                  {1, 0.8f, 0, 1 - backoffset});
+      menu::Image({w / 2 + S(100), a.y, -S(200), a.height}, arrow, GUIM::Color(BaseColor::Yellow));
+    } else {
+      menu::Fill({a.x + S(12) * backoffset, a.y, a.width, a.height}, {1, 0.8f, 0, 0.3f * (1 - backoffset)});
+      menu::Fill(a, GUIM::Color(BaseColor::Yellow));
+    }
+    GUIM::DrawText(a, sContinue, 4, BaseColor::Black, 0, 16, false);
+    if (GUIM::HideButton(a) && onContinue) onContinue();
+  }
+  GUI::PopId();
+}
+
+void GUITop::DrawName() {
+  float w = W();
+  Rect box{w - S(387), S(13), S(267), S(41)};
+  bool over = GUIM::Contains(box);
+  menu::Fill(box, over ? menu::kRowHover : menu::kRow);
+  menu::Fill({box.x, box.y, S(46), S(41)}, {0, 0, 0, 1});
+  menu::Fill({box.x, box.y, box.width, S(4)}, menu::kAccent);
+  std::string level = GUIInv::cs ? GUIInv::cs->sStats[5] : std::string();
+  if (level.empty()) level = std::to_string(GUIInv::level);
+  GUIM::DrawText({box.x, S(15), S(46), S(41)}, level, 4, BaseColor::Yellow, 0, 18, false);
+  GUIM::DrawText({w - S(328), S(15), S(200), S(41)}, Controll::playername, 3, BaseColor::White, 0, 18, true);
+  if (GUIM::HideButton(box)) Screens::Show(Screen::Name);
+}
+
+void GUITop::DrawGold() {
+  float w = W();
+  menu::Fill(rLine, {0.1f, 0.1f, 0.1f, 0.5f});
+  // From the right edge inwards, so that long balances never run off the screen: coins, then
+  // crystals, each an icon and its figure.
+  float coinW = std::max(GUIM::CalcSize(sCoin, 0, 16).x, S(20));
+  float crystalW = std::max(GUIM::CalcSize(sCrystal, 0, 16).x, S(20));
+  float x = std::min(w - S(54), w - S(16) - coinW);
+  GUIM::DrawText({x, S(74), coinW, S(20)}, sCoin, 3, BaseColor::LightGray2, 0, 16, false);
+  menu::CoinMark({x - S(26), S(74), S(20), S(20)});
+  x = std::min(w - S(134), x - S(26) - S(14) - crystalW);
+  GUIM::DrawText({x, S(74), crystalW, S(20)}, sCrystal, 3, BaseColor::LightGray2, 0, 16, false);
+  menu::CrystalMark({x - S(26), S(74), S(20), S(20)});
+}
+
+void GUITop::ResetStatics() {
+  cs = nullptr;
+  iCrystal = 0;
+  iCoin = 0;
+  sCrystal = "0";
+  sCoin = "0";
+  backoffset = 0.0f;
+  onContinue = nullptr;
+}

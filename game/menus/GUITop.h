@@ -1,0 +1,44 @@
+// The top bar of every menu screen: the dark band with the logo, the home, settings and
+// full-screen icons, the player's level and name (a button to the name screen), the two
+// balances the master server reports, and, over a match, the continue control.
+#pragma once
+#include <string>
+
+#include "engine/gui/Rect.h"
+#include "engine/scene/Component.h"
+
+class GUITop : public engine::Component {
+ public:
+  static inline GUITop* cs = nullptr;
+  static inline int iCrystal = 0;
+  static inline int iCoin = 0;
+  static inline std::string sCrystal = "0";
+  static inline std::string sCoin = "0";
+  /// Phase 0..1 of the continue arrow's animation.
+  static inline float backoffset = 0.0f;
+  /// What the continue control does over a match (the match's pause menu sets it).
+  static inline void (*onContinue)() = nullptr;
+
+  std::string sContinue = "CONTINUE", sOptions = "SETTINGS", sLeaveBattle;
+  engine::Rect rLogo, rLogoBack, rLogoLeft, rLogoRight, rLine, rBottom, rFull, rFullCenter;
+
+  void Awake() override;
+  void LoadLang();
+  void LoadEnd() override;
+  void OnResize() override;
+  /// The Home key opens the developer map loader while a menu screen is shown.
+  void Update() override;
+
+  /// The bar of every menu screen; IN_MATCH draws the match's version (full screen, continue)
+  /// instead of the name box and balances.
+  static void DrawMenu(bool inMatch = false);
+  /// The two balances, as the money message reports them (crystals first).
+  static void SetMoney(int crystal, int coin);
+
+  static void ResetStatics();
+
+ private:
+  void Draw(bool inMatch);
+  void DrawName();
+  void DrawGold();
+};
