@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -48,9 +49,11 @@ uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform bool uSkinned;
 uniform vec4 uBones[192];
+uniform vec3 uCamPos;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
+out vec3 vRel;
 mat4 bone(float j) {
   int i = int(j) * 3;
   vec4 r0 = uBones[i], r1 = uBones[i + 1], r2 = uBones[i + 2];
@@ -66,6 +69,7 @@ void main() {
   vNormal = mat3(m) * aNormal;
   vUV = aUV;
   vColor = aColor;
+  vRel = world.xyz - uCamPos;
   gl_Position = uViewProj * world;
 }
 )";
@@ -83,26 +87,100 @@ uniform vec4 uLightColor;
 uniform vec4 uSky;
 uniform vec4 uEquator;
 uniform vec4 uGround;
+uniform vec4 uFogColor;
+uniform vec3 uFog;  // start, end, on
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
+in vec3 vRel;
 out vec4 fragColor;
 void main() {
   vec4 tex = texture(uTex, vUV);
+  float fog = uFog.z > 0.5 ? clamp((length(vRel) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
   if (uMode == 3) {
-    fragColor = 2.0 * uTint * tex * vColor;
+    fragColor = 2.0 * uTint * tex * vColor * (1.0 - fog);  // glows fade out in the fog
     return;
   }
   vec4 base = tex * uColor;
   if (uMode == 2 && base.a < 0.5) discard;
-  if (uMode == 1) {
-    fragColor = base;
-    return;
+  vec3 rgb = base.rgb;
+  if (uMode != 1) {
+    vec3 n = normalize(vNormal);
+    vec3 amb = n.y >= 0.0 ? mix(uEquator.rgb, uSky.rgb, n.y) : mix(uEquator.rgb, uGround.rgb, -n.y);
+    float d = uLit ? max(dot(n, -uLightDir), 0.0) : 0.0;
+    rgb = base.rgb * (amb + uLightColor.rgb * d);
   }
-  vec3 n = normalize(vNormal);
-  vec3 amb = n.y >= 0.0 ? mix(uEquator.rgb, uSky.rgb, n.y) : mix(uEquator.rgb, uGround.rgb, -n.y);
-  float d = uLit ? max(dot(n, -uLightDir), 0.0) : 0.0;
-  fragColor = vec4(base.rgb * (amb + uLightColor.rgb * d), base.a);
+  fragColor = vec4(mix(rgb, uFogColor.rgb, fog), base.a);
+}
+)";
+
+// Billboards and particles: world-space quads, texture x vertex colour, faded by the fog.
+constexpr const char* kEffectVS = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+out vec2 vUV;
+out vec4 vColor;
+out vec3 vRel;
+void main() {
+  vUV = aUV;
+  vColor = aColor;
+  vRel = aPos - uCamPos;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+constexpr const char* kEffectFS = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uTex;
+uniform vec3 uFog;
+in vec2 vUV;
+in vec4 vColor;
+in vec3 vRel;
+out vec4 fragColor;
+void main() {
+  float fog = uFog.z > 0.5 ? clamp((length(vRel) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
+  vec4 c = texture(uTex, vUV) * vColor;
+  fragColor = vec4(c.rgb, c.a * (1.0 - fog));
+}
+)";
+
+// The sky: the view ray of each pixel picks a colour between the horizon's glow and the deeper
+// zenith (or the ground below), with a halo and a disc where the sun is.
+constexpr const char* kSkyVS = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+out vec2 vNdc;
+void main() {
+  vNdc = aPos;
+  gl_Position = vec4(aPos, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFS = R"(#version 300 es
+precision highp float;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uSunDir;
+uniform vec4 uZenith;
+uniform vec4 uHorizon;
+uniform vec4 uGroundSky;
+uniform vec4 uSun;
+uniform vec2 uSunShape;  // disc radius (radians), glow strength
+in vec2 vNdc;
+out vec4 fragColor;
+void main() {
+  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - uCamPos);
+  float h = dir.y;
+  vec3 sky = h >= 0.0 ? mix(uHorizon.rgb, uZenith.rgb, pow(h, 0.6))
+                      : mix(uHorizon.rgb, uGroundSky.rgb, smoothstep(0.0, 0.15, -h));
+  vec3 toSun = -uSunDir;
+  float c = max(dot(dir, toSun), 0.0);
+  float glow = uSunShape.y * (pow(c, 12.0) + 0.6 * pow(c, 3.0) * pow(1.0 - abs(h), 8.0));
+  float disc = smoothstep(cos(uSunShape.x * 1.5), cos(uSunShape.x), c) * step(-0.02, h);
+  fragColor = vec4(sky + uSun.rgb * (glow + disc), 1.0);
 }
 )";
 
@@ -181,12 +259,33 @@ std::vector<uint8_t> Halve(const std::vector<uint8_t>& src, int& w, int& h) {
 
 }  // namespace
 
+struct EffectVertex {
+  float x, y, z, u, v, r, g, b, a;
+};
+
 struct GLRenderer::Impl {
-  GLuint guiProgram = 0, sceneProgram = 0;
+  GLuint guiProgram = 0, sceneProgram = 0, effectProgram = 0, skyProgram = 0;
   GLint guiScreen = -1;
   struct {
-    GLint model, viewProj, skinned, bones, color, tint, mode, lit, lightDir, lightColor, sky, equator, ground;
+    GLint model, viewProj, skinned, bones, color, tint, mode, lit, lightDir, lightColor, sky, equator, ground, camPos,
+        fogColor, fog;
   } u{};
+  struct {
+    GLint viewProj, camPos, fog;
+  } fx{};
+  struct {
+    GLint invViewProj, camPos, sunDir, zenith, horizon, ground, sun, shape;
+  } sky{};
+  GLuint fxVao = 0, fxVbo = 0, fxIbo = 0, skyVao = 0, skyVbo = 0;
+  size_t fxQuads = 0;  // quads the index buffer holds
+  GLuint dot = 0;
+  std::vector<EffectVertex> fxVerts;
+  // The multisampled frame the scene and the GUI draw into when anti-aliasing is on; resolved
+  // into the window at the end of the frame. Changing the level rebuilds it.
+  GLuint msFbo = 0, msColor = 0, msDepth = 0;
+  GLuint resolveFbo = 0, resolveColor = 0;  // single-sampled, of the same format (GLES resolves only so)
+  int msSamples = 0, msWidth = 0, msHeight = 0;
+  int samples = 0;  // of the current frame
   GLuint guiVao = 0, guiVbo = 0, guiIbo = 0;
   GLuint white = 0;
   int width = 0, height = 0;
@@ -349,6 +448,130 @@ struct GLRenderer::Impl {
       ++drawCalls;
     }
   }
+
+  void SetFog(GLint loc, const FogSettings& f) {
+    glUniform3f(loc, f.start, f.end, f.enabled ? 1.0f : 0.0f);
+  }
+
+  // Every quad of the pass in one buffer, drawn in runs that share texture and blending.
+  void DrawEffects(const ScenePass& p, const glm::mat4& vp) {
+    if (p.effects.empty()) return;
+    fxVerts.clear();
+    static const float kUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    for (const EffectQuad& q : p.effects)
+      for (int k = 0; k < 4; ++k)
+        fxVerts.push_back({q.corners[k].x, q.corners[k].y, q.corners[k].z, kUV[k][0], kUV[k][1], q.color.r, q.color.g,
+                           q.color.b, q.color.a});
+    glUseProgram(effectProgram);
+    glUniformMatrix4fv(fx.viewProj, 1, GL_FALSE, &vp[0][0]);
+    glUniform3fv(fx.camPos, 1, &p.cameraPosition[0]);
+    SetFog(fx.fog, p.fog);
+    glBindVertexArray(fxVao);
+    glBindBuffer(GL_ARRAY_BUFFER, fxVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(fxVerts.size() * sizeof(EffectVertex)), fxVerts.data(),
+                 GL_STREAM_DRAW);
+    if (p.effects.size() > fxQuads) {
+      fxQuads = std::max(p.effects.size(), fxQuads * 2);
+      std::vector<uint32_t> idx;
+      idx.reserve(fxQuads * 6);
+      for (uint32_t i = 0; i < fxQuads; ++i)
+        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(i * 4 + k);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fxIbo);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+    }
+    glDisable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE0);
+    size_t i = 0;
+    while (i < p.effects.size()) {
+      size_t j = i + 1;
+      while (j < p.effects.size() && p.effects[j].texture == p.effects[i].texture && p.effects[j].blend == p.effects[i].blend) ++j;
+      if (p.effects[i].blend == Material::Blend::Additive)
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+      else
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+      glBindTexture(GL_TEXTURE_2D, p.effects[i].texture ? Tex(p.effects[i].texture) : dot);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((j - i) * 6), GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(static_cast<uintptr_t>(i) * 6 * 4));
+      ++drawCalls;
+      i = j;
+    }
+    glBindVertexArray(0);
+  }
+
+  void DrawSky(const ScenePass& p) {
+    const SkySettings& k = p.skySettings;
+    glm::mat4 inv = glm::inverse(p.projection * p.view);
+    glUseProgram(skyProgram);
+    glUniformMatrix4fv(sky.invViewProj, 1, GL_FALSE, &inv[0][0]);
+    glUniform3fv(sky.camPos, 1, &p.cameraPosition[0]);
+    glUniform3fv(sky.sunDir, 1, &k.sunDirection[0]);
+    glUniform4fv(sky.zenith, 1, &k.zenith[0]);
+    glUniform4fv(sky.horizon, 1, &k.horizon[0]);
+    glUniform4fv(sky.ground, 1, &k.ground[0]);
+    glUniform4fv(sky.sun, 1, &k.sunColor[0]);
+    glUniform2f(sky.shape, k.sunSize, k.glow);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    ++drawCalls;
+  }
+
+  // Binds the frame's target: the multisampled one at the anti-aliasing level asked for (as far
+  // as the driver goes), or the window itself.
+  void BindTarget(int width, int height) {
+    static const int kSamples[] = {0, 2, 4};
+    int want = kSamples[std::clamp(QualitySettings::antiAliasing, 0, 2)];
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    want = std::min(want, static_cast<int>(maxSamples));
+    if (want != msSamples || width != msWidth || height != msHeight) {
+      FreeTarget();
+      if (want > 0 && width > 0 && height > 0) {
+        glGenFramebuffers(1, &msFbo);
+        glGenRenderbuffers(1, &msColor);
+        glGenRenderbuffers(1, &msDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_DEPTH_COMPONENT24, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glGenFramebuffers(1, &resolveFbo);
+        glGenRenderbuffers(1, &resolveColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
+        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (!ok) {
+          Log("Renderer - no {}x anti-aliasing on this device", want);
+          FreeTarget();
+          want = 0;
+        }
+      }
+      msSamples = want;
+      msWidth = width;
+      msHeight = height;
+    }
+    samples = msFbo ? msSamples : 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+  }
+
+  void FreeTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (msFbo) glDeleteFramebuffers(1, &msFbo);
+    if (msColor) glDeleteRenderbuffers(1, &msColor);
+    if (msDepth) glDeleteRenderbuffers(1, &msDepth);
+    if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
+    if (resolveColor) glDeleteRenderbuffers(1, &resolveColor);
+    msFbo = msColor = msDepth = resolveFbo = resolveColor = 0;
+  }
 };
 
 GLRenderer::GLRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -362,6 +585,15 @@ GLRenderer::~GLRenderer() {
     glDeleteBuffers(1, &m.ibo);
   }
   if (i.white) glDeleteTextures(1, &i.white);
+  if (i.dot) glDeleteTextures(1, &i.dot);
+  i.FreeTarget();
+  if (i.fxVao) glDeleteVertexArrays(1, &i.fxVao);
+  if (i.skyVao) glDeleteVertexArrays(1, &i.skyVao);
+  GLuint bufs[] = {i.fxVbo, i.fxIbo, i.skyVbo};
+  for (GLuint b : bufs)
+    if (b) glDeleteBuffers(1, &b);
+  if (i.effectProgram) glDeleteProgram(i.effectProgram);
+  if (i.skyProgram) glDeleteProgram(i.skyProgram);
   if (i.guiVao) glDeleteVertexArrays(1, &i.guiVao);
   if (i.guiVbo) glDeleteBuffers(1, &i.guiVbo);
   if (i.guiIbo) glDeleteBuffers(1, &i.guiIbo);
@@ -373,7 +605,9 @@ bool GLRenderer::Init() {
   Impl& i = *impl_;
   i.guiProgram = Link(kGuiVS, kGuiFS);
   i.sceneProgram = Link(kSceneVS, kSceneFS);
-  if (!i.guiProgram || !i.sceneProgram) return false;
+  i.effectProgram = Link(kEffectVS, kEffectFS);
+  i.skyProgram = Link(kSkyVS, kSkyFS);
+  if (!i.guiProgram || !i.sceneProgram || !i.effectProgram || !i.skyProgram) return false;
   i.guiScreen = glGetUniformLocation(i.guiProgram, "uScreen");
   glUseProgram(i.guiProgram);
   glUniform1i(glGetUniformLocation(i.guiProgram, "uTex"), 0);
@@ -386,7 +620,56 @@ bool GLRenderer::Init() {
          glGetUniformLocation(sp, "uMode"),    glGetUniformLocation(sp, "uLit"),
          glGetUniformLocation(sp, "uLightDir"), glGetUniformLocation(sp, "uLightColor"),
          glGetUniformLocation(sp, "uSky"),     glGetUniformLocation(sp, "uEquator"),
-         glGetUniformLocation(sp, "uGround")};
+         glGetUniformLocation(sp, "uGround"),  glGetUniformLocation(sp, "uCamPos"),
+         glGetUniformLocation(sp, "uFogColor"), glGetUniformLocation(sp, "uFog")};
+  GLuint ep = i.effectProgram;
+  glUseProgram(ep);
+  glUniform1i(glGetUniformLocation(ep, "uTex"), 0);
+  i.fx = {glGetUniformLocation(ep, "uViewProj"), glGetUniformLocation(ep, "uCamPos"), glGetUniformLocation(ep, "uFog")};
+  GLuint kp = i.skyProgram;
+  i.sky = {glGetUniformLocation(kp, "uInvViewProj"), glGetUniformLocation(kp, "uCamPos"),
+           glGetUniformLocation(kp, "uSunDir"),      glGetUniformLocation(kp, "uZenith"),
+           glGetUniformLocation(kp, "uHorizon"),     glGetUniformLocation(kp, "uGroundSky"),
+           glGetUniformLocation(kp, "uSun"),         glGetUniformLocation(kp, "uSunShape")};
+  glGenVertexArrays(1, &i.fxVao);
+  glGenBuffers(1, &i.fxVbo);
+  glGenBuffers(1, &i.fxIbo);
+  glBindVertexArray(i.fxVao);
+  glBindBuffer(GL_ARRAY_BUFFER, i.fxVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, i.fxIbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), reinterpret_cast<void*>(offsetof(EffectVertex, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), reinterpret_cast<void*>(offsetof(EffectVertex, u)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), reinterpret_cast<void*>(offsetof(EffectVertex, r)));
+  glGenVertexArrays(1, &i.skyVao);
+  glGenBuffers(1, &i.skyVbo);
+  glBindVertexArray(i.skyVao);
+  glBindBuffer(GL_ARRAY_BUFFER, i.skyVbo);
+  const float tri[] = {-1, -1, 3, -1, -1, 3};
+  glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glBindVertexArray(0);
+  // The soft dot of effects without a texture: white, alpha falling off towards the rim.
+  constexpr int kDot = 32;
+  std::vector<uint8_t> dot(kDot * kDot * 4);
+  for (int y = 0; y < kDot; ++y)
+    for (int x = 0; x < kDot; ++x) {
+      float dx = (x + 0.5f) / kDot * 2 - 1, dy = (y + 0.5f) / kDot * 2 - 1;
+      float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+      uint8_t* px = &dot[static_cast<size_t>(y * kDot + x) * 4];
+      px[0] = px[1] = px[2] = 255;
+      px[3] = static_cast<uint8_t>(std::lround(255 * a * a * (3 - 2 * a)));
+    }
+  glGenTextures(1, &i.dot);
+  glBindTexture(GL_TEXTURE_2D, i.dot);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kDot, kDot, 0, GL_RGBA, GL_UNSIGNED_BYTE, dot.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glGenVertexArrays(1, &i.guiVao);
   glGenBuffers(1, &i.guiVbo);
   glGenBuffers(1, &i.guiIbo);
@@ -416,6 +699,7 @@ void GLRenderer::BeginFrame(int width, int height) {
   i.height = height;
   i.drawCalls = 0;
   if (++i.frame % 60 == 0) i.Collect();
+  i.BindTarget(width, height);
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, width, height);
   glClearColor(0, 0, 0, 1);
@@ -435,14 +719,20 @@ void GLRenderer::DrawScene(const ScenePass& p, const Rect& clip) {
   glViewport(p.x, p.y, p.width, p.height);
   i.Scissor(area);
   glDepthMask(GL_TRUE);
+  glm::mat4 vp = p.projection * p.view;
   if (p.clear == Camera::ClearFlags::SolidColor) {
     glClearColor(p.background.r, p.background.g, p.background.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   } else if (p.clear == Camera::ClearFlags::Depth) {
     glClear(GL_DEPTH_BUFFER_BIT);
+  } else if (p.clear == Camera::ClearFlags::Sky) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    i.DrawSky(p);
   }
   glUseProgram(i.sceneProgram);
-  glm::mat4 vp = p.projection * p.view;
+  glUniform3fv(i.u.camPos, 1, &p.cameraPosition[0]);
+  glUniform4fv(i.u.fogColor, 1, &p.fog.color[0]);
+  i.SetFog(i.u.fog, p.fog);
   glUniformMatrix4fv(i.u.viewProj, 1, GL_FALSE, &vp[0][0]);
   glUniform3fv(i.u.lightDir, 1, &p.lightDirection[0]);
   glUniform4fv(i.u.lightColor, 1, &p.lightColor[0]);
@@ -460,6 +750,7 @@ void GLRenderer::DrawScene(const ScenePass& p, const Rect& clip) {
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
   i.DrawItems(p, p.transparent, true);
+  i.DrawEffects(p, vp);
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
   glDisable(GL_DEPTH_TEST);
@@ -543,6 +834,21 @@ void GLRenderer::DrawGui(const GuiMesh& mesh, size_t first) {
   glEnable(GL_BLEND);
   glBindVertexArray(0);
 }
+
+void GLRenderer::EndFrame() {
+  Impl& i = *impl_;
+  if (!i.msFbo) return;
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, i.msFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, i.resolveFbo);
+  glBlitFramebuffer(0, 0, i.msWidth, i.msHeight, 0, 0, i.msWidth, i.msHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, i.resolveFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, i.msWidth, i.msHeight, 0, 0, i.msWidth, i.msHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+int GLRenderer::samples() const { return impl_->samples; }
 
 TexturePtr GLRenderer::ReadPixels() {
   Impl& i = *impl_;

@@ -19,7 +19,8 @@ class GLRenderer {
 
   /// Compiles the shaders; false (after logging why) when the context cannot run them.
   bool Init();
-  /// Starts a frame of WIDTH x HEIGHT pixels: clears to black, drops GL objects of freed assets.
+  /// Starts a frame of WIDTH x HEIGHT pixels: picks the target for the anti-aliasing level
+  /// asked for now (QualitySettings), clears to black, drops GL objects of freed assets.
   void BeginFrame(int width, int height);
   /// Draws one camera's pass, scissored to CLIP (GUI coordinates, width < 0: no extra clip).
   void DrawScene(const ScenePass& pass, const Rect& clip = {0, 0, -1, -1});
@@ -29,7 +30,11 @@ class GLRenderer {
   /// The batch of the last opaque, unfaded quad of MESH that covers the whole frame (a loading
   /// screen's background): nothing drawn before it, scene or GUI, can show. 0 when there is none.
   size_t FirstVisibleBatch(const GuiMesh& mesh);
-  /// The frame's pixels, row 0 at the top, alpha forced opaque.
+  /// Ends the frame's drawing: a multisampled frame is resolved into the window.
+  void EndFrame();
+  /// Samples per pixel of the current frame (0 without anti-aliasing).
+  int samples() const;
+  /// The frame's pixels (after EndFrame), row 0 at the top, alpha forced opaque.
   TexturePtr ReadPixels();
   /// Draw calls issued since BeginFrame.
   int drawCalls() const;

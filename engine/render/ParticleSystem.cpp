@@ -93,7 +93,7 @@ void ParticleSystem::Simulate(float dt) {
   float emitEnd = std::min(time_, duration);
   if (emitEnd > before) {
     owed_ += desc.rate * (emitEnd - before);
-    int n = static_cast<int>(owed_);
+    int n = static_cast<int>(owed_ + 1e-4f);  // sums of frame times fall a hair short of whole particles
     owed_ -= static_cast<float>(n);
     Emit(n);
   }

@@ -120,6 +120,7 @@ class WindowPlatform : public Platform {
   }
 
   void Present() override {
+    renderer_->EndFrame();
     for (const WindowOptions::Screenshot& s : options_.screenshots) {
       if (s.frame != Time::frameCount + 1) continue;
       TexturePtr shot = renderer_->ReadPixels();
@@ -203,11 +204,8 @@ std::unique_ptr<Platform> CreateWindowPlatform(const WindowOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  int aa = std::clamp(QualitySettings::antiAliasing, 0, 2);
-  if (aa > 0) {
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 1 << aa);
-  }
+  // No multisampled window: the renderer draws into its own multisampled frame when
+  // anti-aliasing is on, so the level can change while the game runs.
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (Screen::fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -1,0 +1,224 @@
+// The GLES renderer drawing for real (SDL's offscreen driver, Mesa): the sky, effects, fog, and
+// the graphics settings changed between frames of one window.
+#include "engine/render/GLRenderer.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "engine/render/Billboard.h"
+#include "engine/render/Png.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kW = 160, kH = 90;
+
+MeshPtr Quad(float half) {
+  auto m = std::make_shared<Mesh>();
+  m->positions = {{-half, -half, 0}, {-half, half, 0}, {half, half, 0}, {half, -half, 0}};
+  m->uv = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+  m->submeshes = {{0, 1, 2, 0, 2, 3}};
+  m->RecalculateNormals();
+  m->RecalculateBounds();
+  return m;
+}
+
+MaterialPtr Unlit(glm::vec4 color, TexturePtr tex = nullptr) {
+  auto m = std::make_shared<Material>();
+  m->shader = "Unlit/Texture";
+  m->color = color;
+  m->mainTexture = std::move(tex);
+  return m;
+}
+
+int Sum(glm::u8vec4 c) { return c.r + c.g + c.b; }
+
+struct GLFixture : ::testing::Test {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  std::unique_ptr<GLRenderer> renderer;
+  Camera* cam = nullptr;
+
+  void SetUp() override {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    window = SDL_CreateWindow("test", 0, 0, kW, kH, SDL_WINDOW_OPENGL);
+    ASSERT_TRUE(window) << SDL_GetError();
+    context = SDL_GL_CreateContext(window);
+    ASSERT_TRUE(context) << SDL_GetError();
+    renderer = std::make_unique<GLRenderer>();
+    ASSERT_TRUE(renderer->Init());
+    GameObject* c = GameObject::Create("cam");
+    cam = c->AddComponent<Camera>();
+    cam->backgroundColor = {0, 0, 0, 1};
+  }
+  void TearDown() override {
+    Scene::Clear();
+    renderer.reset();
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    QualitySettings::antiAliasing = 0;
+    QualitySettings::masterTextureLimit = 0;
+    RenderSettings::fog = FogSettings{};
+    RenderSettings::sky = SkySettings{};
+  }
+
+  TexturePtr Frame() {
+    renderer->BeginFrame(kW, kH);
+    for (const auto& p : BuildFramePasses(kW, kH)) renderer->DrawScene(*p);
+    renderer->EndFrame();
+    TexturePtr t = renderer->ReadPixels();
+    if (const char* dump = std::getenv("GLTEST_DUMP")) {
+      static int n = 0;
+      WritePngFile(std::string(dump) + "/frame" + std::to_string(n++) + ".png", *t);
+    }
+    return t;
+  }
+
+  GameObject* Quad(glm::vec3 at, float half, MaterialPtr m) {
+    GameObject* o = GameObject::Create("quad");
+    o->transform.localPosition = at;
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->mesh = ::Quad(half);
+    r->materials = {std::move(m)};
+    return o;
+  }
+};
+
+}  // namespace
+
+TEST_F(GLFixture, SkyGlowsAtTheHorizonDeepensUpwardsAndFollowsTheSun) {
+  cam->clearFlags = Camera::ClearFlags::Sky;
+  cam->fieldOfView = 90;
+  cam->transform()->SetLocalEulerAngles({-30, 0, 0});  // looking up a little: horizon low in view
+  RenderSettings::sky.sunDirection = glm::normalize(glm::vec3(0, -0.35f, -1));  // sun ahead, low
+  TexturePtr ahead = Frame();
+  // The horizon sits 30 degrees below the centre: a quarter of a 90-degree view from the bottom.
+  glm::u8vec4 horizon = ahead->GetPixel(kW / 6, kH - kH / 5), zenith = ahead->GetPixel(kW / 6, 1);
+  EXPECT_GT(Sum(horizon), Sum(zenith) + 60) << "a brighter horizon";
+  EXPECT_GT(zenith.b, zenith.r + 60) << "a deep blue zenith";
+  // Where the sun is (about 19 degrees up, straight ahead) the sky is brightest.
+  glm::u8vec4 sun = ahead->GetPixel(kW / 2, kH / 2 + 9);
+  EXPECT_GT(Sum(sun), 700);
+  // Turned away from the sun the same part of the horizon loses the glow.
+  cam->transform()->SetLocalEulerAngles({-30, 180, 0});
+  TexturePtr away = Frame();
+  EXPECT_GT(Sum(ahead->GetPixel(kW / 2, kH - kH / 5)), Sum(away->GetPixel(kW / 2, kH - kH / 5)) + 30);
+  EXPECT_LT(Sum(away->GetPixel(kW / 2, kH / 2 + 9)), 600);
+}
+
+TEST_F(GLFixture, EffectsDrawAdditiveAndTransparentOverTheScene) {
+  Quad({0, 0, 12}, 20, Unlit({0.5f, 0.5f, 0.5f, 1}));  // a grey wall behind
+  GameObject* red = GameObject::Create("flash");
+  red->transform.localPosition = {-2, 0, 5};
+  auto* rb = red->AddComponent<Billboard>();
+  rb->desc.color = {1, 0, 0, 1};
+  rb->desc.size = {2, 2};
+  rb->desc.look.texture = Texture::Solid("white", 2, 2, {255, 255, 255, 255});
+  rb->desc.look.blend = Material::Blend::Additive;
+  GameObject* green = GameObject::Create("smoke");
+  green->transform.localPosition = {2, 0, 5};
+  auto* gb = green->AddComponent<Billboard>();
+  gb->desc = rb->desc;
+  gb->desc.color = {0, 1, 0, 0.5f};
+  gb->desc.look.blend = Material::Blend::Transparent;
+  TexturePtr f = Frame();
+  glm::u8vec4 wall = f->GetPixel(kW / 2, kH / 2), add = f->GetPixel(kW / 2 - 36, kH / 2), mix = f->GetPixel(kW / 2 + 36, kH / 2);
+  EXPECT_NEAR(wall.r, 128, 3);
+  EXPECT_GT(add.r, 250);  // grey + red
+  EXPECT_NEAR(add.g, 128, 3);
+  EXPECT_NEAR(mix.r, 64, 4);  // half of the grey shows through the half-transparent green
+  EXPECT_NEAR(mix.g, 191, 4);
+  // A wall in front hides them: effects test depth but do not write it.
+  Quad({0, 0, 3}, 20, Unlit({0, 0, 1, 1}));
+  TexturePtr hidden = Frame();
+  EXPECT_LT(hidden->GetPixel(kW / 2 - 36, kH / 2).r, 5);
+}
+
+TEST_F(GLFixture, ParticlesWithoutATextureDrawSoftDots) {
+  GameObject* o = GameObject::Create("sparks");
+  o->transform.localPosition = {0, 0, 6};
+  auto* ps = o->AddComponent<ParticleSystem>();
+  ps->desc.count = 1;
+  ps->desc.speed = {0, 0};
+  ps->desc.size = {3, 3};
+  ps->desc.colors = {{1, 1, 0, 1}};
+  ps->Play();
+  TexturePtr f = Frame();
+  glm::u8vec4 centre = f->GetPixel(kW / 2, kH / 2), rim = f->GetPixel(kW / 2 + 14, kH / 2);
+  EXPECT_GT(centre.r, 240);
+  EXPECT_GT(centre.g, 240);
+  EXPECT_LT(centre.b, 10);
+  EXPECT_LT(rim.r, centre.r / 2) << "the dot fades towards its edge";
+  EXPECT_GT(rim.r, 0);
+}
+
+TEST_F(GLFixture, FogHidesTheDistanceInItsColour) {
+  Quad({0, 0, 100}, 200, Unlit({1, 1, 1, 1}));
+  EXPECT_GT(Frame()->GetPixel(kW / 2, kH / 2).r, 250);
+  RenderSettings::fog = {true, {0, 1, 0, 1}, 10, 50};
+  glm::u8vec4 fogged = Frame()->GetPixel(kW / 2, kH / 2);
+  EXPECT_LT(fogged.r, 5);
+  EXPECT_GT(fogged.g, 250);
+  RenderSettings::fog = {true, {0, 1, 0, 1}, 60, 140};  // half way in
+  glm::u8vec4 half = Frame()->GetPixel(kW / 2, kH / 2);
+  EXPECT_NEAR(half.r, 128, 6);
+}
+
+TEST_F(GLFixture, AntiAliasingAndTextureLimitChangeBetweenFrames) {
+  // A white wall whose edge runs at a slant across the view.
+  GameObject* wall = Quad({0, 0, 10}, 6, Unlit({1, 1, 1, 1}));
+  wall->transform.SetLocalEulerAngles({0, 0, 20});
+  wall->transform.localPosition = {5, 0, 10};
+  auto greys = [](const TexturePtr& t) {
+    int n = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (int r = t->GetPixel(x, y).r; r > 20 && r < 235) ++n;
+    return n;
+  };
+  QualitySettings::antiAliasing = 0;
+  int hard = greys(Frame());
+  EXPECT_EQ(renderer->samples(), 0);
+  QualitySettings::antiAliasing = 2;
+  int smooth = greys(Frame());
+  EXPECT_EQ(renderer->samples(), 4);
+  EXPECT_LT(hard, 5);
+  EXPECT_GT(smooth, 40) << "the slanted edge is blended over a pixel";
+  QualitySettings::antiAliasing = 0;
+  EXPECT_LT(greys(Frame()), 5);
+  GameObject::Destroy(wall);
+  Scene::CollectDestroyed();
+
+  // A fine checker filling the view: at a quarter of its resolution it averages to grey.
+  auto checker = std::make_shared<Texture>();
+  checker->name = "checker";
+  checker->width = checker->height = 8;
+  checker->filter = Texture::Filter::Nearest;
+  checker->pixels.resize(8 * 8 * 4);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) checker->SetPixel(x, y, (x + y) % 2 ? glm::u8vec4(255) : glm::u8vec4(0, 0, 0, 255));
+  Quad({0, 0, 1}, 3, Unlit({1, 1, 1, 1}, checker));
+  QualitySettings::masterTextureLimit = 0;
+  int extremes = 0;
+  TexturePtr full = Frame();
+  for (int x = 0; x < kW; x += 7) extremes += full->GetPixel(x, kH / 2).r < 10 || full->GetPixel(x, kH / 2).r > 245;
+  EXPECT_GT(extremes, 18);
+  QualitySettings::masterTextureLimit = 2;
+  TexturePtr quarter = Frame();
+  for (int x = 0; x < kW; x += 7) EXPECT_NEAR(quarter->GetPixel(x, kH / 2).r, 128, 10) << x;
+}
+
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dri.so\nleak:libEGL_mesa\nleak:libglapi\nleak:libLLVM\nleak:libgallium\nleak:libSDL2\n";
+}
