@@ -2,7 +2,11 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <unistd.h>
+
 #include <charconv>
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -12,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Settings.h"
+#include "engine/core/Time.h"
 #include "engine/input/InputScript.h"
 #include "engine/render/WindowPlatform.h"
 #include "game/core/Config.h"
@@ -34,6 +39,38 @@ bool SplitNumber(const std::string& text, char sep, long& number, std::string& r
   return !rest.empty();
 }
 
+// A number that is 0 or more, named plainly in the refusal (CLI11's own range text is unreadable).
+const CLI::Validator kNotNegative(
+    [](std::string& text) -> std::string {
+      double v = 0;
+      auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+      if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v))
+        return "expected a number, got " + text;
+      return v < 0 ? "must not be negative, got " + text : std::string();
+    },
+    "NUMBER >= 0");
+
+// Every refusal of the command line: one line on stderr, status 2, nothing run.
+int Refuse(std::string what) {
+  for (char& c : what)
+    if (c == '\n' || c == '\r') c = ' ';
+  fmt::print(stderr, "voltrane: {}\n", what);
+  return 2;
+}
+
+// Why FILE cannot be written as a new file, or empty: its folder must exist and be writable, and
+// FILE must not be a folder.
+std::string Unwritable(const std::string& file) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path p(file);
+  fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  if (!fs::is_directory(dir, ec)) return "no folder " + dir.string();
+  if (fs::is_directory(p, ec)) return file + " is a folder";
+  if (::access(dir.c_str(), W_OK) != 0) return "folder " + dir.string() + " is not writable";
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,8 +87,8 @@ int main(int argc, char** argv) {
   app.add_option("--set", sets, "set a setting, NAME=VALUE (repeatable; settings listed below)");
   app.add_option("--exec", execs, "console command to run after LoadEnd (repeatable, in order)");
   app.add_option("--host-call", hostCalls, "host entry point NAME[=VALUE] to call after LoadEnd (repeatable)");
-  app.add_option("--frames", frames, "exit 0 after N frames");
-  app.add_option("--seconds", seconds, "exit 0 after S real seconds");
+  app.add_option("--frames", frames, "exit 0 after N frames")->check(kNotNegative);
+  app.add_option("--seconds", seconds, "exit 0 after S real seconds")->check(kNotNegative);
   app.add_option("--log", logFile, "append every log and console line to FILE");
   app.add_option("--screenshot", screenshots, "FRAME:FILE: save a PNG of that frame (repeatable)");
   app.add_option("--input", inputs, "FILE: play the input script in FILE from the first frame (repeatable)");
@@ -63,16 +100,18 @@ int main(int argc, char** argv) {
     footer += fmt::format("  {:<18} {} (default: {})\n", e.name, e.help, def.empty() ? "empty" : def);
   }
   app.footer(footer);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    return Refuse(e.what());
+  }
 
   for (const auto& s : sets) {
     std::string err = engine::Settings::SetFromText(s);
-    if (!err.empty()) {
-      fmt::print(stderr, "voltrane: --set: {}\n", err);
-      return 2;
-    }
+    if (!err.empty()) return Refuse("--set: " + err);
   }
-  if (!logFile.empty() && !engine::log::OpenFile(logFile)) return 2;
+  if (!logFile.empty() && !engine::log::OpenFile(logFile)) return Refuse("--log: cannot open " + logFile);
 
   Main::pendingExec = execs;
   Main::pendingHostCalls = hostCalls;
@@ -81,19 +120,15 @@ int main(int argc, char** argv) {
   if (!size.empty()) {
     long w = 0, h = 0;
     std::string hs;
-    if (!SplitNumber(size, 'x', w, hs) || !Positive(hs, h) || w > 16384 || h > 16384) {
-      fmt::print(stderr, "voltrane: --size: expected WxH, got {}\n", size);
-      return 2;
-    }
+    if (!SplitNumber(size, 'x', w, hs) || !Positive(hs, h) || w > 16384 || h > 16384)
+      return Refuse("--size: expected WxH, got " + size);
     window.width = engine::Screen::width = static_cast<int>(w);
     window.height = engine::Screen::height = static_cast<int>(h);
   }
   for (const std::string& s : screenshots) {
     engine::WindowOptions::Screenshot shot;
-    if (!SplitNumber(s, ':', shot.frame, shot.file)) {
-      fmt::print(stderr, "voltrane: --screenshot: expected FRAME:FILE, got {}\n", s);
-      return 2;
-    }
+    if (!SplitNumber(s, ':', shot.frame, shot.file)) return Refuse("--screenshot: expected FRAME:FILE, got " + s);
+    if (std::string why = Unwritable(shot.file); !why.empty()) return Refuse("--screenshot: cannot write " + shot.file + ": " + why);
     window.screenshots.push_back(std::move(shot));
   }
   // Scripts are read and checked whole before anything runs, so a typo never half-plays one.
@@ -101,10 +136,7 @@ int main(int argc, char** argv) {
   for (const std::string& file : inputs) {
     std::optional<engine::InputScript> script;
     std::string err = engine::InputScripts::Check(file, &script);
-    if (!err.empty()) {
-      fmt::print(stderr, "voltrane: --input: {}\n", err);
-      return 2;
-    }
+    if (!err.empty()) return Refuse("--input: " + err);
     scripts.emplace_back(file, std::move(*script));
   }
 
@@ -123,9 +155,21 @@ int main(int argc, char** argv) {
   game::Boot();
   for (auto& [file, script] : scripts) engine::InputScripts::Start(std::move(script), file);
   loop.Run(frames, seconds);
+  // A screenshot that could not be written fails the run; one whose frame never came only warns.
+  const std::string failure = platform->Failure();
+  if (!failure.empty()) engine::Log("voltrane - run ended: {}", failure);
+  if (!platform->Headless())
+    for (const auto& shot : window.screenshots)
+      if (shot.frame > engine::Time::frameCount)
+        engine::Log("Screenshot - frame {} never reached ({} frames ran); {} not written", shot.frame, engine::Time::frameCount,
+                    shot.file);
   game::Shutdown();
   engine::Audio::Close();
   platform.reset();
   engine::log::CloseFile();
+  if (!failure.empty()) {
+    fmt::print(stderr, "voltrane: {}\n", failure);
+    return 1;
+  }
   return 0;
 }

@@ -48,6 +48,9 @@ class Platform {
   /// True when Present() waits for the display (vertical sync really in effect), so the frame
   /// loop need not pace itself.
   virtual bool PacedByPresent() const { return false; }
+  /// What went wrong that ends the run with a failure (a screenshot that could not be written);
+  /// empty when nothing did. PollEvents() returns false once it is set.
+  virtual std::string Failure() const { return {}; }
 };
 
 }  // namespace engine

@@ -1,6 +1,9 @@
 #include "engine/core/Settings.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
 
 namespace engine {
@@ -10,8 +13,31 @@ std::map<std::string, Settings::Entry>& Settings::Table() {
   return table;
 }
 
-void Settings::Define(const std::string& name, Value defaultValue, std::string help) {
-  Table().try_emplace(name, Entry{name, defaultValue, defaultValue, std::move(help)});
+void Settings::Define(const std::string& name, Value defaultValue, std::string help, Check check) {
+  Table().try_emplace(name, Entry{name, defaultValue, defaultValue, std::move(help), std::move(check)});
+}
+
+Settings::Check Settings::IntRange(int lo, int hi) {
+  return [lo, hi](const Value& v) {
+    const int* i = std::get_if<int>(&v);
+    return i && *i >= lo && *i <= hi ? std::string() : fmt::format("{} to {}", lo, hi);
+  };
+}
+
+Settings::Check Settings::FloatRange(float lo, float hi) {
+  return [lo, hi](const Value& v) {
+    const float* f = std::get_if<float>(&v);
+    return f && *f >= lo && *f <= hi ? std::string() : fmt::format("a number from {} to {}", lo, hi);
+  };
+}
+
+Settings::Check Settings::OneOf(std::vector<std::string> choices, std::string expected) {
+  return [choices = std::move(choices), expected = std::move(expected)](const Value& v) {
+    const std::string* t = std::get_if<std::string>(&v);
+    for (const std::string& c : choices)
+      if (t && *t == c) return std::string();
+    return expected;
+  };
 }
 
 const Settings::Entry& Settings::Find(const std::string& name) {
@@ -32,19 +58,26 @@ std::string Settings::Set(const std::string& name, const std::string& text) {
   Entry& e = it->second;
   const char* first = text.data();
   const char* last = text.data() + text.size();
+  Value value;
   if (std::holds_alternative<int>(e.value)) {
     int v = 0;
     auto r = std::from_chars(first, last, v);
     if (r.ec != std::errc() || r.ptr != last) return "setting " + name + " needs an integer, got \"" + text + "\"";
-    e.value = v;
+    value = v;
   } else if (std::holds_alternative<float>(e.value)) {
     float v = 0;
     auto r = std::from_chars(first, last, v);
-    if (r.ec != std::errc() || r.ptr != last) return "setting " + name + " needs a number, got \"" + text + "\"";
-    e.value = v;
+    if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v))
+      return "setting " + name + " needs a number, got \"" + text + "\"";
+    value = v;
   } else {
-    e.value = text;
+    value = text;
   }
+  if (e.check) {
+    std::string expected = e.check(value);
+    if (!expected.empty()) return "setting " + name + " needs " + expected + ", got \"" + text + "\"";
+  }
+  e.value = std::move(value);
   return {};
 }
 

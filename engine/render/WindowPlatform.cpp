@@ -41,8 +41,10 @@ class WindowPlatform : public Platform {
     return true;
   }
 
+  std::string Failure() const override { return failure_; }
+
   bool PollEvents() override {
-    bool open = true;
+    bool open = failure_.empty();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
@@ -124,10 +126,12 @@ class WindowPlatform : public Platform {
     for (const WindowOptions::Screenshot& s : options_.screenshots) {
       if (s.frame != Time::frameCount + 1) continue;
       TexturePtr shot = renderer_->ReadPixels();
-      if (WritePngFile(s.file, *shot))
+      if (WritePngFile(s.file, *shot)) {
         Log("Screenshot - frame {} saved to {}", s.frame, s.file);
-      else
+      } else {
         Log("Screenshot - cannot write {}", s.file);
+        failure_ = "screenshot " + s.file + " could not be written";
+      }
     }
     SDL_GL_SwapWindow(window_);
   }
@@ -182,6 +186,7 @@ class WindowPlatform : public Platform {
   std::vector<std::shared_ptr<const ScenePass>> passes_;
   glm::vec2 scale_{1.0f};
   bool appliedFullScreen_ = false;
+  std::string failure_;
   int appliedVsync_ = -1;
   bool pacedByPresent_ = false;
   bool appliedLock_ = false;

@@ -281,7 +281,15 @@ void Console::ParsingCommand(const std::string& cmd) {
   engine::log::Write(cmd);
 
   std::vector<std::string> words = SplitWords(cmd);
-  if (const CommandDef* c = Find(words); c && c->run) c->run(words);
+  if (const CommandDef* c = Find(words)) {
+    if (c->run) c->run(words);
+    return;
+  }
+  // Said on the console and in the log, so a typo (in --exec too) never passes for a command.
+  if (words[0].empty()) return;
+  bool known = false;
+  for (const CommandDef& c : kCommands) known = known || c.name == words[0];
+  Log(known ? words[0] + ": wrong number of words" : "unknown command: " + words[0]);
 }
 
 const Console::CommandDef* Console::Find(const std::vector<std::string>& words) {

@@ -59,3 +59,14 @@ TEST_F(HeadlessRun, TheLanguageSettingPicksTheShippedFile) {
   EXPECT_NE(log.find("local_en with"), std::string::npos) << log;
   EXPECT_EQ(log.find("Lang - no language file"), std::string::npos) << log;
 }
+
+// A line that is no command is said to be one, in the log as on the console, and the run goes on.
+TEST_F(HeadlessRun, AnUnknownExecLineIsSaidToBeUnknown) {
+  std::string log = Run("--exec 'nosuch 1' --exec 'fps_max' --exec 'vsync 2'");
+  size_t unknown = LineAt(log, "unknown command: nosuch");
+  size_t words = LineAt(log, "fps_max: wrong number of words");
+  ASSERT_NE(unknown, std::string::npos) << log;
+  ASSERT_NE(words, std::string::npos) << log;
+  EXPECT_LT(LineAt(log, "nosuch 1"), unknown);
+  EXPECT_NE(LineAt(log, "set vsync = 2"), std::string::npos) << "the lines after it still run";
+}

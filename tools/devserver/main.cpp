@@ -2,11 +2,36 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "engine/core/Log.h"
 #include "tools/devserver/Devserver.h"
+
+namespace {
+
+// A number that is 0 or more, named plainly in the refusal (CLI11's own range text is unreadable).
+const CLI::Validator kNotNegative(
+    [](std::string& text) -> std::string {
+      double v = 0;
+      auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+      if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v))
+        return "expected a number, got " + text;
+      return v < 0 ? "must not be negative, got " + text : std::string();
+    },
+    "NUMBER >= 0");
+
+// Every refusal of the command line: one line on stderr, status 2, nothing started.
+int Refuse(std::string what) {
+  for (char& c : what)
+    if (c == '\n' || c == '\r') c = ' ';
+  fmt::print(stderr, "voltrane-devserver: {}\n", what);
+  return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   devserver::Options o;
@@ -21,22 +46,29 @@ int main(int argc, char** argv) {
   int bots = 1;
 
   CLI::App app{"voltrane-devserver: master server, game servers and content host on loopback"};
-  app.add_option("--master-port", o.masterPort, "master-server TCP port (0: any free port)")->capture_default_str();
-  app.add_option("--game-port", o.gamePort, "first game-server TCP port (0: any free ports)")->capture_default_str();
+  const auto port = CLI::Range(0, 65535);
+  const CLI::Validator& seconds = kNotNegative;
+  app.add_option("--master-port", o.masterPort, "master-server TCP port (0: any free port)")->capture_default_str()->check(port);
+  app.add_option("--game-port", o.gamePort, "first game-server TCP port (0: any free ports)")->capture_default_str()->check(port);
   app.add_option("--game-servers", o.gameServers, "number of game servers on consecutive ports")->capture_default_str()->check(CLI::Range(1, 64));
-  app.add_option("--content-port", o.contentPort, "content host HTTPS port (0: any free port)")->capture_default_str();
+  app.add_option("--content-port", o.contentPort, "content host HTTPS port (0: any free port)")->capture_default_str()->check(port);
   app.add_option("--content-http-port", o.contentHttpPort,
-                 "content host plain HTTP port (0: any free port; default 8080, or a free one with --content-port 0)");
-  app.add_option("--content-dir", o.contentDir, "folder of the content build whose files are served")->capture_default_str();
-  app.add_option("--map-dir", o.mapDir, "folder of the map descriptions the game servers read")->capture_default_str();
+                 "content host plain HTTP port (0: any free port; default 8080, or a free one with --content-port 0)")
+      ->check(port);
+  app.add_option("--content-dir", o.contentDir, "folder of the content build whose files are served")
+      ->capture_default_str()
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--map-dir", o.mapDir, "folder of the map descriptions the game servers read")
+      ->capture_default_str()
+      ->check(CLI::ExistingDirectory);
   app.add_option("--data", o.dataDir, "folder of the account store and the certificate")->capture_default_str();
   app.add_option("--bots", bots, "1: bots fill empty places and queues; 0: humans only")->capture_default_str()->check(CLI::Range(0, 1));
-  app.add_option("--seconds", o.seconds, "exit after S real seconds (0: run until stopped)")->capture_default_str();
-  app.add_option("--queue-wait", o.queueWait, "seconds a queue waits before bots fill it")->capture_default_str();
-  app.add_option("--prep-seconds", o.prepSeconds, "preparation time of a round")->capture_default_str();
-  app.add_option("--round-seconds", o.roundSeconds, "playing time of a round")->capture_default_str();
-  app.add_option("--respawn-seconds", o.respawnSeconds, "seconds from death to respawn")->capture_default_str();
-  app.add_option("--break-seconds", o.breakSeconds, "pause between two rounds")->capture_default_str();
+  app.add_option("--seconds", o.seconds, "exit after S real seconds (0: run until stopped)")->capture_default_str()->check(seconds);
+  app.add_option("--queue-wait", o.queueWait, "seconds a queue waits before bots fill it")->capture_default_str()->check(seconds);
+  app.add_option("--prep-seconds", o.prepSeconds, "preparation time of a round")->capture_default_str()->check(seconds);
+  app.add_option("--round-seconds", o.roundSeconds, "playing time of a round")->capture_default_str()->check(seconds);
+  app.add_option("--respawn-seconds", o.respawnSeconds, "seconds from death to respawn")->capture_default_str()->check(seconds);
+  app.add_option("--break-seconds", o.breakSeconds, "pause between two rounds")->capture_default_str()->check(seconds);
   app.add_option("--maps", maps, "comma-separated map rotation of the game servers (default map2,map3,map4,map5,map8,map6,map7)");
   app.add_option("--admin", admins, "account id (gid) allowed to use rcon (repeatable)");
   app.add_option("--seed", o.seed, "seed of the matches' random numbers")->capture_default_str();
@@ -44,7 +76,12 @@ int main(int argc, char** argv) {
   app.add_option("--max-per-address", o.maxPerAddress, "connections open at once from one address")->capture_default_str()->check(CLI::PositiveNumber);
   app.add_option("--idle-seconds", o.idleSeconds, "seconds a connection may take to sign in, authenticate or send its request headers")
       ->capture_default_str()->check(CLI::PositiveNumber);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    return Refuse(e.what());
+  }
 
   o.bots = bots != 0;
   o.admins.insert(admins.begin(), admins.end());

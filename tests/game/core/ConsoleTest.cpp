@@ -134,11 +134,33 @@ TEST_F(ConsoleFixture, TheLogAndTheHistoryKeepTheNewest32) {
   ASSERT_EQ(Console::loglist.size(), 32u);
   EXPECT_EQ(Console::loglist.front(), "line 2");
   EXPECT_EQ(Console::loglist.back(), "line 33");
-  for (int i = 1; i <= 40; ++i) Console::ParsingCommand("cmd" + std::to_string(i));
+  for (int i = 1; i <= 40; ++i) Console::ParsingCommand("rb " + std::to_string(i));  // a silent command
   engine::log::SetQuiet(false);
   ASSERT_EQ(Console::cmdlist.size(), 32u);
-  EXPECT_EQ(Console::cmdlist.front(), "cmd9");
-  EXPECT_EQ(Console::loglist.front(), "cmd9") << "command lines are log lines too";
+  EXPECT_EQ(Console::cmdlist.front(), "rb 9");
+  EXPECT_EQ(Console::loglist.front(), "rb 9") << "command lines are log lines too";
+}
+
+// A line that is no command says so on the console (and in the log) right after the line itself.
+TEST_F(ConsoleFixture, UnknownCommandsAndWrongWordCountsAreSaid) {
+  engine::log::SetQuiet(true);
+  const std::pair<const char*, const char*> cases[] = {
+      {"nosuch 1 2", "unknown command: nosuch"},
+      {"FPS_MAX 60", "unknown command: FPS_MAX"},
+      {"fps_max", "fps_max: wrong number of words"},
+      {"fps_max  60", "fps_max: wrong number of words"},
+  };
+  for (auto [line, said] : cases) {
+    Console::ParsingCommand(line);
+    ASSERT_GE(Console::loglist.size(), 2u);
+    EXPECT_EQ(Console::loglist.back(), said) << line;
+    EXPECT_EQ(Console::loglist[Console::loglist.size() - 2], line);
+  }
+  Console::ParsingCommand("module x y");
+  EXPECT_EQ(Console::loglist.back(), "module x y") << "a known command says nothing of the kind";
+  Console::ParsingCommand("");
+  EXPECT_EQ(Console::loglist.back(), "") << "an empty line is no mistake";
+  engine::log::SetQuiet(false);
 }
 
 TEST_F(ConsoleFixture, UpRecallsTheNewerThenTheOlderThenStays) {
