@@ -338,6 +338,42 @@ void ReadExtras(const std::string& text, TemplateNode& n, const GlbResolver& res
     n.animation = d;
   }
   if (j.contains("animator")) n.animator = ReadAnimator(j.at("animator"));
+  if (j.contains("environment")) {
+    const json& e = j.at("environment");
+    EnvironmentDesc d;
+    if (e.contains("sky")) {
+      const json& k = e.at("sky");
+      SkySettings s;
+      s.zenith = Vec4(k, "zenith", s.zenith);
+      s.horizon = Vec4(k, "horizon", s.horizon);
+      s.ground = Vec4(k, "ground", s.ground);
+      s.sunColor = Vec4(k, "sunColor", s.sunColor);
+      s.sunDirection = Vec3(k, "sunDirection", s.sunDirection);
+      s.sunSize = Get<float>(k, "sunSize", s.sunSize);
+      s.glow = Get<float>(k, "glow", s.glow);
+      if (!std::isfinite(s.sunSize + s.glow + s.sunDirection.x + s.sunDirection.y + s.sunDirection.z) || s.sunSize < 0 ||
+          s.sunSize > 1.5f)
+        throw std::runtime_error("bad sky");
+      d.sky = s;
+    }
+    if (e.contains("fog")) {
+      const json& f = e.at("fog");
+      FogSettings s;
+      s.enabled = Get<bool>(f, "enabled", true);
+      s.color = Vec4(f, "color", s.color);
+      s.start = Get<float>(f, "start", s.start);
+      s.end = Get<float>(f, "end", s.end);
+      if (!std::isfinite(s.start) || !std::isfinite(s.end) || s.end <= s.start) throw std::runtime_error("fog must end after it starts");
+      d.fog = s;
+    }
+    if (e.contains("ambient")) {
+      const json& a = e.at("ambient");
+      if (a.contains("sky")) d.ambientSky = Vec4(a, "sky", glm::vec4(1.0f));
+      if (a.contains("equator")) d.ambientEquator = Vec4(a, "equator", glm::vec4(1.0f));
+      if (a.contains("ground")) d.ambientGround = Vec4(a, "ground", glm::vec4(1.0f));
+    }
+    n.environment = d;
+  }
   if (j.contains("billboard")) {
     const json& b = j.at("billboard");
     BillboardDesc d;
@@ -948,6 +984,22 @@ std::vector<uint8_t> WriteGlb(const ObjectTemplate& t) {
       }
     }
     if (n.animator) ex["animator"] = WriteAnimator(*n.animator);
+    if (n.environment) {
+      const EnvironmentDesc& e = *n.environment;
+      json je = json::object();
+      if (e.sky)
+        je["sky"] = {{"zenith", V4(e.sky->zenith)},   {"horizon", V4(e.sky->horizon)},
+                     {"ground", V4(e.sky->ground)},   {"sunColor", V4(e.sky->sunColor)},
+                     {"sunDirection", V3(e.sky->sunDirection)}, {"sunSize", e.sky->sunSize}, {"glow", e.sky->glow}};
+      if (e.fog)
+        je["fog"] = {{"enabled", e.fog->enabled}, {"color", V4(e.fog->color)}, {"start", e.fog->start}, {"end", e.fog->end}};
+      json ja = json::object();
+      if (e.ambientSky) ja["sky"] = V4(*e.ambientSky);
+      if (e.ambientEquator) ja["equator"] = V4(*e.ambientEquator);
+      if (e.ambientGround) ja["ground"] = V4(*e.ambientGround);
+      if (!ja.empty()) je["ambient"] = ja;
+      ex["environment"] = je;
+    }
     if (n.billboard) {
       const BillboardDesc& b = *n.billboard;
       static const char* kAlign[] = {"camera", "axis", "node"};

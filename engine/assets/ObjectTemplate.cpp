@@ -10,6 +10,7 @@
 #include "engine/render/Billboard.h"
 #include "engine/render/Components.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/SceneEnvironment.h"
 #include "engine/scene/GameObject.h"
 
 namespace engine {
@@ -282,6 +283,7 @@ GameObject* Instantiate(const ObjectTemplate& t, GameObject* parent) {
     }
     if (n.billboard) go->AddComponent<Billboard>()->desc = *n.billboard;
     if (n.particles) go->AddComponent<ParticleSystem>()->desc = *n.particles;
+    if (n.environment) go->AddComponent<SceneEnvironment>()->desc = *n.environment;
   }
   root->SetActive(t.nodes[0].active);
   return root;

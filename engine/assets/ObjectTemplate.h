@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/assets/Assets.h"
+#include "engine/render/Environment.h"
 
 namespace engine {
 
@@ -151,6 +152,14 @@ struct ParticlesDesc {
   bool spin = false;
 };
 
+/// A scene's look: the sky a camera with the sky clear shows, fog and ambient light; applied
+/// while the node that carries it is active.
+struct EnvironmentDesc {
+  std::optional<SkySettings> sky;
+  std::optional<FogSettings> fog;
+  std::optional<glm::vec4> ambientSky, ambientEquator, ambientGround;
+};
+
 /// One node. Nodes are stored parents first; node 0 is the root.
 struct TemplateNode {
   std::string name;
@@ -172,6 +181,7 @@ struct TemplateNode {
   std::optional<AnimatorDesc> animator;
   std::optional<BillboardDesc> billboard;
   std::optional<ParticlesDesc> particles;
+  std::optional<EnvironmentDesc> environment;
 };
 
 struct TemplateSkin {
@@ -201,7 +211,7 @@ using ObjectTemplatePtr = std::shared_ptr<ObjectTemplate>;
 /// Builds the scene objects of T below PARENT (or as a new root): every node with its
 /// transform, layer and activity, MeshRenderer or SkinnedMeshRenderer (bones resolved to the
 /// new transforms), colliders, Rigidbody, Joints (connected to the new objects), AudioSource,
-/// Light, Animation or Animator, Billboard and ParticleSystem. Components wake once the whole
+/// Light, Animation or Animator, Billboard, ParticleSystem and SceneEnvironment. Components wake once the whole
 /// hierarchy exists. Returns the root object.
 GameObject* Instantiate(const ObjectTemplate& t, GameObject* parent = nullptr);
 

@@ -5,6 +5,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/assets/Gltf.h"
 #include "engine/render/Billboard.h"
+#include "engine/render/Components.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -182,4 +183,45 @@ TEST_F(ComponentExtras, BrokenAnimatorsAndEffectsFailTheTemplate) {
   ObjectTemplate big = Soldier();
   big.nodes[4].particles->max = 100000;
   EXPECT_FALSE(ReadGlb("p_test", WriteGlb(big), Resolver(), &err));
+}
+
+TEST_F(ComponentExtras, SceneEnvironmentAppliesWhileItsSceneIsThere) {
+  ObjectTemplate map;
+  map.name = "map";
+  map.nodes.push_back(TemplateNode{});
+  map.nodes[0].name = "map";
+  EnvironmentDesc env;
+  SkySettings sky;
+  sky.zenith = {0.1f, 0.2f, 0.6f, 1};
+  sky.sunDirection = {0, -0.5f, 1};
+  env.sky = sky;
+  env.fog = FogSettings{true, {0.6f, 0.7f, 0.8f, 1}, 30, 120};
+  env.ambientGround = glm::vec4(0.3f, 0.2f, 0.1f, 1);
+  map.nodes[0].environment = env;
+  std::string err;
+  ObjectTemplatePtr t = ReadGlb("map", WriteGlb(map), Resolver(), &err);
+  ASSERT_TRUE(t) << err;
+  ASSERT_TRUE(t->nodes[0].environment && t->nodes[0].environment->sky && t->nodes[0].environment->fog);
+  EXPECT_EQ(t->nodes[0].environment->sky->zenith, sky.zenith);
+  EXPECT_EQ(t->nodes[0].environment->sky->sunDirection, sky.sunDirection);
+  EXPECT_FLOAT_EQ(t->nodes[0].environment->fog->end, 120);
+  EXPECT_FALSE(t->nodes[0].environment->ambientSky);
+
+  glm::vec4 ambientSkyBefore = RenderSettings::ambientSkyColor, groundBefore = RenderSettings::ambientGroundColor;
+  ASSERT_FALSE(RenderSettings::fog.enabled);
+  GameObject* root = Instantiate(*t);
+  ASSERT_TRUE(root);
+  EXPECT_TRUE(RenderSettings::fog.enabled);
+  EXPECT_FLOAT_EQ(RenderSettings::fog.start, 30);
+  EXPECT_EQ(RenderSettings::sky.zenith, sky.zenith);
+  EXPECT_EQ(RenderSettings::ambientGroundColor, glm::vec4(0.3f, 0.2f, 0.1f, 1));
+  EXPECT_EQ(RenderSettings::ambientSkyColor, ambientSkyBefore);  // not given: left alone
+  GameObject::Destroy(root);  // the map goes: the menu's look comes back
+  Scene::CollectDestroyed();
+  EXPECT_FALSE(RenderSettings::fog.enabled);
+  EXPECT_EQ(RenderSettings::ambientGroundColor, groundBefore);
+  EXPECT_EQ(RenderSettings::sky.zenith, SkySettings{}.zenith);
+
+  map.nodes[0].environment->fog->end = 10;  // ends before it starts
+  EXPECT_FALSE(ReadGlb("map", WriteGlb(map), Resolver(), &err));
 }
