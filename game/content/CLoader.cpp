@@ -99,6 +99,7 @@ void CLoader::AddPack() {
 }
 
 void CLoader::LoadLevel(const std::string& packname, const std::string& _version) {
+  ++mapGeneration;
   loadmap = true;
   LoadList.clear();
   failed.clear();
@@ -132,6 +133,11 @@ engine::FontPtr CLoader::LoadFont(const std::string& name) { return FindByName(f
 engine::SpritePtr CLoader::LoadSprite(const std::string& name) { return FindByName(spriteList, name); }
 
 void CLoader::ReleaseMap() {
+  ++mapGeneration;
+  if (loadmap) {
+    LoadList.clear();
+    loadmap = false;
+  }
   // Only a match has a map to leave: in the menus there is no map scene to unload.
   if (!mapBundle) return;
   mapBundle.reset();
@@ -140,7 +146,12 @@ void CLoader::ReleaseMap() {
 
 // Every way out of cLoad ends here: a failed pack is named, the queue is finished if this was
 // its last pack, and the next pack may start.
-void CLoader::EndPack(bool ok) {
+void CLoader::EndPack(bool ok, int32_t gen) {
+  if (gen >= 0 && gen != mapGeneration) {
+    Log("CLoader - map {} dropped: its match was left", currBundle.name);
+    inDownload = false;
+    return;
+  }
   if (!ok) failed.push_back(currBundle.name);
   FinishQueue(ok);
   inDownload = false;
@@ -176,6 +187,7 @@ void CLoader::FinishQueue(bool ok) {
 }
 
 engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
+  const int32_t gen = currBundle.dontdestroy ? mapGeneration : -1;
   // 1. Hand freed memory back before each pack, then let a frame pass.
   engine::CollectMemory();
   co_await engine::NextFrame{};
@@ -184,7 +196,7 @@ engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
   std::string address = host + "/data/" + svalue + "." + ext;
   if (!IsPlainName(svalue)) {
     Log("CLoader - error load file: {} error (bad pack name)", address);
-    EndPack(false);
+    EndPack(false, gen);
     co_return;
   }
   // 2-3. The built-in copy, else a download.
@@ -205,7 +217,7 @@ engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
     co_await downloaded;
     if (!req->ok()) {
       Log("CLoader - error load file: {} error ({})", address, req->error());
-      EndPack(false);
+      EndPack(false, gen);
       co_return;
     }
     bytes = req->TakeBody();
@@ -213,7 +225,7 @@ engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
   }
   if (currBundle.crypted && !UnLoad(bytes)) {
     Log("CLoader - error load file: {} error (pack shorter than its {}-byte header)", address, HEADER_SKIP);
-    EndPack(false);
+    EndPack(false, gen);
     co_return;
   }
 
@@ -225,7 +237,7 @@ engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
   std::shared_ptr<engine::Pack> pack = open->Take();
   if (!pack) {
     Log("CLoader - error open pack: {} error ({})", svalue, open->error());
-    EndPack(false);
+    EndPack(false, gen);
     co_return;
   }
 
@@ -246,9 +258,9 @@ engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
   }
 
   // 7-8. Keep the map pack (its scene is built when the map scene loads); release the others.
-  if (currBundle.dontdestroy) mapBundle = pack;
+  if (currBundle.dontdestroy && gen == mapGeneration) mapBundle = pack;
   pack.reset();
-  EndPack(true);
+  EndPack(true, gen);
 }
 
 void CLoader::ResetStatics() {
@@ -261,6 +273,7 @@ void CLoader::ResetStatics() {
   maxcontentcount = 0;
   loadmap = false;
   mapBundle.reset();
+  mapGeneration = 0;
   gv = 5;
   map_version = "v0";
   CURRPATH.clear();

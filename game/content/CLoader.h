@@ -81,7 +81,8 @@ class CLoader {
   static engine::SpritePtr LoadSprite(const std::string& name);
 
   /// Leaving a match: releases the map pack with everything loaded from it and loads the empty
-  /// scene "null" (which destroys the map's objects); nothing when no map pack is open.
+  /// scene "null" (which destroys the map's objects); a map still queued or loading is dropped
+  /// (it never opens its scene nor broadcasts LoadMap). Nothing else when no map is open.
   static void ReleaseMap();
 
   /// The scene a map pack opens: its name up to the first "_" ("map6" for "map6_v0").
@@ -95,5 +96,9 @@ class CLoader {
 
  private:
   static void FinishQueue(bool ok);
-  static void EndPack(bool ok);
+  // GEN: the map request a map pack's load belongs to (-1 for other packs).
+  static void EndPack(bool ok, int32_t gen);
+  // Counts map requests and leavings: a map load whose request is no longer the current one
+  // belongs to a match already left.
+  static inline int32_t mapGeneration = 0;
 };

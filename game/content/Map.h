@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/scene/Component.h"
+#include "game/net/GameProtocol.h"
 
 class Map : public engine::Component {
  public:
@@ -13,6 +14,10 @@ class Map : public engine::Component {
   static inline int gamemode = 0;
 
   void Awake() override { cs = this; }
+
+  /// Handler of the game link: the server's answer to the authentication names the local slot,
+  /// the game mode and the map to load.
+  static void recv_auth(const gamemsg::RecvAuth& m);
 
   static void ResetStatics() {
     cs = nullptr;

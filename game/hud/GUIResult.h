@@ -11,6 +11,8 @@ class GUIResult : public engine::Component {
   /// Experience and gold earned in the match, as decimal texts.
   static inline std::string sExp;
   static inline std::string sGold;
+  /// The match's result as the score banner last said it.
+  static inline std::string result;
 
   void Awake() override { cs = this; }
   static void SetActive(bool val) { show = val; }
@@ -20,5 +22,6 @@ class GUIResult : public engine::Component {
     show = false;
     sExp.clear();
     sGold.clear();
+    result.clear();
   }
 };

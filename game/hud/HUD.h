@@ -1,36 +1,96 @@
-// The heads-up display of a match: the state the game-server messages write directly.
+// The heads-up display of a match: its timers and texts, the entry points the match drives it
+// through, and the game-server messages that write them.
 #pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "engine/scene/Component.h"
+#include "game/gui/BaseColor.h"
+#include "game/net/GameProtocol.h"
 
-namespace engine {
-class GameObject;
-}
+/// One floating damage number.
+struct HUDDamage {
+  int type = 0;
+  std::string damage;
+  float time = 0.0f;  // when it disappears
+};
 
-/// The HUD's timing and tracking fields. Drawing and the entry points that drive it come with the
-/// HUD itself; the handlers of the game link write these fields.
+/// The HUD component (on "GUI", for the whole process). Its match state is reset by
+/// SetActive(false) when the match is left; the drawing comes with the HUD's GUI pass.
 class HUD : public engine::Component {
  public:
   static inline HUD* cs = nullptr;
+  /// A match is running and the HUD is drawn.
+  static inline bool show = false;
+  /// The end-of-match letterbox bars.
+  static inline bool spliteffect = false;
   /// Cooldown of the class skill in seconds, and the game time at which it is ready again.
-  static inline float cooldown = 0.0f;
+  static inline float cooldown = 30.0f;
   static inline float timeskill = 0.0f;
   /// Seconds of preparation left before the round starts; 0 for none.
   static inline int TimerPrepare = 0;
-  /// The placed shield whose health bar is shown, until drawenttime.
-  static inline engine::GameObject* trEnt = nullptr;
+  static inline std::string sRoundTime = "00:00";
+  static inline std::string sPrepareTime = "ОЖИДАНИЕ СТАРТА";
+  /// The placed shield whose health bar is shown (by its pool id), until drawenttime.
+  static inline std::optional<int32_t> trEnt;
   static inline float drawenttime = 0.0f;
   static inline float enthp = 0.0f;
-  static inline float entmaxhp = 0.0f;
+  static inline float entmaxhp = 1.0f;
   /// Game time at which to leave the finished match; 0 = none pending.
   static inline float tDevDropMenu = 0.0f;
+  /// Index of the lead text: 0 winning, 1 losing, 2 draw.
+  static inline int lead = 2;
+  /// Round-win markers.
+  static inline std::array<BaseColor, 4> cScore{BaseColor::White, BaseColor::White, BaseColor::White, BaseColor::White};
+  static inline float tThink = 0.0f;
 
-  /// The team that holds the capture point.
-  int pointsteam = 0;
+  /// The team that holds the capture point; 2 for nobody.
+  int pointsteam = 2;
+  int health = 100;
+  std::string sHealth = "100";
+  int armor = 0;
+  bool hitmark = false;
+  float hitmark_time = 0.0f;
+  std::array<HUDDamage, 5> dmglist;
+  float tTimerRound = 0.0f;
+  int TimerRound = 0;
+  bool scorename = false;
+  float scorenametime = 0.0f, scorenametimeend = 0.0f;
+  std::string scorenamemsg;
+  std::array<std::string, 2> sPointsProc{"0%", "0%"};
+  std::string sWin = "ПОБЕДА", sDefeat = "ПОРАЖЕНИЕ", sDraw = "НИЧЬЯ";
 
   void Awake() override { cs = this; }
+  /// The round clock and leaving the finished match.
+  void Update() override;
 
+  /// Shown at the local player's spawn; hidden (with the match's timers reset) when it is left.
+  static void SetActive(bool v);
+  static void SetHealth(int val, int val2);
+  static void SetDamage(int type, int val);
+  static void SetScoreName(const std::string& msg, float sec);
+  static void SetPrepare(int timeleft);
+  /// The round clock: TIMELEFT seconds from now, shown at once as TIMELEFT_VISUAL.
+  static void SetTimer(int timeleft, int timeleftVisual);
+  static void SetSplit(bool val);
+  static void UpdatePoints(int p0, int p1);
+  static void UpdateScore(int s0, int s1, int steam);
   /// The match is over: leave it five seconds from now.
   static void DevDropMenu();
+  /// "mm:ss" of SECONDS.
+  static std::string ClockText(int seconds);
+
+  // Handlers of the game link (main thread, from its dispatch).
+  static void recv_damageinfo(const gamemsg::RecvDamageInfo& m);
+  static void recv_special(const gamemsg::RecvSpecial& m);
+  static void recv_capture(const gamemsg::RecvCapture& m);
+  static void recv_score(const gamemsg::RecvScore& m);
+  static void recv_startround(const gamemsg::RecvStartRound& m);
+  static void recv_chat(const gamemsg::RecvChat& m);
+  static void recv_gameend(const gamemsg::RecvGameEnd& m);
+  static void recv_enthealth(const gamemsg::RecvEntHealth& m);
 
   static void ResetStatics();
 };

@@ -16,6 +16,7 @@
 #include "game/hud/HUD.h"
 #include "game/net/Link.h"
 #include "game/player/Controll.h"
+#include "game/world/GOP.h"
 #include "game/world/PLC.h"
 
 using engine::Log;
@@ -25,34 +26,34 @@ namespace {
 
 constexpr char kLink[] = "Client";
 
-// The dispatch table: message id -> handler.
+// The dispatch table: message id -> the handler of the subsystem whose state the message changes.
 constexpr MessageRoute<In> kRoutes[] = {
-    {In::auth, &HandleMessage<kLink, RecvAuth, &Client::recv_auth>},
-    {In::pos, &HandleMessage<kLink, RecvPos, &Client::recv_pos>},
-    {In::playerinfo, &HandleMessage<kLink, RecvPlayerInfo, &Client::recv_playerinfo>},
-    {In::attack, &HandleMessage<kLink, RecvAttack, &Client::recv_attack>},
-    {In::disconnect, &HandleMessage<kLink, RecvDisconnect, &Client::recv_disconnect>},
-    {In::health, &HandleMessage<kLink, RecvHealth, &Client::recv_health>},
-    {In::kill, &HandleMessage<kLink, RecvKill, &Client::recv_kill>},
-    {In::spawn, &HandleMessage<kLink, RecvSpawn, &Client::recv_spawn>},
-    {In::damageinfo, &HandleMessage<kLink, RecvDamageInfo, &Client::recv_damageinfo>},
-    {In::reload, &HandleMessage<kLink, RecvReload, &Client::recv_reload>},
-    {In::special, &HandleMessage<kLink, RecvSpecial, &Client::recv_special>},
-    {In::setspeed, &HandleMessage<kLink, RecvSetSpeed, &Client::recv_setspeed>},
-    {In::specialdrop, &HandleMessage<kLink, RecvSpecialDrop, &Client::recv_specialdrop>},
-    {In::capture, &HandleMessage<kLink, RecvCapture, &Client::recv_capture>},
-    {In::score, &HandleMessage<kLink, RecvScore, &Client::recv_score>},
-    {In::startround, &HandleMessage<kLink, RecvStartRound, &Client::recv_startround>},
-    {In::detonate, &HandleMessage<kLink, RecvDetonate, &Client::recv_detonate>},
-    {In::ultimate, &HandleMessage<kLink, RecvUltimate, &Client::recv_ultimate>},
-    {In::effect, &HandleMessage<kLink, RecvEffect, &Client::recv_effect>},
-    {In::changeweapon, &HandleMessage<kLink, RecvChangeWeapon, &Client::recv_changeweapon>},
-    {In::chat, &HandleMessage<kLink, RecvChat, &Client::recv_chat>},
-    {In::playerscore, &HandleMessage<kLink, RecvPlayerScore, &Client::recv_playerscore>},
-    {In::gameend, &HandleMessage<kLink, RecvGameEnd, &Client::recv_gameend>},
-    {In::playerupdate, &HandleMessage<kLink, RecvPlayerUpdate, &Client::recv_playerupdate>},
-    {In::enthealth, &HandleMessage<kLink, RecvEntHealth, &Client::recv_enthealth>},
-    {In::bolt, &HandleMessage<kLink, RecvBolt, &Client::recv_bolt>},
+    {In::auth, &HandleMessage<kLink, RecvAuth, &Map::recv_auth>},
+    {In::pos, &HandleMessage<kLink, RecvPos, &PLC::recv_pos>},
+    {In::playerinfo, &HandleMessage<kLink, RecvPlayerInfo, &PLC::recv_playerinfo>},
+    {In::attack, &HandleMessage<kLink, RecvAttack, &PLC::recv_attack>},
+    {In::disconnect, &HandleMessage<kLink, RecvDisconnect, &PLC::recv_disconnect>},
+    {In::health, &HandleMessage<kLink, RecvHealth, &PLC::recv_health>},
+    {In::kill, &HandleMessage<kLink, RecvKill, &PLC::recv_kill>},
+    {In::spawn, &HandleMessage<kLink, RecvSpawn, &PLC::recv_spawn>},
+    {In::damageinfo, &HandleMessage<kLink, RecvDamageInfo, &HUD::recv_damageinfo>},
+    {In::reload, &HandleMessage<kLink, RecvReload, &PLC::recv_reload>},
+    {In::special, &HandleMessage<kLink, RecvSpecial, &HUD::recv_special>},
+    {In::setspeed, &HandleMessage<kLink, RecvSetSpeed, &PLC::recv_setspeed>},
+    {In::specialdrop, &HandleMessage<kLink, RecvSpecialDrop, &GOP::recv_specialdrop>},
+    {In::capture, &HandleMessage<kLink, RecvCapture, &HUD::recv_capture>},
+    {In::score, &HandleMessage<kLink, RecvScore, &HUD::recv_score>},
+    {In::startround, &HandleMessage<kLink, RecvStartRound, &HUD::recv_startround>},
+    {In::detonate, &HandleMessage<kLink, RecvDetonate, &GOP::recv_detonate>},
+    {In::ultimate, &HandleMessage<kLink, RecvUltimate, &Controll::recv_ultimate>},
+    {In::effect, &HandleMessage<kLink, RecvEffect, &PLC::recv_effect>},
+    {In::changeweapon, &HandleMessage<kLink, RecvChangeWeapon, &PLC::recv_changeweapon>},
+    {In::chat, &HandleMessage<kLink, RecvChat, &HUD::recv_chat>},
+    {In::playerscore, &HandleMessage<kLink, RecvPlayerScore, &PLC::recv_playerscore>},
+    {In::gameend, &HandleMessage<kLink, RecvGameEnd, &HUD::recv_gameend>},
+    {In::playerupdate, &HandleMessage<kLink, RecvPlayerUpdate, &PLC::recv_playerupdate>},
+    {In::enthealth, &HandleMessage<kLink, RecvEntHealth, &HUD::recv_enthealth>},
+    {In::bolt, &HandleMessage<kLink, RecvBolt, &GOP::recv_bolt>},
 };
 
 constexpr std::array<MessageHandler, 256> kTable = MakeDispatchTable(kRoutes);
@@ -221,71 +222,9 @@ void Client::send_reloadend() { Send(SendReloadEnd{}); }
 void Client::send_bolt(int id, const glm::vec3& pos, const glm::vec3& rot) { Send(SendBolt{id, pos, rot}); }
 void Client::send_command(const std::string& cmd) { Send(SendCommand{cmd}); }
 
-// ---------------------------------------------------------------- handlers
-
-void Client::recv_auth(const RecvAuth& m) {
-  // A map that cannot be a pack name can never be loaded, so the match cannot start: leave it.
-  if (!CLoader::IsPlainName(m.mapname)) {
-    Log("Client - recv_auth: map name refused ({} bytes)", m.mapname.size());
-    Console::Command("dropmenu");
-    return;
-  }
-  if (PLC::cs) PLC::cs->localID = m.localID;
-  Map::mapname = m.mapname;
-  Map::gamemode = m.gamemode;
-  CLoader::LoadLevel(m.mapname, CLoader::map_version);
-}
-
-// The roster, the pool and the HUD's entry points take these messages once they exist; until
-// then the messages are decoded (and traced) and have no further effect.
-void Client::recv_pos(const RecvPos&) {}
-void Client::recv_playerinfo(const RecvPlayerInfo&) {}
-void Client::recv_attack(const RecvAttack&) {}
-void Client::recv_disconnect(const RecvDisconnect&) {}
-void Client::recv_health(const RecvHealth&) {}
-void Client::recv_kill(const RecvKill&) {}
-void Client::recv_spawn(const RecvSpawn&) {}
-void Client::recv_damageinfo(const RecvDamageInfo&) {}
-void Client::recv_reload(const RecvReload&) {}
-void Client::recv_setspeed(const RecvSetSpeed&) {}
-void Client::recv_specialdrop(const RecvSpecialDrop&) {}
-void Client::recv_score(const RecvScore&) {}
-void Client::recv_detonate(const RecvDetonate&) {}
-void Client::recv_effect(const RecvEffect&) {}
-void Client::recv_changeweapon(const RecvChangeWeapon&) {}
-void Client::recv_chat(const RecvChat&) {}
-void Client::recv_playerscore(const RecvPlayerScore&) {}
-void Client::recv_playerupdate(const RecvPlayerUpdate&) {}
-void Client::recv_enthealth(const RecvEntHealth&) {}
-void Client::recv_bolt(const RecvBolt&) {}
-
-void Client::recv_special(const RecvSpecial& m) {
-  // The local player used the skill: it is ready again a cooldown from now.
-  if (PLC::cs && m.id == PLC::cs->localID) HUD::timeskill = engine::Time::time + HUD::cooldown;
-}
-
-void Client::recv_capture(const RecvCapture& m) {
-  if (HUD::cs) HUD::cs->pointsteam = m.pointsteam;
-}
-
-void Client::recv_startround(const RecvStartRound& m) {
-  if (m.timeleft <= 0) HUD::TimerPrepare = 0;
-}
-
-void Client::recv_ultimate(const RecvUltimate& m) {
-  Controll::timeultimate = m.val;
-  Controll::sTimeultimate = std::to_string(m.val) + "%";
-}
-
-void Client::recv_gameend(const RecvGameEnd& m) {
-  GUIResult::sExp = std::to_string(m.exp);
-  GUIResult::sGold = std::to_string(m.gold);
-  if (cs) {
-    cs->matchEnded_ = true;
-    cs->Disconnect();
-  }
-  Log("Client -> HUD.DevDropMenu()");
-  HUD::DevDropMenu();
+void Client::EndMatch() {
+  matchEnded_ = true;
+  Disconnect();
 }
 
 void Client::ResetStatics() {

@@ -16,7 +16,9 @@ class Link;
 
 /// The connection to one game server for one match. Connect() blocks the main thread for at
 /// most 2000 ms; the reader runs on the socket completion thread and queues whole messages; the
-/// per-frame step dispatches them in arrival order on the main thread.
+/// per-frame step dispatches them in arrival order on the main thread, each to the handler of the
+/// subsystem it belongs to (the roster's, the HUD's, the pool's, the map's: see the table in
+/// Client.cpp).
 class Client : public engine::Component {
  public:
   static constexpr int kConnectTimeoutMs = 2000;
@@ -81,33 +83,8 @@ class Client : public engine::Component {
   /// The authentication message of the current account, inventory and loadouts.
   static gamemsg::SendAuth MakeAuth();
 
-  // Handlers of the messages from the server (main thread, from the dispatch).
-  static void recv_auth(const gamemsg::RecvAuth& m);
-  static void recv_pos(const gamemsg::RecvPos& m);
-  static void recv_playerinfo(const gamemsg::RecvPlayerInfo& m);
-  static void recv_attack(const gamemsg::RecvAttack& m);
-  static void recv_disconnect(const gamemsg::RecvDisconnect& m);
-  static void recv_health(const gamemsg::RecvHealth& m);
-  static void recv_kill(const gamemsg::RecvKill& m);
-  static void recv_spawn(const gamemsg::RecvSpawn& m);
-  static void recv_damageinfo(const gamemsg::RecvDamageInfo& m);
-  static void recv_reload(const gamemsg::RecvReload& m);
-  static void recv_special(const gamemsg::RecvSpecial& m);
-  static void recv_setspeed(const gamemsg::RecvSetSpeed& m);
-  static void recv_specialdrop(const gamemsg::RecvSpecialDrop& m);
-  static void recv_capture(const gamemsg::RecvCapture& m);
-  static void recv_score(const gamemsg::RecvScore& m);
-  static void recv_startround(const gamemsg::RecvStartRound& m);
-  static void recv_detonate(const gamemsg::RecvDetonate& m);
-  static void recv_ultimate(const gamemsg::RecvUltimate& m);
-  static void recv_effect(const gamemsg::RecvEffect& m);
-  static void recv_changeweapon(const gamemsg::RecvChangeWeapon& m);
-  static void recv_chat(const gamemsg::RecvChat& m);
-  static void recv_playerscore(const gamemsg::RecvPlayerScore& m);
-  static void recv_gameend(const gamemsg::RecvGameEnd& m);
-  static void recv_playerupdate(const gamemsg::RecvPlayerUpdate& m);
-  static void recv_enthealth(const gamemsg::RecvEntHealth& m);
-  static void recv_bolt(const gamemsg::RecvBolt& m);
+  /// The server ended the match (its game-end message): the close that follows is expected.
+  void EndMatch();
 
   static void ResetStatics();
 

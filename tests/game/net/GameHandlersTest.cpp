@@ -69,9 +69,10 @@ TEST_F(GameHandlers, SkillUseOfTheLocalPlayerStartsItsCooldown) {
 TEST_F(GameHandlers, CaptureRoundStartAndUltimate) {
   Dispatch(gamemsg::RecvCapture{1, 0, 1});
   EXPECT_EQ(hud->pointsteam, 1);
-  HUD::TimerPrepare = 9;
   Dispatch(gamemsg::RecvStartRound{5, 120});
-  EXPECT_EQ(HUD::TimerPrepare, 9) << "a preparation time is set by the HUD itself";
+  EXPECT_EQ(HUD::TimerPrepare, 5);
+  EXPECT_EQ(HUD::sRoundTime, "01:55") << "the clock shows the round's time after the preparation";
+  EXPECT_EQ(hud->TimerRound, 120);
   Dispatch(gamemsg::RecvStartRound{0, 120});
   EXPECT_EQ(HUD::TimerPrepare, 0);
   Dispatch(gamemsg::RecvUltimate{73});
