@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "game/economy/GUIChar.h"
-#include "game/gui/GUIMain.h"
+#include "game/menus/Screens.h"
 #include "game/hud/GUIResult.h"
 #include "game/net/AM.h"
 #include "game/net/Client.h"
@@ -32,9 +32,8 @@ void HUD::Update() {
   if (tDevDropMenu != 0.0f && Time::time > tDevDropMenu) {
     tDevDropMenu = 0.0f;
     Controll::DropMenu();
-    GUIMain::HideAll();
-    GUIResult::SetActive(true);
     if (cs) GUIResult::result = cs->scorenamemsg;
+    Screens::Show(Screen::Result);
     AM::ShowInterstitial();
     Controll::lockcursor = false;
   }
