@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Platform.h"
@@ -18,6 +19,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/core/Config.h"
+#include "game/core/Console.h"
 #include "game/core/Game.h"
 #include "game/economy/GUIInv.h"
 #include "game/economy/Icons.h"
@@ -29,6 +31,10 @@
 #include "game/menus/GUIServer.h"
 #include "game/net/Client.h"
 #include "game/net/MasterClient.h"
+#include "game/player/Controll.h"
+#include "game/content/CLoader.h"
+#include "game/content/Map.h"
+#include "game/menus/Screens.h"
 #include "game/world/PLC.h"
 #include "tests/support/NetPeer.h"
 
@@ -87,6 +93,17 @@ TEST_F(StartScene, EveryHandlerFindsItsOwner) {
        [] { return HUD::cs && HUD::cs->pointsteam == 1; }},
       {"Client.recv_gameend (results, HUD)", [] { ToClient(Encode(gamemsg::RecvGameEnd{120, 40, 0})); },
        [] { return GUIResult::sExp == "120" && HUD::tDevDropMenu > 0.0f; }},
+      {"Client.recv_playerinfo (roster)", [] { ToClient(Encode(gamemsg::RecvPlayerInfo{3, "me", 9})); },
+       [] { return PLC::GetPlayer(3) && PLC::GetPlayer(3)->playername == "me"; }},
+      {"Client.recv_playerupdate (roster)",
+       [] { ToClient(Encode(gamemsg::RecvPlayerUpdate{3, 1, 2, 100, 100, {1, 2, 3, 4}, {255, 255, 255, 255}})); },
+       [] { return PLC::GetPlayer(3) && PLC::GetPlayer(3)->team == 1; }},
+      {"Client.recv_health (roster, HUD)", [] { ToClient(Encode(gamemsg::RecvHealth{3, 55, 10})); },
+       [] { return HUD::cs && HUD::cs->sHealth == "55"; }},
+      {"Client.recv_startround (HUD)", [] { ToClient(Encode(gamemsg::RecvStartRound{0, 300})); },
+       [] { return HUD::cs && HUD::cs->TimerRound == 300; }},
+      {"Client.recv_setspeed (roster, local player)", [] { ToClient(Encode(gamemsg::RecvSetSpeed{3, 120})); },
+       [] { return Controll::speed_factor > 1.1f; }},
       {"MasterClient.recv_list (server list)",
        [] { ToMaster(Encode(mastermsg::RecvList{1, {{2, "127.0.0.1", 25001, 4, "map3"}}})); },
        [] { return GUIServer::cs && GUIServer::cs->server.size() == 1 && GUIServer::cs->server[0].port == 25001; }},
@@ -110,6 +127,53 @@ TEST_F(StartScene, EveryHandlerFindsItsOwner) {
     c.deliver();
     EXPECT_TRUE(c.reachedOwner()) << c.handler << " did not reach its owner in the start scene";
   }
+}
+
+TEST_F(StartScene, TheEndOfAMatchReleasesEverythingItMadeButTheLocalSlot) {
+  ToClient(Encode(gamemsg::RecvAuth{2, 0, "map6"}));
+  for (int id : {1, 2}) {
+    ToClient(Encode(gamemsg::RecvPlayerInfo{id, "p", 1}));
+    ToClient(Encode(gamemsg::RecvPlayerUpdate{id, id - 1, 0, 100, 100, {1, 2, 3, 4}, {}}));
+  }
+  ToClient(Encode(gamemsg::RecvSpecial{2, 0, 0, 0}));
+  ToClient(Encode(gamemsg::RecvSetSpeed{2, 70}));
+  HUD::SetActive(true);
+  // The pack opens on a worker thread: frames go on until it is there.
+  for (int i = 0; i < 1000 && !CLoader::mapBundle; ++i) {
+    loop.RunFrame(0.016f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(CLoader::mapBundle, nullptr) << "the map pack opened";
+  ASSERT_GT(HUD::timeskill, 0.0f);
+
+  ToClient(Encode(gamemsg::RecvGameEnd{120, 40, 1}));
+  for (int i = 0; i < 30 && HUD::tDevDropMenu != 0.0f; ++i) loop.RunFrame(0.25f);
+  EXPECT_EQ(HUD::tDevDropMenu, 0.0f) << "the match is left a few seconds after its end";
+  for (int id = 0; id < PLC::MAX_PLAYERS; ++id) EXPECT_EQ(PLC::GetPlayer(id), nullptr) << "slot " << id;
+  EXPECT_EQ(PLC::cs->localID, 2) << "the local slot id is kept";
+  EXPECT_EQ(CLoader::mapBundle, nullptr);
+  EXPECT_FALSE(HUD::show);
+  EXPECT_EQ(HUD::timeskill, 0.0f);
+  EXPECT_EQ(Controll::speed_factor, 1.0f);
+  EXPECT_TRUE(Screens::IsShown(Screen::Result));
+  EXPECT_EQ(GUIResult::sExp, "120") << "the results screen keeps its copy";
+}
+
+TEST_F(StartScene, AMapStillLoadingWhenTheMatchIsLeftNeverOpens) {
+  ToClient(Encode(gamemsg::RecvAuth{0, 0, "map6"}));
+  for (int i = 0; i < 30 && !CLoader::inDownload; ++i) loop.RunFrame(0.016f);
+  ASSERT_TRUE(CLoader::inDownload) << "the map pack is loading";
+  Console::Command("dropmenu");
+  for (int i = 0; i < 1000 && CLoader::inDownload; ++i) {
+    loop.RunFrame(0.016f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(CLoader::inDownload);
+  for (int i = 0; i < 5; ++i) loop.RunFrame(0.016f);
+  EXPECT_EQ(CLoader::mapBundle, nullptr);
+  EXPECT_EQ(engine::GameObject::FindRoot("map6"), nullptr);
+  EXPECT_TRUE(Screens::IsShown(Screen::Main)) << "still in the menu";
+  EXPECT_TRUE(CLoader::LoadList.empty());
 }
 
 TEST_F(StartScene, LoadEndShowsTheMenuAndTheOwnersSurviveAMapScene) {
