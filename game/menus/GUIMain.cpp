@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/Builtin.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
 #include "engine/input/Input.h"
+#include "engine/render/Components.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/content/CLoader.h"
@@ -40,11 +42,18 @@ namespace {
 constexpr const char* kClassIcons[] = {"GUI/icon/class_assault", "GUI/icon/class_scout", "GUI/icon/class_defence",
                                        "GUI/icon/class_sniper"};
 
-// The soldier template the preview is built from; the first name found wins.
-engine::ObjectTemplatePtr SoldierTemplate() {
-  for (const char* n : {"p_soldier", "soldier"})
-    if (engine::ObjectTemplatePtr t = CLoader::LoadGameObject(n)) return t;
-  return nullptr;
+// The class outfits of the soldier template, by class.
+constexpr const char* kOutfits[] = {"Soldier_storm", "Soldier_scout", "Soldier_heavy", "Soldier_sniper"};
+
+// The preview soldier dressed for class C: the body in the red team's material and only that
+// class's outfit shown.
+void Dress(engine::GameObject* soldier, int c) {
+  if (engine::Transform* body = soldier->transform.Find("Soldier_default"))
+    if (auto* r = body->gameObject->GetComponent<engine::SkinnedMeshRenderer>())
+      if (engine::MaterialPtr m = engine::BuiltinAssets::Material("Materials/Soldier_basecolor_red"))
+        r->materials.assign(std::max<size_t>(r->materials.size(), 1), m);
+  for (int i = 0; i < 4; ++i)
+    if (engine::Transform* o = soldier->transform.Find(kOutfits[i])) o->gameObject->SetActive(i == c);
 }
 
 WeaponInv* SlotWeapon(int slot) {
@@ -129,11 +138,12 @@ void GUIMain::CreateChar(glm::vec3 pos, glm::vec3 rot) {
   DestroyChar();
   charpos = pos;
   charrot = rot;
-  engine::ObjectTemplatePtr t = SoldierTemplate();
+  engine::ObjectTemplatePtr t = engine::BuiltinAssets::Template("prefabs/p_soldier");
   if (!t) return;  // the screen shows the class emblem instead
   goChar = engine::Instantiate(*t);
   if (!goChar) return;
   goChar->name = "PREVIEW";
+  Dress(goChar, std::clamp(GUIInv2::currclass, 0, 3));
   goChar->SetLayerRecursively(GUI3D::kLayer);
   engine::Scene::DontDestroyOnLoad(goChar);
   GUIInv2::previewslot = 0;
@@ -207,7 +217,7 @@ void GUIMain::DrawPreview() {
   menu::Fill({r.x + r.width * 0.1f, r.yMax() - S(16), r.width * 0.8f, S(10)}, {0, 0, 0, 0.35f});
   if (goChar) {
     // Seen by the preview camera from the front, turned as the menu asks.
-    GUI3D::Draw(r, goChar, {0.0f, -0.95f, 6.4f}, {0.0f, 180.0f + (charrot.y - 135.0f), 0.0f});
+    GUI3D::Draw(r, goChar, {0.0f, -0.95f, 6.4f}, {0.0f, 160.0f + (charrot.y - 135.0f), 0.0f});
     return;
   }
   // No soldier model: the class emblem stands in for it.
