@@ -144,8 +144,18 @@ void CmdDump(Args) {
                  "</color> MELEE <color=yellow>" + name(s.skin_melee) + "</color>");
 }
 
+// Several commands a line, so that the whole list fits in the console's 32 lines.
 void CmdHelp(Args) {
-  for (const Console::CommandDef& c : Console::Commands()) Console::Log(Console::Usage(c));
+  std::string line;
+  for (const Console::CommandDef& c : Console::Commands()) {
+    std::string u = Console::Usage(c);
+    if (!line.empty() && line.size() + 2 + u.size() > 96) {
+      Console::Log(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : ", ") + u;
+  }
+  if (!line.empty()) Console::Log(line);
 }
 void CmdCmd(Args w) {
   if (Client::cs) Client::cs->send_command(w[1]);

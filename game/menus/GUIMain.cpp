@@ -130,7 +130,7 @@ void GUIMain::HideAll() { Screens::HideAll(); }
 void GUIMain::Connect() {
   Screens::Show(Screen::None);
   SetActiveCamera(false);
-  if (!Client::cs) engine::Log("client is null");
+  if (!Client::cs) Console::Log("client is null");
   if (Client::cs) Client::cs->Connect();
 }
 
@@ -369,12 +369,17 @@ void GUIMain::DrawOnline() {
 
 void GUIMain::DrawQuit() {
   float w = W(), h = H();
+  // Over the home screen: drawn on top, and it takes the pointer before what lies under it.
+  int depth = GUI::depth;
+  GUI::depth = depth - 1;
   menu::Fill({0, 0, w, h}, {0, 0, 0, 0.55f});
   Rect p{w / 2 - S(220), h / 2 - S(90), S(440), S(180)};
   menu::Panel(p);
   GUIM::DrawText({p.x, p.y + S(20), p.width, S(50)}, sQuit, 4, BaseColor::White, 0, 22, true);
   if (menu::ActionButton({p.x + S(30), p.y + S(104), S(180), S(50)}, sYes, 18)) engine::Application::Quit();
   if (menu::PlainButton({p.x + S(230), p.y + S(104), S(180), S(50)}, sNo, 18)) askquit = false;
+  GUIM::HideButton({0, 0, w, h});
+  GUI::depth = depth;
 }
 
 void GUIMain::ResetStatics() {
