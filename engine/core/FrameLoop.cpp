@@ -11,6 +11,7 @@
 #include "engine/gui/GUI.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "engine/motor/CharacterMotor.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Scene.h"
 
@@ -55,12 +56,14 @@ bool FrameLoop::RunFrame(float dt) {
     Time::fixedTime += Time::fixedDeltaTime;
     Time::deltaTime = Time::fixedDeltaTime;
     Scene::RunPass(&Component::FixedUpdate);
+    CharacterMotor::StepAll(Time::fixedDeltaTime);
     PhysicsWorld::Current().Step(Time::fixedDeltaTime);
     for (auto& h : fixedHooks_) h(Time::fixedDeltaTime);
     ++steps;
   }
   if (steps == 8) fixedAccumulator_ = 0.0f;
   PhysicsWorld::Current().Interpolate(fixedAccumulator_ / Time::fixedDeltaTime);
+  CharacterMotor::InterpolateAll(fixedAccumulator_ / Time::fixedDeltaTime);
 
   Time::time += scaled;
   Time::deltaTime = scaled;

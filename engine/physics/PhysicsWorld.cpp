@@ -759,6 +759,9 @@ struct PhysicsWorld::Impl {
     if (!(PhysicsLayers::Bit(e->layer) & f.layerMask)) return false;
     if (e->kind == Entry::Kind::Trigger && !f.hitTriggers) return false;
     if (f.ignore && Ancestor(f.ignore, e->owner)) return false;
+    if (f.accept && *f.accept && e->kind != Entry::Kind::Body && !(*f.accept)(e->collider)) return false;
+    if (f.accept && *f.accept && e->kind == Entry::Kind::Body && e->colliders.size() == 1 && !(*f.accept)(e->colliders[0]))
+      return false;
     if (f.ignoreColliders) {
       for (const Collider* c : *f.ignoreColliders) {
         if (e->collider == c) return false;
@@ -843,7 +846,7 @@ struct PhysicsWorld::Impl {
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
       const btCollisionObject* o = r.m_hitCollisionObject;
       btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-      if (n.dot(dir) > 0) return m_closestHitFraction;  // moving away from it
+      if (n.dot(dir) > -1e-3f) return m_closestHitFraction;  // moving away from it or along it
       int part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
       H h{o, float(r.m_hitFraction), r.m_hitPointLocal, n, part};
       if (closestOnly) {

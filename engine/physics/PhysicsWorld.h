@@ -3,6 +3,7 @@
 // queries and delivers contact and trigger events to components.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -38,6 +39,8 @@ struct QueryFilter {
   bool hitBackFaces = false;              // mesh triangles seen from behind
   const GameObject* ignore = nullptr;     // colliders of this object and its descendants
   const std::vector<const Collider*>* ignoreColliders = nullptr;
+  /// When set, colliders it answers false for are passed through.
+  const std::function<bool(const Collider*)>* accept = nullptr;
 
   static QueryFilter Layers(uint32_t mask, bool triggers = false) {
     QueryFilter f;

@@ -23,8 +23,8 @@ inline engine::GameObject* Box(const std::string& name, glm::vec3 center, glm::v
 /// A floor 60 x 60 m whose top is at Y.
 inline engine::GameObject* Floor(float y = 0) { return Box("floor", {0, y - 0.5f, 0}, {60, 1, 60}); }
 
-/// A wall across X at Z (its near face), 10 m wide, 4 m high, THICK m thick.
-inline engine::GameObject* Wall(float z, float thick = 0.2f) { return Box("wall", {0, 2, z + thick * 0.5f}, {10, 4, thick}); }
+/// A wall across X at Z (its near face), 30 m wide, 4 m high, THICK m thick.
+inline engine::GameObject* Wall(float z, float thick = 0.2f) { return Box("wall", {0, 2, z + thick * 0.5f}, {30, 4, thick}); }
 
 /// A step of HEIGHT whose front face is at Z, 4 m wide and 2 m deep, standing on the floor.
 inline engine::GameObject* Step(float z, float height, float x = 0) {
