@@ -1,8 +1,12 @@
 #include "engine/assets/Builtin.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <memory>
+#include <set>
 
+#include "engine/assets/Decode.h"
 #include "engine/assets/Pack.h"
 #include "engine/core/Log.h"
 #include "engine/io/Resources.h"
@@ -10,54 +14,110 @@
 namespace engine {
 namespace {
 
-// Opened packs by resource path; a path that failed stays null so it is not read again.
-std::map<std::string, std::shared_ptr<Pack>>& Opened() {
-  static std::map<std::string, std::shared_ptr<Pack>> m;
-  return m;
+struct Cache {
+  std::map<std::string, std::shared_ptr<Pack>> packs;
+  std::map<std::string, TexturePtr> textures;
+  std::map<std::string, AudioClipPtr> clips;
+  std::set<std::string> reported;
+};
+
+Cache& Get() {
+  static Cache c;
+  return c;
 }
 
-const Pack* Open(const std::string& path) {
-  auto& m = Opened();
-  if (auto it = m.find(path); it != m.end()) return it->second.get();
-  std::shared_ptr<Pack> pack;
-  if (auto bytes = Resources::ReadBytes(path)) {
-    std::string err;
-    pack = Pack::Open(std::move(*bytes), &err);
-    if (!pack) Log("Resources - error load {}: {}", path, err);
-  }
-  m[path] = pack;
-  return pack.get();
+void Report(const std::string& what, const std::string& path, const std::string& why) {
+  if (Get().reported.insert(what + path).second) Log("Builtin - error load {} {} ({})", what, path, why);
 }
 
-std::string LastSegment(const std::string& path) {
+// The bytes at PATH, or at PATH with its first letter's case turned.
+std::optional<std::vector<uint8_t>> Read(const std::string& path) {
+  if (auto b = Resources::ReadBytes(path)) return b;
+  if (path.empty() || !std::isalpha(static_cast<unsigned char>(path[0]))) return std::nullopt;
+  std::string other = path;
+  unsigned char c = static_cast<unsigned char>(other[0]);
+  other[0] = static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
+  return Resources::ReadBytes(other);
+}
+
+std::string LastPart(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Paths are looked up in the case the game wrote them; the cache keys them the same way.
+std::shared_ptr<Pack> PackAt(const std::string& what, const std::string& path) {
+  auto& packs = Get().packs;
+  if (auto it = packs.find(path); it != packs.end()) return it->second;
+  std::shared_ptr<Pack> pack;
+  if (auto bytes = Read(path)) {
+    std::string err;
+    pack = Pack::Open(std::move(*bytes), &err);
+    if (!pack) Report(what, path, err);
+  } else {
+    Report(what, path, "not found");
+  }
+  packs[path] = pack;
+  return pack;
 }
 
 template <typename T>
 std::shared_ptr<T> Named(const std::vector<std::shared_ptr<T>>& list, const std::string& name) {
   for (const auto& x : list)
-    if (x->name == name) return x;
+    if (x && x->name == name) return x;
   return nullptr;
 }
 
 }  // namespace
 
 ObjectTemplatePtr BuiltinAssets::Template(const std::string& path) {
-  const Pack* p = Open(path);
-  return p ? Named(p->templates, LastSegment(path)) : nullptr;
+  auto pack = PackAt("template", path);
+  return pack ? Named(pack->templates, LastPart(path)) : nullptr;
 }
 
 MaterialPtr BuiltinAssets::Material(const std::string& path) {
-  const Pack* p = Open(path);
-  return p ? Named(p->materials, LastSegment(path)) : nullptr;
+  auto pack = PackAt("material", path);
+  return pack ? Named(pack->materials, LastPart(path)) : nullptr;
+}
+
+ObjectTemplatePtr BuiltinAssets::Scene(const std::string& name) {
+  auto pack = PackAt("scene", "Scenes/" + name);
+  return pack ? pack->scene : nullptr;
 }
 
 TexturePtr BuiltinAssets::Texture(const std::string& path) {
-  const Pack* p = Open(path);
-  return p ? Named(p->textures, LastSegment(path)) : nullptr;
+  auto& textures = Get().textures;
+  if (auto it = textures.find(path); it != textures.end()) return it->second;
+  TexturePtr t;
+  static const uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
+  if (auto bytes = Read(path); bytes && bytes->size() >= 4 && std::equal(kPng, kPng + 4, bytes->begin())) {
+    std::string err;
+    t = DecodeImage(LastPart(path), *bytes, &err);
+    if (!t) Report("texture", path, err);
+  } else if (bytes) {
+    if (auto pack = PackAt("texture", path)) t = Named(pack->textures, LastPart(path));
+  } else {
+    Report("texture", path, "not found");
+  }
+  textures[path] = t;
+  return t;
 }
 
-void BuiltinAssets::Clear() { Opened().clear(); }
+AudioClipPtr BuiltinAssets::Audio(const std::string& path) {
+  auto& clips = Get().clips;
+  if (auto it = clips.find(path); it != clips.end()) return it->second;
+  AudioClipPtr c;
+  if (auto bytes = Read(path)) {
+    std::string err;
+    c = DecodeOgg(path, *bytes, &err);
+    if (!c) Report("sound", path, err);
+  } else {
+    Report("sound", path, "not found");
+  }
+  clips[path] = c;
+  return c;
+}
+
+void BuiltinAssets::Clear() { Get() = Cache{}; }
 
 }  // namespace engine

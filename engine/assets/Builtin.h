@@ -1,7 +1,6 @@
-// Built-in assets: object templates and materials shipped with the application. Each one is a
-// small pack (content/PACKS.md) stored as a resource below the data folder under its lookup path
-// ("prefabs/p_soldier", "Materials/Soldier_basecolor_red"); the pack's asset named by the path's
-// last segment is the one the path stands for.
+// Built-in assets: the application's own object templates, materials, textures, clips and
+// scenes, found by resource path in its data folder ("prefabs/box", "Materials/Hand_Diffuse",
+// "Textures/d_gloves_0", "Sounds/explode", the scene "test") and decoded once.
 #pragma once
 #include <string>
 
@@ -10,14 +9,22 @@
 
 namespace engine {
 
+/// Templates, materials and scenes are stored as one small content pack each (PACKS.md) at
+/// their path, the pack's asset named by the path's last part being the one the path stands
+/// for; textures as PNG (or such a pack), clips as OGG Vorbis. A path whose first letter is in the other
+/// case ("Prefabs/decal3" for "prefabs/decal3") finds the same file. Every lookup of a missing
+/// or damaged asset gives null, with one log line the first time.
 class BuiltinAssets {
  public:
-  /// The template, material or texture at PATH, or null when there is none (a damaged resource
-  /// is logged once). Packs are opened on first use and kept.
+  /// The template named after the path's last part ("box" for "prefabs/box").
   static ObjectTemplatePtr Template(const std::string& path);
   static MaterialPtr Material(const std::string& path);
+  /// A texture for 3D use (mipmapped, repeating), from a PNG or a pack at the path.
   static TexturePtr Texture(const std::string& path);
-  /// Forgets every opened resource (tests, or after the data folder changed).
+  static AudioClipPtr Audio(const std::string& path);
+  /// The built-in scene NAME ("Scenes/" + NAME).
+  static ObjectTemplatePtr Scene(const std::string& name);
+  /// Forgets every decoded asset (tests).
   static void Clear();
 };
 

@@ -13,6 +13,7 @@
 #include "engine/gui/GUI.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "engine/scene/Scene.h"
 #include "game/content/CLoader.h"
 #include "game/content/Map.h"
 #include "game/economy/GUIInv2.h"
@@ -96,6 +97,11 @@ void CmdDc(Args) {
   Client::IP = engine::Settings::GetString("game.host");
   Client::PORT = engine::Settings::GetInt("game.port");
   GUIMain::Connect();
+}
+// The test ground on top of whatever is shown, then the local game server as "dc".
+void CmdPoligon(Args w) {
+  engine::Scene::LoadAdditive("test");
+  CmdDc(w);
 }
 void CmdDc2(Args) {
   Client::IP = engine::Settings::GetString("lan.host");
@@ -228,7 +234,7 @@ constexpr Console::CommandDef kCommands[] = {
     {"result", W::Any(), nullptr},
     {"dc", W::Any(), CmdDc},
     {"dc2", W::Any(), CmdDc2},
-    {"poligon", W::Any(), nullptr},
+    {"poligon", W::Any(), CmdPoligon},
     {"dropmenu", W::Any(), CmdDropMenu},
     {"spec", W::Any(), nullptr},
     {"skipauth", W::Any(), CmdSkipAuth},

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "engine/assets/Builtin.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
@@ -11,6 +12,7 @@
 #include "engine/gui/GUI.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "engine/io/Resources.h"
 #include "engine/render/Components.h"
 #include "engine/render/Png.h"
 #include "engine/scene/GameObject.h"
@@ -137,6 +139,14 @@ void Boot() {
   DefineSettings();
   ApplySettings();
   engine::Scene::AddBuilder([](const std::string& name) { return name == "null"; });
+  // The application's own scenes ("test"), before the map packs are asked.
+  engine::Scene::AddBuilder([](const std::string& name) {
+    if (!engine::Resources::Exists("Scenes/" + name)) return false;
+    engine::ObjectTemplatePtr s = engine::BuiltinAssets::Scene(name);
+    if (!s || !engine::Instantiate(*s)) return false;
+    engine::Log("Scene - built-in scene {}", name);
+    return true;
+  });
   InstallIconLookup();
   BuildStartScene();
 }

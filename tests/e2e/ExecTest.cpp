@@ -70,3 +70,12 @@ TEST_F(HeadlessRun, AnUnknownExecLineIsSaidToBeUnknown) {
   EXPECT_LT(LineAt(log, "nosuch 1"), unknown);
   EXPECT_NE(LineAt(log, "set vsync = 2"), std::string::npos) << "the lines after it still run";
 }
+
+// "poligon" opens the built-in test ground over the menu, then dials the local game server
+// (a closed port here: the client says so and stays up).
+TEST_F(HeadlessRun, PoligonOpensTheTestGround) {
+  std::string log = Run("--set game.port=1 --exec poligon");
+  EXPECT_NE(log.find("Scene - built-in scene test"), std::string::npos) << log;
+  EXPECT_EQ(log.find("no scene named test"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Builtin - error"), std::string::npos) << log;
+}

@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
   glm::vec3 camPos{0}, camRot{0};
   bool haveCam = false;
   app.add_option("--pack", packName, "pack name (its built-in copy is read)");
-  app.add_option("--resource", resource, "a built-in resource to show instead (\"prefabs/p_soldier\")");
+  app.add_option("--resource", resource, "a built-in template or scene to show instead (\"prefabs/p_soldier\", \"Scenes/test\")");
+  std::vector<std::string> hide;
+  app.add_option("--hide", hide, "scene objects (paths below the root) to leave out, e.g. block");
   app.add_option("--upper", upperClip, "a second clip posed over the first (a soldier's upper body)");
   std::vector<std::string> params;
   app.add_option("--param", params, "animator: NAME=VALUE before posing (repeatable)");
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
     camPos = {std::stof(r[0]), std::stof(r[1]), std::stof(r[2])};
     camRot = {std::stof(r[3]), std::stof(r[4]), 0};
     return haveCam = true;
-  }, "x y z pitch yaw: camera for a scene");
+  }, "x y z pitch yaw: the camera (scenes and templates)");
   cp->expected(5);
   CLI11_PARSE(app, argc, argv);
 
@@ -68,7 +70,12 @@ int main(int argc, char** argv) {
     return p;
   };
   std::unique_ptr<Pack> pack;
-  if (!resource.empty()) {
+  if (resource.rfind("Scenes/", 0) == 0) {
+    pack = std::make_unique<Pack>();
+    pack->scene = BuiltinAssets::Scene(resource.substr(7));
+    if (!pack->scene) return fmt::print(stderr, "contentview: no built-in scene {}\n", resource), 1;
+    packName = resource;
+  } else if (!resource.empty()) {
     auto t = BuiltinAssets::Template(resource);
     if (!t) return fmt::print(stderr, "contentview: no built-in template {}\n", resource), 1;
     pack = std::make_unique<Pack>();
@@ -102,6 +109,8 @@ int main(int argc, char** argv) {
     if (!pack->scene) return fmt::print(stderr, "contentview: {} holds no scene\n", packName), 1;
     GameObject* map = Instantiate(*pack->scene);
     Transform* spectator = map->transform.Find("spectator");
+    for (const auto& path : hide)
+      if (Transform* t = map->transform.Find(path)) t->gameObject->SetActive(false);
     cam->fieldOfView = 65;
     cam->nearClipPlane = 0.05f;
     cam->cullingMask = 257;
@@ -119,7 +128,7 @@ int main(int argc, char** argv) {
       cam->nearClipPlane = 0.01f;
       cam->cullingMask = 2;
     } else {
-      obj->transform.SetLocalEulerAngles({0, yaw, 0});
+      if (!haveCam) obj->transform.SetLocalEulerAngles({0, yaw, 0});
       Bounds b;
       for (const auto& n : (*t)->nodes)
         if (n.mesh) b.Encapsulate(n.mesh->bounds);
@@ -129,6 +138,11 @@ int main(int argc, char** argv) {
       camObj->transform.localPosition = c + glm::vec3(0, 0.25f * distance, -distance);
       camObj->transform.localRotation = Transform::Euler({pitch, 0, 0});
       camObj->transform.localPosition = c - (Transform::Euler({pitch, 0, 0}) * glm::vec3(0, 0, distance));
+      if (haveCam) {
+        cam->fieldOfView = 65;
+        camObj->transform.localPosition = camPos;
+        camObj->transform.localRotation = Transform::Euler(camRot);
+      }
     }
     // A soldier: one class outfit, a team material, a weapon in the right hand.
     const char* outfits[] = {"Soldier_storm", "Soldier_scout", "Soldier_heavy", "Soldier_sniper"};

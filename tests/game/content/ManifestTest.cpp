@@ -117,6 +117,10 @@ TEST_F(StartedContent, EveryBuiltinNameResolves) {
     ++builtins;
     std::string path = e.location.substr(8);
     auto bytes = engine::Resources::ReadBytes(path);
+    if (path.rfind("prefabs/", 0) == 0) {
+      // Templates are asked for in both spellings of the folder.
+      EXPECT_TRUE(engine::BuiltinAssets::Template("P" + path.substr(1))) << e.name;
+    }
     ASSERT_TRUE(bytes) << e.kind << " " << e.name << " is not in the data folder";
     std::string err;
     if (e.kind == "texture") {
@@ -138,6 +142,9 @@ TEST_F(StartedContent, EveryBuiltinNameResolves) {
       for (const auto& l : t->nodes[0].animator->layers)
         for (const auto& st : l.states) found |= l.name == layer && st.name == state;
       EXPECT_TRUE(found) << e.name;
+    } else if (e.kind == "scene") {
+      EXPECT_TRUE(engine::BuiltinAssets::Scene(e.name)) << e.name;
+      EXPECT_EQ(path, "Scenes/" + e.name);
     } else {
       ADD_FAILURE() << "no check for the built-in kind " << e.kind << " of " << e.name;
     }

@@ -1,0 +1,83 @@
+// Built-in assets by path: one-asset packs for templates, materials and scenes, PNG textures;
+// either case of the first letter, decoded once, and a missing or damaged file is only null.
+#include <gtest/gtest.h>
+
+#include "engine/assets/Builtin.h"
+#include "engine/io/Resources.h"
+#include "tests/support/PackMaker.h"
+
+namespace {
+
+struct BuiltinAssetsTest : ::testing::Test {
+  void SetUp() override {
+    engine::BuiltinAssets::Clear();
+    engine::Resources::ClearMemory();
+  }
+  void TearDown() override {
+    engine::BuiltinAssets::Clear();
+    engine::Resources::ClearMemory();
+  }
+};
+
+std::vector<uint8_t> TemplatePack(const std::string& name) {
+  testing_support::PackMaker m(name);
+  m.Texture("t", {10, 20, 30, 255}).Material("mat", R"({"shader": "Standard", "mainTexture": "t"})");
+  m.Template(testing_support::CubeTemplate("other", "mat")).Template(testing_support::CubeTemplate(name, "mat"));
+  return m.Zip();
+}
+
+}  // namespace
+
+TEST_F(BuiltinAssetsTest, ATemplateIsTheOneNamedAfterThePathInEitherSpelling) {
+  engine::Resources::Add("prefabs/box", TemplatePack("box"));
+  auto t = engine::BuiltinAssets::Template("prefabs/box");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->name, "box");
+  ASSERT_FALSE(t->nodes.empty());
+  ASSERT_EQ(t->nodes[0].materials.size(), 1u);
+  EXPECT_EQ(t->nodes[0].materials[0]->name, "mat");
+  EXPECT_EQ(engine::BuiltinAssets::Template("prefabs/box"), t) << "decoded once";
+  auto other = engine::BuiltinAssets::Template("Prefabs/box");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->name, "box");
+}
+
+TEST_F(BuiltinAssetsTest, MaterialsTexturesAndScenes) {
+  testing_support::PackMaker mat("Hand");
+  mat.Texture("t", {200, 0, 0, 255}).Material("Hand", R"({"shader": "Mobile/Diffuse", "mainTexture": "t"})");
+  engine::Resources::Add("Materials/Hand", mat.Zip());
+  auto m = engine::BuiltinAssets::Material("Materials/Hand");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->shader, "Mobile/Diffuse");
+  ASSERT_TRUE(m->mainTexture);
+  EXPECT_EQ(m->mainTexture->GetPixel(0, 0).r, 200);
+
+  auto tex = engine::Texture::Solid("g", 4, 2, {1, 2, 3, 255});
+  engine::Resources::Add("Textures/g", engine::EncodePng(*tex));
+  auto g = engine::BuiltinAssets::Texture("Textures/g");
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->width, 4);
+  EXPECT_TRUE(g->mipmaps);
+
+  testing_support::PackMaker scene("yard");
+  scene.Texture("t", {1, 1, 1, 255}).Material("mat", R"({"shader": "Standard", "mainTexture": "t"})");
+  scene.Scene(testing_support::CubeTemplate("yard", "mat"));
+  engine::Resources::Add("Scenes/yard", scene.Zip());
+  auto s = engine::BuiltinAssets::Scene("yard");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->nodes[0].name, "yard");
+}
+
+TEST_F(BuiltinAssetsTest, MissingOrDamagedGiveNull) {
+  EXPECT_FALSE(engine::BuiltinAssets::Template("prefabs/nothing"));
+  EXPECT_FALSE(engine::BuiltinAssets::Audio("Sounds/nothing"));
+  EXPECT_FALSE(engine::BuiltinAssets::Scene("nothing"));
+  engine::Resources::Add("prefabs/bad", std::vector<uint8_t>(100, 7));
+  EXPECT_FALSE(engine::BuiltinAssets::Template("prefabs/bad"));
+  engine::Resources::Add("Sounds/bad", std::vector<uint8_t>(100, 7));
+  EXPECT_FALSE(engine::BuiltinAssets::Audio("Sounds/bad"));
+  engine::Resources::Add("Textures/bad", std::vector<uint8_t>(100, 7));
+  EXPECT_FALSE(engine::BuiltinAssets::Texture("Textures/bad"));
+  // A path climbing out of the data folder is refused, not read.
+  EXPECT_FALSE(engine::BuiltinAssets::Template("../prefabs/box"));
+}
