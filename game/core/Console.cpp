@@ -465,3 +465,7 @@ void Console::ResetStatics() {
   cmdoffset = -1;
   showfps = false;
 }
+
+// ---------------------------------------------------------------- handlers of the master link
+
+void Console::recv_rcon(const mastermsg::RecvRcon& m) { Console::Log(m.text); }

@@ -10,6 +10,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/gui/Rect.h"
 #include "engine/scene/Component.h"
+#include "game/net/MasterProtocol.h"
 #include "game/gui/BaseColor.h"
 
 class Console : public engine::Component {
@@ -97,6 +98,9 @@ class Console : public engine::Component {
   void OnResize() override;
   /// The FPS readout and, while open, the console: log lines, input line and its keys.
   void OnGUI() override;
+
+  // Handler of the master link (main thread, from its dispatch).
+  static void recv_rcon(const mastermsg::RecvRcon& m);
 
   static void ResetStatics();
 

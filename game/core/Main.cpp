@@ -1,6 +1,7 @@
 #include "game/core/Main.h"
 
 #include <fmt/format.h>
+#include "game/player/Controll.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -114,4 +115,23 @@ void Main::ResetStatics() {
   csLight = nullptr;
   pendingExec.clear();
   pendingHostCalls.clear();
+}
+
+// ---------------------------------------------------------------- handlers of the master link
+
+void Main::recv_auth(const mastermsg::RecvAuth& m) {
+  igid = m.gid;
+  key = m.key;
+  gid = std::to_string(m.gid);
+  GUIMain::auth = true;
+  Controll::playername = m.name;
+  GUIName::serverName = m.name;
+  if (MasterClient::cs) MasterClient::cs->SignedIn();
+}
+
+void Main::recv_auth_google(const mastermsg::RecvAuthGoogle& m) {
+  Console::Log("auth google: " + m.uid);  // the key is never written anywhere
+  uid = m.uid;
+  ukey = m.ukey;
+  if (MasterClient::cs) MasterClient::cs->send_auth();
 }

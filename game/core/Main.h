@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/scene/Component.h"
+#include "game/net/MasterProtocol.h"
 
 namespace engine {
 class GameObject;
@@ -48,6 +49,10 @@ class Main : public engine::Component {
   static bool HostCall(const std::string& name, const std::string& value);
 
   /// Puts every static field back to its initial value (tests).
+  // Handlers of the master link (main thread, from its dispatch).
+  static void recv_auth(const mastermsg::RecvAuth& m);
+  static void recv_auth_google(const mastermsg::RecvAuthGoogle& m);
+
   static void ResetStatics();
 
  private:

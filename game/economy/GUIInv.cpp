@@ -1,6 +1,8 @@
 #include "game/economy/GUIInv.h"
 
 #include <fmt/format.h>
+#include "game/content/CLoader.h"
+#include "game/menus/GUIMain.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -136,4 +138,26 @@ void GUIInv::ResetStatics() {
   wscale.fill(0.0f);
   wtime.fill(0.0f);
   contentLoaded = false;
+}
+
+// ---------------------------------------------------------------- handlers of the master link
+
+void GUIInv::recv_stats(const mastermsg::RecvStats& m) {
+  if (GUIInv::cs)
+    GUIInv::cs->SetStats(m.exp, m.frags, m.deaths, m.gamewin, m.gametotal, m.level, m.nextexp, m.baseexp);
+}
+
+void GUIInv::recv_inv(const mastermsg::RecvInv& m) {
+  // Ownership only grows: a 0 byte never takes an item away.
+  for (int i = 0; i < static_cast<int>(m.weapons.size()); ++i)
+    if (WeaponInv* w = GUIInv::GetWeapon(i); w && m.weapons[static_cast<size_t>(i)] > 0) w->purch = true;
+  for (int i = 0; i < static_cast<int>(m.skins.size()); ++i)
+    if (SkinInv* k = GUIInv::GetSkin(i); k && m.skins[static_cast<size_t>(i)] > 0) k->purch = true;
+  GUIInv::key = m.key;
+  GUIInv2::LoadSetPrefs();
+  // The home screen rebuilds with the new inventory, unless content is still loading.
+  if (!CLoader::inDownload && CLoader::LoadList.empty() && GUIMain::show) {
+    GUIMain::SetActive(false);
+    GUIMain::SetActive(true);
+  }
 }

@@ -7,6 +7,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/scene/Component.h"
+#include "game/net/MasterProtocol.h"
 #include "game/economy/EconomyData.h"
 #include "game/economy/SkinInv.h"
 #include "game/economy/WeaponInv.h"
@@ -66,6 +67,10 @@ class GUIInv : public engine::Component {
 
   /// Whether the content-loaded broadcast has reached this component.
   static inline bool contentLoaded = false;
+
+  // Handlers of the master link (main thread, from its dispatch).
+  static void recv_stats(const mastermsg::RecvStats& m);
+  static void recv_inv(const mastermsg::RecvInv& m);
 
   static void ResetStatics();
 };

@@ -1,6 +1,8 @@
 #include "game/economy/GUIWeapon.h"
 
 #include <algorithm>
+#include "game/economy/GUIChar.h"
+#include "game/weapons/Shooter.h"
 
 #include "engine/scene/GameObject.h"
 #include "game/economy/WeaponInv.h"
@@ -106,4 +108,20 @@ void GUIWeapon::ResetStatics() {
   orgtex2.reset();
   scroll = glm::vec2(0.0f);
   tShield.reset();
+}
+
+// ---------------------------------------------------------------- handlers of the master link
+
+void GUIWeapon::recv_upgrades(const mastermsg::RecvUpgrades& m) {
+  for (size_t k = 0; k < GUIChar::perktree.size(); ++k)
+    for (size_t l = 0; l < PerkDataTree::kPlaces; ++l)
+      GUIChar::perktree[k].perklevel[l] = m.perks[k * PerkDataTree::kPlaces + l];
+  for (int i = 0; i < kWeaponPlaces; ++i) {
+    size_t o = static_cast<size_t>(i) * 3;
+    int ammo = m.upgrades[o], clip = m.upgrades[o + 1], dmg = m.upgrades[o + 2];
+    wp[static_cast<size_t>(i)] = WeaponUpgrades(ammo, clip, dmg);
+    Shooter::SetWeaponDataUpgrades(i, clip, ammo);
+  }
+  GUIChar::key = m.key;
+  currupgrade = nullptr;
 }

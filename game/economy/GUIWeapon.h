@@ -8,6 +8,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/scene/Component.h"
+#include "game/net/MasterProtocol.h"
 #include "game/economy/EconomyData.h"
 #include "game/economy/PerkData.h"
 #include "game/economy/WeaponUpgrades.h"
@@ -74,6 +75,9 @@ class GUIWeapon : public engine::Component {
 
   /// Whether weapon W's shop shows the magazine track (slot 0/1 weapons other than 15, 21, 23).
   static bool HasClipTrack(const WeaponInv& w);
+
+  // Handler of the master link (main thread, from its dispatch).
+  static void recv_upgrades(const mastermsg::RecvUpgrades& m);
 
   static void ResetStatics();
 };

@@ -1,6 +1,13 @@
 #include "game/menus/GUILobby.h"
 
 #include <cmath>
+#include "engine/core/Log.h"
+#include "game/core/Main.h"
+#include "game/economy/GUIInv.h"
+#include "game/menus/GUIPlay.h"
+#include "game/menus/Screens.h"
+#include "game/net/Client.h"
+#include "game/player/Controll.h"
 #include <sstream>
 
 #include "engine/core/Time.h"
@@ -212,4 +219,26 @@ void GUILobby::ResetStatics() {
   sEdit.clear();
   showchatedit = false;
   connected = false;
+}
+
+// ---------------------------------------------------------------- handlers of the master link
+
+void GUILobby::recv_play(const mastermsg::RecvPlay& m) {
+  Controll::team = m.team;
+  Client::IP = MainConfig::IP;  // the game servers run at the master server's host
+  Client::PORT = m.port;
+  GUIPlay::state = 0;
+  Screens::Show(Screen::Lobby);
+}
+
+void GUILobby::recv_lobbyplayer(const mastermsg::RecvLobbyPlayer& m) {
+  pl.clear();
+  // A member whose weapon is not in the catalogue has no class to show; the others still count.
+  for (const mastermsg::LobbyRow& r : m.rows)
+    if (const WeaponInv* w = GUIInv::GetWeapon(r.weaponid)) pl.push_back({r.gid, r.name, r.team, w->classid});
+  engine::Log("[{:.3f}]MasterClient - recv_lobbyplayer count {}", engine::Time::Now(), m.rows.size());
+}
+
+void GUILobby::recv_chat(const mastermsg::RecvChat& m) {
+  if (show) AddChat(m.gid, m.msg);
 }

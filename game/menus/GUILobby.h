@@ -9,6 +9,7 @@
 
 #include "engine/gui/Rect.h"
 #include "engine/scene/Component.h"
+#include "game/net/MasterProtocol.h"
 #include "game/hud/ChatMsg.h"
 
 /// One lobby member.
@@ -60,6 +61,11 @@ class GUILobby : public engine::Component {
   static int Remaining(float now);
   /// The colour of the countdown with V seconds left: red below 5, yellow below 15, else white.
   static int TimerColor(int v);
+
+  // Handlers of the master link (main thread, from its dispatch).
+  static void recv_play(const mastermsg::RecvPlay& m);
+  static void recv_lobbyplayer(const mastermsg::RecvLobbyPlayer& m);
+  static void recv_chat(const mastermsg::RecvChat& m);
 
   static void ResetStatics();
 

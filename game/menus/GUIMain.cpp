@@ -1,6 +1,7 @@
 #include "game/menus/GUIMain.h"
 
 #include <algorithm>
+#include "game/menus/GUIPlay.h"
 #include <cmath>
 
 #include "engine/assets/Builtin.h"
@@ -398,4 +399,18 @@ void GUIMain::ResetStatics() {
   goShadow = nullptr;
   btime = {};
   bscale = {1, 1, 1, 1};
+}
+
+// ---------------------------------------------------------------- handlers of the master link
+
+void GUIMain::recv_status(const mastermsg::RecvStatus& m) {
+  GUIMain::sInfo = std::to_string(m.online);
+  const int32_t q[3] = {m.queue0, m.queue1, m.queue2};
+  for (int i = 0; i < 3; ++i) GUIPlay::sQueue[i] = "В ОЧЕРЕДИ " + std::to_string(q[i]);
+}
+
+void GUIMain::recv_reconnect(const mastermsg::RecvReconnect& m) {
+  engine::Log("MasterClient - reconnect");
+  Controll::team = m.team;
+  GUIMain::Connect();
 }

@@ -9,6 +9,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/gui/Rect.h"
 #include "engine/scene/Component.h"
+#include "game/net/MasterProtocol.h"
 
 namespace engine {
 class GameObject;
@@ -75,6 +76,10 @@ class GUIMain : public engine::Component {
 
   /// The find-game button: the server list, freshly requested.
   static void FindGame();
+
+  // Handlers of the master link (main thread, from its dispatch).
+  static void recv_status(const mastermsg::RecvStatus& m);
+  static void recv_reconnect(const mastermsg::RecvReconnect& m);
 
   static void ResetStatics();
 

@@ -166,3 +166,9 @@ void GUIName::ResetStatics() {
   errorname = -1;
   serverName.clear();
 }
+
+// ---------------------------------------------------------------- handlers of the master link
+
+void GUIName::recv_name(const mastermsg::RecvName& m) {
+  GUIName::OnServerName(m.name, m.error);
+}

@@ -7,6 +7,7 @@
 
 #include "engine/gui/Rect.h"
 #include "engine/scene/Component.h"
+#include "game/net/MasterProtocol.h"
 
 class GUIName : public engine::Component {
  public:
@@ -51,6 +52,9 @@ class GUIName : public engine::Component {
   static std::string Filter(std::string_view name, std::string_view typed);
   /// The text of verdict V and whether it is the good one; empty for anything but 0..3.
   std::string VerdictText(int v) const;
+
+  // Handler of the master link (main thread, from its dispatch).
+  static void recv_name(const mastermsg::RecvName& m);
 
   static void ResetStatics();
 };

@@ -87,3 +87,7 @@ void GUIPlay::ResetStatics() {
   sGame.clear();
   sFind = "ПОИСК ИГРОКОВ";
 }
+
+// ---------------------------------------------------------------- handlers of the master link
+
+void GUIPlay::recv_mmstatus(const mastermsg::RecvMmStatus& m) { GUIPlay::UpdateQueue(m.qid, m.count); }

@@ -6,6 +6,7 @@
 
 #include "engine/gui/Rect.h"
 #include "engine/scene/Component.h"
+#include "game/net/MasterProtocol.h"
 
 class GUIPlay : public engine::Component {
  public:
@@ -37,6 +38,9 @@ class GUIPlay : public engine::Component {
   static void Join(int qid);
   /// Leaves the queue.
   static void CancelSearch();
+
+  // Handler of the master link (main thread, from its dispatch).
+  static void recv_mmstatus(const mastermsg::RecvMmStatus& m);
 
   static void ResetStatics();
 };

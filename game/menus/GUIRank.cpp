@@ -160,3 +160,19 @@ void GUIRank::ResetStatics() {
   currpage = 0;
   sCurrpage = "1-25";
 }
+
+// ---------------------------------------------------------------- handlers of the master link
+
+void GUIRank::recv_rank(const mastermsg::RecvRank& m) {
+  // A row outside the table is skipped; the rest of the page is still taken.
+  for (const mastermsg::RankRow& r : m.rows)
+    if (r.pos >= 0 && r.pos < GUIRank::kRows)
+      GUIRank::tp[static_cast<size_t>(r.pos)] = TopPlayer(0, r.name, r.pos, r.exp, r.f, r.d, r.a, r.h, r.level);
+  GUIRank::position = m.position;
+  if (m.position == GUIRank::kNotRated) {
+    GUIRank::progress = static_cast<float>(m.percent) * 0.01f;
+    GUIRank::sProgress = std::to_string(m.percent) + "%";
+  } else {
+    GUIRank::sProgress = GUIRank::sRatingPos + " <color=#FF0>" + std::to_string(m.position + 1) + "</color>";
+  }
+}

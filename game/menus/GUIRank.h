@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/scene/Component.h"
+#include "game/net/MasterProtocol.h"
 
 /// One rating row with its display texts.
 struct TopPlayer {
@@ -57,6 +58,9 @@ class GUIRank : public engine::Component {
   static bool CanShowMe();
   /// The page holding the player's place.
   static int PageOf(int place) { return place / kPageRows; }
+
+  // Handler of the master link (main thread, from its dispatch).
+  static void recv_rank(const mastermsg::RecvRank& m);
 
   static void ResetStatics();
 };

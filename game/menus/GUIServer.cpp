@@ -214,3 +214,12 @@ void GUIServer::ResetStatics() {
   show = false;
   gamemode = -1;
 }
+
+// ---------------------------------------------------------------- handlers of the master link
+
+void GUIServer::recv_list(const mastermsg::RecvList& m) {
+  if (!cs) return;
+  std::vector<ServerInfo> rows;
+  for (const mastermsg::ListRow& r : m.rows) rows.emplace_back(r.index, r.ip, r.port, r.players, r.mapname);
+  cs->OnList(m.clear == 1, std::move(rows));
+}

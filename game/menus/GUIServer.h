@@ -7,6 +7,7 @@
 
 #include "engine/gui/Rect.h"
 #include "engine/scene/Component.h"
+#include "game/net/MasterProtocol.h"
 
 /// One server-list row.
 struct ServerInfo {
@@ -63,6 +64,9 @@ class GUIServer : public engine::Component {
   const ServerInfo* Selected() const;
   /// The back button of this screen, also drawn by the rating and statistics screens.
   bool DrawBackButton();
+
+  // Handler of the master link (main thread, from its dispatch).
+  static void recv_list(const mastermsg::RecvList& m);
 
   static void ResetStatics();
 

@@ -167,3 +167,9 @@ void GUITop::ResetStatics() {
   backoffset = 0.0f;
   onContinue = nullptr;
 }
+
+// ---------------------------------------------------------------- handlers of the master link
+
+void GUITop::recv_money(const mastermsg::RecvMoney& m) {
+  GUITop::SetMoney(m.crystal, m.coin);
+}

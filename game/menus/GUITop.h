@@ -6,6 +6,7 @@
 
 #include "engine/gui/Rect.h"
 #include "engine/scene/Component.h"
+#include "game/net/MasterProtocol.h"
 
 class GUITop : public engine::Component {
  public:
@@ -34,6 +35,9 @@ class GUITop : public engine::Component {
   static void DrawMenu(bool inMatch = false);
   /// The two balances, as the money message reports them (crystals first).
   static void SetMoney(int crystal, int coin);
+
+  // Handler of the master link (main thread, from its dispatch).
+  static void recv_money(const mastermsg::RecvMoney& m);
 
   static void ResetStatics();
 

@@ -3,8 +3,6 @@
 #include <array>
 
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
-#include "game/content/CLoader.h"
 #include "game/content/Map.h"
 #include "game/core/Console.h"
 #include "game/core/Main.h"
@@ -12,7 +10,6 @@
 #include "game/economy/GUIInv.h"
 #include "game/economy/GUIInv2.h"
 #include "game/economy/GUIWeapon.h"
-#include "game/hud/GUIResult.h"
 #include "game/hud/HUD.h"
 #include "game/net/Link.h"
 #include "game/player/Controll.h"

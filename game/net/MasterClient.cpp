@@ -5,11 +5,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "game/core/Console.h"
-#include "game/content/CLoader.h"
 #include "game/core/Main.h"
-#include "game/economy/GUIChar.h"
 #include "game/economy/GUIInv.h"
-#include "game/economy/GUIInv2.h"
 #include "game/economy/GUIWeapon.h"
 #include "game/menus/GUIMain.h"
 #include "game/menus/GUIName.h"
@@ -18,12 +15,10 @@
 #include "game/menus/GUIPlay.h"
 #include "game/menus/GUIRank.h"
 #include "game/menus/GUIServer.h"
-#include "game/menus/Screens.h"
 #include "game/net/Client.h"
 #include "game/net/GP.h"
 #include "game/net/Link.h"
 #include "game/player/Controll.h"
-#include "game/weapons/Shooter.h"
 
 using engine::Log;
 using namespace mastermsg;
@@ -35,24 +30,24 @@ std::string Stamp() { return fmt::format("[{:.3f}]", engine::Time::Now()); }
 
 constexpr char kLink[] = "MasterClient";
 
-// The dispatch table: message id -> handler.
+// The dispatch table: message id -> the handler of the subsystem whose state the message changes.
 constexpr MessageRoute<In> kRoutes[] = {
-    {In::auth, &HandleMessage<kLink, RecvAuth, &MasterClient::recv_auth>},
-    {In::status, &HandleMessage<kLink, RecvStatus, &MasterClient::recv_status>},
-    {In::play, &HandleMessage<kLink, RecvPlay, &MasterClient::recv_play>},
-    {In::mmstatus, &HandleMessage<kLink, RecvMmStatus, &MasterClient::recv_mmstatus>},
-    {In::lobbyplayer, &HandleMessage<kLink, RecvLobbyPlayer, &MasterClient::recv_lobbyplayer>},
-    {In::reconnect, &HandleMessage<kLink, RecvReconnect, &MasterClient::recv_reconnect>},
-    {In::chat, &HandleMessage<kLink, RecvChat, &MasterClient::recv_chat>},
-    {In::money, &HandleMessage<kLink, RecvMoney, &MasterClient::recv_money>},
-    {In::stats, &HandleMessage<kLink, RecvStats, &MasterClient::recv_stats>},
-    {In::inv, &HandleMessage<kLink, RecvInv, &MasterClient::recv_inv>},
-    {In::name, &HandleMessage<kLink, RecvName, &MasterClient::recv_name>},
-    {In::list, &HandleMessage<kLink, RecvList, &MasterClient::recv_list>},
-    {In::rank, &HandleMessage<kLink, RecvRank, &MasterClient::recv_rank>},
-    {In::upgrades, &HandleMessage<kLink, RecvUpgrades, &MasterClient::recv_upgrades>},
-    {In::rcon, &HandleMessage<kLink, RecvRcon, &MasterClient::recv_rcon>},
-    {In::auth_google, &HandleMessage<kLink, RecvAuthGoogle, &MasterClient::recv_auth_google>},
+    {In::auth, &HandleMessage<kLink, RecvAuth, &Main::recv_auth>},
+    {In::status, &HandleMessage<kLink, RecvStatus, &GUIMain::recv_status>},
+    {In::play, &HandleMessage<kLink, RecvPlay, &GUILobby::recv_play>},
+    {In::mmstatus, &HandleMessage<kLink, RecvMmStatus, &GUIPlay::recv_mmstatus>},
+    {In::lobbyplayer, &HandleMessage<kLink, RecvLobbyPlayer, &GUILobby::recv_lobbyplayer>},
+    {In::reconnect, &HandleMessage<kLink, RecvReconnect, &GUIMain::recv_reconnect>},
+    {In::chat, &HandleMessage<kLink, RecvChat, &GUILobby::recv_chat>},
+    {In::money, &HandleMessage<kLink, RecvMoney, &GUITop::recv_money>},
+    {In::stats, &HandleMessage<kLink, RecvStats, &GUIInv::recv_stats>},
+    {In::inv, &HandleMessage<kLink, RecvInv, &GUIInv::recv_inv>},
+    {In::name, &HandleMessage<kLink, RecvName, &GUIName::recv_name>},
+    {In::list, &HandleMessage<kLink, RecvList, &GUIServer::recv_list>},
+    {In::rank, &HandleMessage<kLink, RecvRank, &GUIRank::recv_rank>},
+    {In::upgrades, &HandleMessage<kLink, RecvUpgrades, &GUIWeapon::recv_upgrades>},
+    {In::rcon, &HandleMessage<kLink, RecvRcon, &Console::recv_rcon>},
+    {In::auth_google, &HandleMessage<kLink, RecvAuthGoogle, &Main::recv_auth_google>},
 };
 
 constexpr std::array<MessageHandler, 256> kTable = MakeDispatchTable(kRoutes);
@@ -242,126 +237,10 @@ bool MasterClient::send_ping() { return Send(SendPing{}); }
 bool MasterClient::send_rcon(const std::string& cmd) { return Send(SendRcon{cmd}); }
 bool MasterClient::send_authgoogle2() { return Send(SendAuthGoogle2{GP::p0, GP::p1}); }
 
-// ---------------------------------------------------------------- handlers
-
-void MasterClient::recv_auth(const RecvAuth& m) {
-  Main::igid = m.gid;
-  Main::key = m.key;
-  Main::gid = std::to_string(m.gid);
-  GUIMain::auth = true;
-  Controll::playername = m.name;
-  GUIName::serverName = m.name;
-  if (cs) {
-    cs->signedIn_ = true;
-    cs->retryDelay_ = kFirstRetryDelay;
-    cs->send_stats();
-  }
-}
-
-void MasterClient::recv_status(const RecvStatus& m) {
-  GUIMain::sInfo = std::to_string(m.online);
-  const int32_t q[3] = {m.queue0, m.queue1, m.queue2};
-  for (int i = 0; i < 3; ++i) GUIPlay::sQueue[i] = "В ОЧЕРЕДИ " + std::to_string(q[i]);
-}
-
-void MasterClient::recv_play(const RecvPlay& m) {
-  Controll::team = m.team;
-  Client::IP = MainConfig::IP;  // the game servers run at the master server's host
-  Client::PORT = m.port;
-  GUIPlay::state = 0;
-  Screens::Show(Screen::Lobby);
-}
-
-void MasterClient::recv_mmstatus(const RecvMmStatus& m) { GUIPlay::UpdateQueue(m.qid, m.count); }
-
-void MasterClient::recv_lobbyplayer(const RecvLobbyPlayer& m) {
-  GUILobby::pl.clear();
-  // A member whose weapon is not in the catalogue has no class to show; the others still count.
-  for (const LobbyRow& r : m.rows)
-    if (const WeaponInv* w = GUIInv::GetWeapon(r.weaponid)) GUILobby::pl.push_back({r.gid, r.name, r.team, w->classid});
-  Log("{}MasterClient - recv_lobbyplayer count {}", Stamp(), m.rows.size());
-}
-
-void MasterClient::recv_reconnect(const RecvReconnect& m) {
-  Log("MasterClient - reconnect");
-  Controll::team = m.team;
-  GUIMain::Connect();
-}
-
-void MasterClient::recv_chat(const RecvChat& m) {
-  if (GUILobby::show) GUILobby::AddChat(m.gid, m.msg);
-}
-
-void MasterClient::recv_money(const RecvMoney& m) {
-  GUITop::SetMoney(m.crystal, m.coin);
-}
-
-void MasterClient::recv_stats(const RecvStats& m) {
-  if (GUIInv::cs)
-    GUIInv::cs->SetStats(m.exp, m.frags, m.deaths, m.gamewin, m.gametotal, m.level, m.nextexp, m.baseexp);
-}
-
-void MasterClient::recv_inv(const RecvInv& m) {
-  // Ownership only grows: a 0 byte never takes an item away.
-  for (int i = 0; i < static_cast<int>(m.weapons.size()); ++i)
-    if (WeaponInv* w = GUIInv::GetWeapon(i); w && m.weapons[static_cast<size_t>(i)] > 0) w->purch = true;
-  for (int i = 0; i < static_cast<int>(m.skins.size()); ++i)
-    if (SkinInv* k = GUIInv::GetSkin(i); k && m.skins[static_cast<size_t>(i)] > 0) k->purch = true;
-  GUIInv::key = m.key;
-  GUIInv2::LoadSetPrefs();
-  // The home screen rebuilds with the new inventory, unless content is still loading.
-  if (!CLoader::inDownload && CLoader::LoadList.empty() && GUIMain::show) {
-    GUIMain::SetActive(false);
-    GUIMain::SetActive(true);
-  }
-}
-
-void MasterClient::recv_name(const RecvName& m) {
-  GUIName::OnServerName(m.name, m.error);
-}
-
-void MasterClient::recv_list(const RecvList& m) {
-  if (!GUIServer::cs) return;
-  std::vector<ServerInfo> rows;
-  for (const ListRow& r : m.rows) rows.emplace_back(r.index, r.ip, r.port, r.players, r.mapname);
-  GUIServer::cs->OnList(m.clear == 1, std::move(rows));
-}
-
-void MasterClient::recv_rank(const RecvRank& m) {
-  // A row outside the table is skipped; the rest of the page is still taken.
-  for (const RankRow& r : m.rows)
-    if (r.pos >= 0 && r.pos < GUIRank::kRows)
-      GUIRank::tp[static_cast<size_t>(r.pos)] = TopPlayer(0, r.name, r.pos, r.exp, r.f, r.d, r.a, r.h, r.level);
-  GUIRank::position = m.position;
-  if (m.position == GUIRank::kNotRated) {
-    GUIRank::progress = static_cast<float>(m.percent) * 0.01f;
-    GUIRank::sProgress = std::to_string(m.percent) + "%";
-  } else {
-    GUIRank::sProgress = GUIRank::sRatingPos + " <color=#FF0>" + std::to_string(m.position + 1) + "</color>";
-  }
-}
-
-void MasterClient::recv_upgrades(const RecvUpgrades& m) {
-  for (size_t k = 0; k < GUIChar::perktree.size(); ++k)
-    for (size_t l = 0; l < PerkDataTree::kPlaces; ++l)
-      GUIChar::perktree[k].perklevel[l] = m.perks[k * PerkDataTree::kPlaces + l];
-  for (int i = 0; i < kWeaponPlaces; ++i) {
-    size_t o = static_cast<size_t>(i) * 3;
-    int ammo = m.upgrades[o], clip = m.upgrades[o + 1], dmg = m.upgrades[o + 2];
-    GUIWeapon::wp[static_cast<size_t>(i)] = WeaponUpgrades(ammo, clip, dmg);
-    Shooter::SetWeaponDataUpgrades(i, clip, ammo);
-  }
-  GUIChar::key = m.key;
-  GUIWeapon::currupgrade = nullptr;
-}
-
-void MasterClient::recv_rcon(const RecvRcon& m) { Console::Log(m.text); }
-
-void MasterClient::recv_auth_google(const RecvAuthGoogle& m) {
-  Console::Log("auth google: " + m.uid);  // the key is never written anywhere
-  Main::uid = m.uid;
-  Main::ukey = m.ukey;
-  if (cs) cs->send_auth();
+void MasterClient::SignedIn() {
+  signedIn_ = true;
+  retryDelay_ = kFirstRetryDelay;
+  send_stats();
 }
 
 void MasterClient::ResetStatics() {

@@ -87,23 +87,9 @@ class MasterClient : public engine::Component {
   bool send_rcon(const std::string& cmd);
   bool send_authgoogle2();
 
-  // Handlers of the messages from the server (main thread, from the dispatch).
-  static void recv_auth(const mastermsg::RecvAuth& m);
-  static void recv_status(const mastermsg::RecvStatus& m);
-  static void recv_play(const mastermsg::RecvPlay& m);
-  static void recv_mmstatus(const mastermsg::RecvMmStatus& m);
-  static void recv_lobbyplayer(const mastermsg::RecvLobbyPlayer& m);
-  static void recv_reconnect(const mastermsg::RecvReconnect& m);
-  static void recv_chat(const mastermsg::RecvChat& m);
-  static void recv_money(const mastermsg::RecvMoney& m);
-  static void recv_stats(const mastermsg::RecvStats& m);
-  static void recv_inv(const mastermsg::RecvInv& m);
-  static void recv_name(const mastermsg::RecvName& m);
-  static void recv_list(const mastermsg::RecvList& m);
-  static void recv_rank(const mastermsg::RecvRank& m);
-  static void recv_upgrades(const mastermsg::RecvUpgrades& m);
-  static void recv_rcon(const mastermsg::RecvRcon& m);
-  static void recv_auth_google(const mastermsg::RecvAuthGoogle& m);
+  /// The master server accepted the sign-in: a later loss is answered by reconnecting, and the
+  /// statistics are asked for.
+  void SignedIn();
 
   static void ResetStatics();
 
