@@ -133,6 +133,10 @@ TEST_F(CommandLine, GoodValuesAtTheEdgesRun) {
   }
 }
 
+// These runs open a window: the GL driver keeps allocations to the end that are not the client's
+// to free, so a sanitizer build checks them without its leak report (the headless runs keep it).
+const char* const kWindowed = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
+
 // A screenshot whose file cannot be written when its frame comes ends the run with status 1; one
 // whose frame never comes is only a warning in the log.
 TEST_F(CommandLine, AScreenshotThatCannotBeWrittenFailsTheRun) {
@@ -147,7 +151,7 @@ TEST_F(CommandLine, AScreenshotThatCannotBeWrittenFailsTheRun) {
   Outcome o = RunProgram("voltrane",
                   {"--size", "320x240", "--frames", "600", "--set", "content.startup=none", "--set", "prefs.file=" + In("prefs"),
                    "--log", log, "--screenshot", "90:" + shots + "/late.png"},
-                  "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null");
+                  kWindowed);
   remover.join();
   EXPECT_EQ(o.status, 1) << o.err << ReadFile(log);
   EXPECT_EQ(o.err, "voltrane: screenshot " + shots + "/late.png could not be written\n");
@@ -159,7 +163,7 @@ TEST_F(CommandLine, AScreenshotThatCannotBeWrittenFailsTheRun) {
   o = RunProgram("voltrane",
           {"--size", "320x240", "--frames", "3", "--set", "content.startup=none", "--set", "prefs.file=" + In("prefs"), "--log",
            log, "--screenshot", "2:" + In("early.png"), "--screenshot", "50:" + In("never.png")},
-          "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null");
+          kWindowed);
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_TRUE(fs::exists(In("early.png")));
   EXPECT_FALSE(fs::exists(In("never.png")));
