@@ -49,7 +49,9 @@ class AudioSource : public Component {
   /// Every live source, in creation order (the device walks them each frame).
   static const std::vector<AudioSource*>& All();
 
-  void Awake() override {
+  /// With playOnAwake the clip starts every time the object becomes active (a pooled
+  /// explosion sounds again when it is reused).
+  void OnEnable() override {
     if (playOnAwake) Play();
   }
   void OnDisable() override;

@@ -173,6 +173,21 @@ TEST_F(AudioFixture, PitchOneShotsAndStopAreHeard) {
   EXPECT_LT(Listen().both(), 1e-3);
 }
 
+TEST_F(AudioFixture, PlayOnAwakeSoundsEachTimeTheObjectIsActivated) {
+  GameObject* o = GameObject::Create("explosion");
+  o->SetActive(false);
+  auto* s = o->AddComponent<AudioSource>();
+  s->clip = tone;
+  s->playOnAwake = true;
+  EXPECT_LT(Listen().both(), 1e-3);
+  for (int round = 0; round < 2; ++round) {  // a pooled object, used twice
+    o->SetActive(true);
+    EXPECT_GT(Listen().both(), 0.05) << round;
+    o->SetActive(false);
+    EXPECT_LT(Listen().both(), 1e-3) << round;
+  }
+}
+
 TEST(AudioSilent, WithoutADeviceSourcesKeepTimeAndNothingFails) {
   Audio::Open(false);
   EXPECT_FALSE(Audio::active());
