@@ -41,6 +41,10 @@ int main(int argc, char** argv) {
   app.add_option("--material", material, "soldier: built-in material for the body (\"Materials/Soldier_basecolor_blue\")");
   app.add_option("--hold", hold, "soldier: PACK/TEMPLATE of a third-person weapon to put in the right hand");
   app.add_option("--pitch", pitch, "turntable camera pitch, degrees");
+  float after = 0.0f;
+  app.add_option("--after", after, "seconds of frames to run before the picture (effects)");
+  std::vector<float> at;
+  app.add_option("--at", at, "x y z: where the turntable camera looks (default: the model's centre)")->expected(3);
   app.add_option("--template", tmpl, "object template to show; none: the pack's scene");
   app.add_option("--out", out, "PNG file");
   app.add_option("--width", w);
@@ -90,7 +94,9 @@ int main(int argc, char** argv) {
   WindowOptions wo;
   wo.width = w;
   wo.height = h;
-  wo.screenshots.push_back({3, out});
+  // Effects need time to play: run that many seconds of 60 Hz frames before the picture.
+  long frames = 3 + static_cast<long>(after * 60.0f);
+  wo.screenshots.push_back({frames, out});
   auto platform = CreateWindowPlatform(wo);
   if (!platform) return 1;
   FrameLoop loop(*platform);
@@ -133,6 +139,7 @@ int main(int argc, char** argv) {
       for (const auto& n : (*t)->nodes)
         if (n.mesh) b.Encapsulate(n.mesh->bounds);
       glm::vec3 c = b.empty ? glm::vec3(0) : b.center();
+      if (at.size() == 3) c = {at[0], at[1], at[2]};
       cam->fieldOfView = 30;
       cam->nearClipPlane = 0.01f;
       camObj->transform.localPosition = c + glm::vec3(0, 0.25f * distance, -distance);
@@ -206,7 +213,7 @@ int main(int argc, char** argv) {
             if (m->name.rfind("m_", 0) == 0 && m->name != "m_hand" && m->name.find("_butt") == std::string::npos) m->mainTexture = tex;
     }
   }
-  loop.Run(4, 0);
+  for (long i = 0; i <= frames; ++i) loop.RunFrame(1.0f / 60.0f);
   Log("contentview - wrote {}", out);
   Scene::Clear();
   return 0;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "tools/packer/Effects.h"
 #include "tools/packer/Soldier.h"
 
 namespace packer {
@@ -37,7 +38,10 @@ void TeamMaterialPack(PackContents& p, int team) {
 }  // namespace
 
 std::vector<std::string> BuiltinPaths() {
-  return {"prefabs/p_soldier", "prefabs/p_soldier_rigi", "Materials/Soldier_basecolor_red", "Materials/Soldier_basecolor_blue"};
+  std::vector<std::string> v = {"prefabs/p_soldier", "prefabs/p_soldier_rigi", "Materials/Soldier_basecolor_red",
+                                "Materials/Soldier_basecolor_blue"};
+  v.insert(v.end(), EffectPaths().begin(), EffectPaths().end());
+  return v;
 }
 
 PackContents BuildBuiltin(const std::string& path) {
@@ -47,7 +51,7 @@ PackContents BuildBuiltin(const std::string& path) {
   else if (path == "prefabs/p_soldier_rigi") SoldierPack(p, true);
   else if (path == "Materials/Soldier_basecolor_red") TeamMaterialPack(p, 0);
   else if (path == "Materials/Soldier_basecolor_blue") TeamMaterialPack(p, 1);
-  else throw std::runtime_error("no built-in resource " + path);
+  else if (!BuildEffect(path, p)) throw std::runtime_error("no built-in resource " + path);
   return p;
 }
 
