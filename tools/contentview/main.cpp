@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
   app.add_option("--hold", hold, "soldier: PACK/TEMPLATE of a third-person weapon to put in the right hand");
   app.add_option("--pitch", pitch, "turntable camera pitch, degrees");
   float after = 0.0f;
+  std::string muzzle;
+  app.add_option("--muzzle", muzzle, "built-in muzzle flash to show at the weapon's MuzzleFlash anchor (as the game hangs it)");
   app.add_option("--after", after, "seconds of frames to run before the picture (effects)");
   std::vector<float> at;
   app.add_option("--at", at, "x y z: where the turntable camera looks (default: the model's centre)")->expected(3);
@@ -128,6 +130,7 @@ int main(int argc, char** argv) {
       if (x->name == tmpl) t = &x;
     if (!t) return fmt::print(stderr, "contentview: no template {}\n", tmpl), 1;
     bool firstPerson = tmpl.rfind("weapon_", 0) == 0;
+    Transform* muzzleParent = nullptr;
     GameObject* obj = Instantiate(**t, firstPerson ? camObj : nullptr);
     if (firstPerson) {
       cam->fieldOfView = 45;
@@ -178,6 +181,16 @@ int main(int argc, char** argv) {
           g->transform.localScale = pl.scl;
         }
       wpacks.push_back(std::move(wp));
+      muzzleParent = g->transform.Find("MuzzleFlash");
+    }
+    if (firstPerson) muzzleParent = obj->transform.Find("Gun_bone/MuzzleFlash");
+    if (!muzzle.empty()) {
+      auto mt = BuiltinAssets::Template(muzzle);
+      if (!mt || !muzzleParent) return fmt::print(stderr, "contentview: no muzzle {} or no anchor\n", muzzle), 1;
+      GameObject* m = Instantiate(*mt, muzzleParent->gameObject);
+      m->transform.localPosition = {-0.01f, 0, 0};
+      m->transform.localRotation = Transform::Euler({37, -180, 0});
+      m->transform.localScale = glm::vec3(0.075f);
     }
     if (auto* anim = obj->GetComponent<Animation>()) {
       anim->playAutomatically = false;

@@ -239,7 +239,7 @@ MuzzleLook MuzzleOf(const std::string& kind) {
 void Muzzle(PackContents& p, const std::string& name, const std::string& kind, bool thirdPerson) {
   MuzzleLook m = MuzzleOf(kind);
   float unit = 1.0f / (thirdPerson ? 0.075f * 1.25f : 0.075f);
-  float grow = thirdPerson ? 1.5f : 1.0f;  // read from across a room
+  float grow = thirdPerson ? 1.5f : 1.6f;  // read from across a room; bold in the player's own view
   Builder b(p, name);
   int star = b.Node("flash", {m.star * 0.25f * unit, 0, 0});
   b.Billboard(star, "fx_flash", Blend::Additive, m.color, vec2(m.star * unit * grow), BillboardDesc::Align::Camera);
@@ -251,6 +251,9 @@ void Muzzle(PackContents& p, const std::string& name, const std::string& kind, b
       b.Billboard(jet, "fx_flame", Blend::Additive, m.color * vec4(1, 1, 1, 0.8f), vec2(m.width * 0.6f, m.length * 0.35f) * unit * grow,
                   BillboardDesc::Align::Axis);
     }
+  // First-person flashes are seen by the weapon camera (layer 1), third-person ones with the
+  // avatars (layer 8).
+  for (auto& n : b.t.nodes) n.layer = thirdPerson ? 8 : 1;
   b.Finish();
 }
 
@@ -275,12 +278,17 @@ void Explosion(PackContents& p) {
   int flash = b.Node("flash");
   auto& f = b.Particles(flash, "fx_glow", Blend::Additive);
   f.count = 1, f.max = 1, f.duration = 0.2f, f.lifetime = {0.22f, 0.22f}, f.speed = {0, 0}, f.size = {5.0f, 7.0f};
-  f.colors = {{1, 0.95f, 0.8f, 1}, {1, 0.6f, 0.2f, 0}};
+  f.colors = {{1, 0.85f, 0.6f, 0.8f}, {1, 0.5f, 0.15f, 0}};
   int fire = b.Node("fire");
-  auto& fi = b.Particles(fire, "fx_fire", Blend::Additive);
-  fi.count = 26, fi.max = 32, fi.duration = 0.3f, fi.lifetime = {0.4f, 0.85f}, fi.speed = {2.0f, 6.5f}, fi.size = {1.3f, 2.6f};
+  auto& fi = b.Particles(fire, "fx_fire", Blend::Transparent);
+  fi.count = 26, fi.max = 32, fi.duration = 0.3f, fi.lifetime = {0.45f, 0.9f}, fi.speed = {2.0f, 6.5f}, fi.size = {1.2f, 2.4f};
   fi.radius = 0.4f, fi.gravity = -0.25f, fi.drag = 2.5f, fi.spin = true;
-  fi.colors = {{1, 0.95f, 0.7f, 1}, {1, 0.62f, 0.18f, 0.9f}, {0.75f, 0.22f, 0.06f, 0.5f}, {0.2f, 0.05f, 0.02f, 0}};
+  fi.colors = {{1, 0.92f, 0.55f, 1}, {1, 0.58f, 0.14f, 0.95f}, {0.78f, 0.24f, 0.06f, 0.8f}, {0.22f, 0.12f, 0.08f, 0}};
+  int core = b.Node("core");
+  auto& co = b.Particles(core, "fx_fire", Blend::Additive);
+  co.count = 8, co.max = 8, co.duration = 0.1f, co.lifetime = {0.2f, 0.35f}, co.speed = {1.0f, 3.0f}, co.size = {1.2f, 2.0f};
+  co.radius = 0.2f, co.drag = 3, co.spin = true;
+  co.colors = {{1, 0.85f, 0.5f, 0.9f}, {1, 0.45f, 0.1f, 0}};
   int smoke = b.Node("smoke");
   auto& s = b.Particles(smoke, "fx_smoke", Blend::Transparent);
   s.count = 16, s.max = 24, s.duration = 0.5f, s.rate = 10.0f, s.lifetime = {1.3f, 2.4f}, s.speed = {0.8f, 2.6f}, s.size = {1.2f, 3.8f};
@@ -316,8 +324,8 @@ void Regen(PackContents& p) {
   int plus = b.Node("plus", {0, 0.2f, 0}, {-90, 0, 0});
   auto& pl = b.Particles(plus, "fx_plus", Blend::Additive);
   pl.count = 4, pl.rate = 7, pl.duration = 2.4f, pl.max = 24, pl.lifetime = {0.7f, 1.2f}, pl.speed = {0.5f, 1.1f};
-  pl.size = {0.16f, 0.1f}, pl.spread = 15, pl.radius = 0.6f, pl.gravity = -0.03f, pl.worldSpace = false;
-  pl.colors = {{0.4f, 1, 0.45f, 0}, {0.45f, 1, 0.5f, 1}, {0.3f, 0.9f, 0.4f, 0}};
+  pl.size = {0.26f, 0.16f}, pl.spread = 15, pl.radius = 0.6f, pl.gravity = -0.03f, pl.worldSpace = false;
+  pl.colors = {{0.2f, 1, 0.3f, 0}, {0.25f, 1, 0.35f, 1}, {0.15f, 0.8f, 0.25f, 0}};
   int motes = b.Node("motes", {0, 0.1f, 0}, {-90, 0, 0});
   auto& m = b.Particles(motes, "fx_glow", Blend::Additive);
   m.count = 8, m.rate = 14, m.duration = 2.4f, m.max = 48, m.lifetime = {0.5f, 1.0f}, m.speed = {0.6f, 1.6f};
@@ -425,9 +433,9 @@ bool BuildEffect(const std::string& path, PackContents& p) {
   else if (name == "tracer") Tracer(p);
   else if (name == "decal3") Decal(p, name);
   else if (name == "explosion_stylized_medium_originalFire") Explosion(p);
-  else if (name == "ParticleScanRed") Scan(p, name, {1.0f, 0.3f, 0.24f});
-  else if (name == "ParticleScanYellow") Scan(p, name, {1.0f, 0.84f, 0.28f});
-  else if (name == "ParticleScanGreen") Scan(p, name, {0.36f, 1.0f, 0.42f});
+  else if (name == "ParticleScanRed") Scan(p, name, {1.0f, 0.16f, 0.1f});
+  else if (name == "ParticleScanYellow") Scan(p, name, {1.0f, 0.78f, 0.1f});
+  else if (name == "ParticleScanGreen") Scan(p, name, {0.2f, 1.0f, 0.28f});
   else if (name == "ParticleRegen") Regen(p);
   else if (name == "burst-1") Burst(p);
   else if (name == "p_arrow") Arrow(p);
