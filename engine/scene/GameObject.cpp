@@ -1,5 +1,7 @@
 #include "engine/scene/GameObject.h"
 
+#include <unordered_map>
+
 #include "engine/core/Routine.h"
 #include "engine/scene/Scene.h"
 
@@ -17,9 +19,30 @@ void Component::SetEnabled(bool v) {
   if (gameObject_) gameObject_->RefreshActivity();
 }
 
+namespace {
+// Every object that exists, by number; an object leaves it when it is deleted.
+std::unordered_map<uint64_t, GameObject*>& Registry() {
+  static std::unordered_map<uint64_t, GameObject*> r;
+  return r;
+}
+uint64_t nextId = 1;
+}  // namespace
+
+ObjectHandle::ObjectHandle(const GameObject* obj) : id_(obj ? obj->id() : 0) {}
+
+GameObject* ObjectHandle::get() const { return GameObject::FromId(id_); }
+
+GameObject* GameObject::FromId(uint64_t id) {
+  if (id == 0) return nullptr;
+  auto it = Registry().find(id);
+  return it == Registry().end() || it->second->destroyed_ ? nullptr : it->second;
+}
+
 GameObject* GameObject::Create(const std::string& name, GameObject* parent) {
   std::unique_ptr<GameObject> obj(new GameObject());
   obj->name = name;
+  obj->id_ = nextId++;
+  Registry().emplace(obj->id_, obj.get());
   GameObject* raw = obj.get();
   Scene::Storage().push_back(std::move(obj));
   if (parent) raw->transform.SetParent(&parent->transform, false);
@@ -27,6 +50,7 @@ GameObject* GameObject::Create(const std::string& name, GameObject* parent) {
 }
 
 GameObject::~GameObject() {
+  Registry().erase(id_);
   for (auto& c : components_) Routines::StopAll(c.get());
 }
 

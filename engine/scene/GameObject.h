@@ -1,5 +1,6 @@
 // Scene objects: a name, a layer, an active flag, a Transform and components.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,27 @@
 #include "engine/scene/Transform.h"
 
 namespace engine {
+
+class GameObject;
+
+/// A reference to a scene object that stays safe across frames: it gives the object while it
+/// lives and null once it is destroyed (or its scene unloaded). Keep these, not raw pointers,
+/// wherever an object is remembered beyond the current call.
+class ObjectHandle {
+ public:
+  ObjectHandle() = default;
+  explicit ObjectHandle(const GameObject* obj);
+  /// The object, or null when there is none or it has been destroyed.
+  GameObject* get() const;
+  explicit operator bool() const { return get() != nullptr; }
+  GameObject* operator->() const { return get(); }
+  uint64_t id() const { return id_; }
+  void reset() { id_ = 0; }
+  bool operator==(const ObjectHandle&) const = default;
+
+ private:
+  uint64_t id_ = 0;
+};
 
 /// A scene object. Objects are owned by the Scene and created only through GameObject::Create;
 /// Destroy() removes one (with its children) at the end of the frame.
@@ -35,6 +57,11 @@ class GameObject {
   bool activeInHierarchy() const;
   void SetActive(bool v);
   bool IsDestroyed() const { return destroyed_; }
+  /// This object's number, unique for the whole run (never reused).
+  uint64_t id() const { return id_; }
+  ObjectHandle handle() const { return ObjectHandle(this); }
+  /// The live object numbered ID, or null.
+  static GameObject* FromId(uint64_t id);
 
   /// Sets the layer of this object and of every descendant.
   void SetLayerRecursively(int layer);
@@ -76,6 +103,7 @@ class GameObject {
   bool active_ = true;
   bool destroyed_ = false;
   bool survivesLoad_ = false;
+  uint64_t id_ = 0;
 };
 
 }  // namespace engine

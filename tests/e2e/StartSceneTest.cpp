@@ -21,6 +21,7 @@
 #include "game/core/Config.h"
 #include "game/core/Console.h"
 #include "game/core/Game.h"
+#include "game/core/Main.h"
 #include "game/economy/GUIInv.h"
 #include "game/economy/Icons.h"
 #include "game/economy/WeaponInv.h"
@@ -34,6 +35,8 @@
 #include "game/player/Controll.h"
 #include "game/content/CLoader.h"
 #include "game/content/Map.h"
+#include "game/menus/GUIName.h"
+#include "game/menus/GUITop.h"
 #include "game/menus/Screens.h"
 #include "game/world/PLC.h"
 #include "tests/support/NetPeer.h"
@@ -120,6 +123,16 @@ TEST_F(StartScene, EveryHandlerFindsItsOwner) {
       {"MasterClient.recv_lobbyplayer (lobby, catalogue)",
        [] { ToMaster(Encode(mastermsg::RecvLobbyPlayer{{{77, "ann", 1, 0}}})); },
        [] { return GUILobby::pl.size() == 1; }},
+      {"MasterClient.recv_status (menu)", [] { ToMaster(Encode(mastermsg::RecvStatus{321, 1, 2, 3})); },
+       [] { return GUIMain::sInfo == "321"; }},
+      {"MasterClient.recv_money (top bar)", [] { ToMaster(Encode(mastermsg::RecvMoney{5, 777})); },
+       [] { return GUITop::iCoin == 777; }},
+      {"MasterClient.recv_name (player name)", [] { ToMaster(Encode(mastermsg::RecvName{"newname", 2})); },
+       [] { return GUIName::serverName == "newname" && GUIName::errorname == 2; }},
+      {"MasterClient.recv_auth_google (identity)",
+       [] { ToMaster(Encode(mastermsg::RecvAuthGoogle{"uid42", "secret"})); }, [] { return Main::uid == "uid42"; }},
+      {"MasterClient.recv_rcon (console)", [] { ToMaster(Encode(mastermsg::RecvRcon{"rcon says hi"})); },
+       [] { return !Console::loglist.empty() && Console::loglist.back() == "rcon says hi"; }},
       {"MasterClient.recv_play (lobby)", [] { ToMaster(Encode(mastermsg::RecvPlay{"127.0.0.1", 25002, 1})); },
        [] { return GUILobby::show && Client::PORT == 25002; }},
   };

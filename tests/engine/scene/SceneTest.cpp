@@ -95,6 +95,27 @@ TEST_F(SceneFixture, AFrameReceivesSimulatesThenDraws) {
                                            "late", "gui"}));
 }
 
+TEST_F(SceneFixture, HandlesLetGoOfDestroyedAndUnloadedObjects) {
+  GameObject* keep = GameObject::Create("keep");
+  GameObject* child = GameObject::Create("child", GameObject::Create("parent"));
+  GameObject* gone = GameObject::Create("gone");
+  ObjectHandle hKeep = keep->handle(), hChild = child->handle(), hGone = gone->handle();
+  Scene::DontDestroyOnLoad(keep);
+  EXPECT_EQ(hChild.get(), child);
+  GameObject::Destroy(gone);
+  EXPECT_EQ(hGone.get(), nullptr) << "destroyed: gone at once, before it is deleted";
+  Scene::CollectDestroyed();
+  GameObject* next = GameObject::Create("next");
+  EXPECT_NE(next->id(), hGone.id()) << "numbers are never reused";
+  EXPECT_EQ(hGone.get(), nullptr);
+  Scene::AddBuilder([](const std::string& n) { return n == "empty"; });
+  Scene::Load("empty");
+  Scene::CollectDestroyed();
+  EXPECT_FALSE(hChild) << "unloaded with its scene";
+  EXPECT_EQ(hKeep.get(), keep);
+  EXPECT_FALSE(ObjectHandle());
+}
+
 TEST_F(SceneFixture, LoadDestroysAllButSurvivors) {
   GameObject* keep = GameObject::Create("keep");
   GameObject* kid = GameObject::Create("kid", keep);
