@@ -62,8 +62,12 @@ class MasterClient : public engine::Component {
   void CloseClient();
   /// Messages waiting for the next dispatch (tests).
   size_t Pending() const;
-  /// A reconnection is scheduled (after a failed connect, or a loss following a sign-in).
-  bool Reconnecting() const { return retrying_; }
+  /// A reconnection after a loss following a sign-in is scheduled (the menu says the connection
+  /// was lost).
+  bool Reconnecting() const { return retrying_ && signedIn_; }
+  /// Another connection attempt is scheduled: after a loss, or while the master has not been
+  /// reached for the first sign-in.
+  bool Retrying() const { return retrying_; }
   /// Seconds until the next reconnection attempt is due, as scheduled (tests).
   double RetryDelay() const { return retryDelay_; }
 

@@ -111,7 +111,8 @@ TEST_F(MasterLink, MasterThatStartsLateIsSignedInto) {
   master->Connect();
   EXPECT_FALSE(master->Active);
   EXPECT_TRUE(ConsoleHas("masterserver offline, please try later."));
-  EXPECT_TRUE(master->Reconnecting());
+  EXPECT_TRUE(master->Retrying());
+  EXPECT_FALSE(master->Reconnecting()) << "nothing was lost: the menu must not say so";
   ASSERT_TRUE(FramesUntil([&] { return Logged("MasterClient - next connection attempt in 2 s"); }, 3000))
       << "the first retry failed too";
   EXPECT_FALSE(master->Active);
@@ -126,7 +127,7 @@ TEST_F(MasterLink, MasterThatStartsLateIsSignedInto) {
   EXPECT_EQ(token[1], 202);
   FinishSignIn();
   EXPECT_TRUE(GUIMain::auth);
-  EXPECT_FALSE(master->Reconnecting());
+  EXPECT_FALSE(master->Retrying());
 }
 
 // Text the master sends reaches the log and the console as one line each, control characters
