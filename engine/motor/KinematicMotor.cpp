@@ -46,6 +46,7 @@ void KinematicMotor::SetPosition(const glm::vec3& pos) {
   if (!MotorMath::Finite(pos)) return;
   position_ = pos;
   grounding_ = lastGrounding_ = GroundingStatus{};
+  staticCheckDue_ = true;
   attachedVelocity_ = glm::vec3(0.0f);
 }
 
@@ -87,7 +88,13 @@ void KinematicMotor::Step(CharacterController& ctrl, MotorWorld& world, float dt
     }
   }
 
-  if (settings.safeMovement) ResolveOverlaps(c);
+  if (settings.safeMovement) {
+    // Static geometry is only entered by being put somewhere (a spawn, a platform's carry) or
+    // by a sweep's tolerance: it is checked then and every few steps; moving bodies every step.
+    bool all = staticCheckDue_ || onPlatform || ++stepsSinceStaticCheck_ >= 4;
+    ResolveOverlaps(c, all);
+    if (all) staticCheckDue_ = false, stepsSinceStaticCheck_ = 0;
+  }
 
   lastGrounding_ = grounding_;
   if (ctrl.MustUpdateGrounding()) {
@@ -126,10 +133,10 @@ void KinematicMotor::Step(CharacterController& ctrl, MotorWorld& world, float dt
   ctrl.AfterCharacterUpdate(dt);
 }
 
-void KinematicMotor::ResolveOverlaps(Ctx& c) {
+void KinematicMotor::ResolveOverlaps(Ctx& c, bool includeStatic) {
   MotorOverlap ov[8];
   for (int iter = 0; iter < 3; ++iter) {
-    int n = c.world.Overlaps(settings.capsule, position_, rotation_, ov, 8);
+    int n = c.world.Overlaps(settings.capsule, position_, rotation_, ov, 8, includeStatic);
     if (n <= 0) return;
     bool moved = false;
     for (int i = 0; i < n; ++i) {
@@ -240,6 +247,7 @@ void KinematicMotor::Move(Ctx& c, glm::vec3 delta) {
       return;
     }
     float travel = std::clamp(h.distance - kSkin, 0.0f, len);
+    if (h.distance < kSkin * 0.5f) staticCheckDue_ = true;  // closer than the skin: look next step
     position_ += dir * travel;
     delta = dir * (len - travel);
     c.ctrl.OnMovementHit(h);

@@ -78,7 +78,7 @@ class KinematicMotor {
  private:
   struct Ctx;
   bool SweepCounted(Ctx& c, const glm::vec3& pos, const glm::vec3& dir, float dist, MotorHit* hit);
-  void ResolveOverlaps(Ctx& c);
+  void ResolveOverlaps(Ctx& c, bool includeStatic);
   void ProbeGround(Ctx& c, float distance);
   bool EvaluateGround(Ctx& c, const MotorHit& hit, const glm::vec3& at, glm::vec3* normal, bool* ledge,
                       glm::vec3* emptySide);
@@ -93,6 +93,8 @@ class KinematicMotor {
   glm::vec3 ledgeEmptySide_{0.0f};
   float ungroundTime_ = 0.0f;
   int sweeps_ = 0;
+  bool staticCheckDue_ = true;
+  int stepsSinceStaticCheck_ = 0;
 };
 
 }  // namespace engine

@@ -47,9 +47,10 @@ class MotorWorld {
   /// direction DIR over DISTANCE; obstacles it moves away from or along are not met.
   virtual bool Sweep(const MotorCapsule& capsule, const glm::vec3& pos, const glm::quat& rot, const glm::vec3& dir,
                      float distance, MotorHit* hit) = 0;
-  /// Up to MAXOUT colliders the capsule overlaps at POS and ROT, deepest first.
+  /// Up to MAXOUT colliders the capsule overlaps at POS and ROT, deepest first; static
+  /// colliders only when INCLUDESTATIC.
   virtual int Overlaps(const MotorCapsule& capsule, const glm::vec3& pos, const glm::quat& rot, MotorOverlap* out,
-                       int maxOut) = 0;
+                       int maxOut, bool includeStatic) = 0;
   /// The closest hit of a ray from FROM along the unit direction DIR over DISTANCE.
   virtual bool Ray(const glm::vec3& from, const glm::vec3& dir, float distance, MotorHit* hit) = 0;
 

@@ -41,14 +41,22 @@ bool PhysicsMotorWorld::Sweep(const MotorCapsule& capsule, const glm::vec3& pos,
   glm::vec3 p0, p1;
   Segment(capsule, pos, rot, &p0, &p1);
   RaycastHit h;
-  if (!world_.CapsuleCast(p0, p1, capsule.radius, dir, distance, &h, f)) return false;
+  // Straight down or up only the leading end of a capsule that overlaps nothing can meet
+  // anything first: its sphere sweeps a much smaller box of the map, for the same answer.
+  glm::vec3 up = rot * glm::vec3(0, 1, 0);
+  float along = glm::dot(dir, up);
+  bool hitSomething = along < -0.999f  ? world_.SphereCast(p0, capsule.radius, dir, distance, &h, f)
+                      : along > 0.999f ? world_.SphereCast(p1, capsule.radius, dir, distance, &h, f)
+                                       : world_.CapsuleCast(p0, p1, capsule.radius, dir, distance, &h, f);
+  if (!hitSomething) return false;
   *hit = ToMotor(h);
   return true;
 }
 
 int PhysicsMotorWorld::Overlaps(const MotorCapsule& capsule, const glm::vec3& pos, const glm::quat& rot, MotorOverlap* out,
-                                int maxOut) {
+                                int maxOut, bool includeStatic) {
   QueryFilter f = QueryFilter::Layers(mask_);
+  f.skipStatic = !includeStatic;
   f.ignore = self_;
   f.accept = accept ? &accept : nullptr;
   glm::vec3 p0, p1;

@@ -18,7 +18,7 @@ class PhysicsMotorWorld : public MotorWorld {
   bool Sweep(const MotorCapsule& capsule, const glm::vec3& pos, const glm::quat& rot, const glm::vec3& dir, float distance,
              MotorHit* hit) override;
   int Overlaps(const MotorCapsule& capsule, const glm::vec3& pos, const glm::quat& rot, MotorOverlap* out,
-               int maxOut) override;
+               int maxOut, bool includeStatic) override;
   bool Ray(const glm::vec3& from, const glm::vec3& dir, float distance, MotorHit* hit) override;
   glm::mat4 PlatformMotion(const MotorHit& ground) override;
   void Push(const MotorHit& hit, const glm::vec3& deltaV, const glm::vec3& at) override;

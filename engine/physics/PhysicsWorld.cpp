@@ -758,6 +758,7 @@ struct PhysicsWorld::Impl {
     if (!e || e->dead) return false;
     if (!(PhysicsLayers::Bit(e->layer) & f.layerMask)) return false;
     if (e->kind == Entry::Kind::Trigger && !f.hitTriggers) return false;
+    if (f.skipStatic && e->kind != Entry::Kind::Body) return false;
     if (f.ignore && Ancestor(f.ignore, e->owner)) return false;
     if (f.accept && *f.accept && e->kind != Entry::Kind::Body && !(*f.accept)(e->collider)) return false;
     if (f.accept && *f.accept && e->kind == Entry::Kind::Body && e->colliders.size() == 1 && !(*f.accept)(e->colliders[0]))

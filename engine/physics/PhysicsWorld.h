@@ -37,6 +37,7 @@ struct QueryFilter {
   uint32_t layerMask = PhysicsLayers::kDefaultRaycast;
   bool hitTriggers = false;
   bool hitBackFaces = false;              // mesh triangles seen from behind
+  bool skipStatic = false;                // only colliders of bodies (kinematic or dynamic)
   const GameObject* ignore = nullptr;     // colliders of this object and its descendants
   const std::vector<const Collider*>* ignoreColliders = nullptr;
   /// When set, colliders it answers false for are passed through.

@@ -82,7 +82,7 @@ struct PlaneWorld : MotorWorld {
     hit->normal = {0, 1, 0};
     return true;
   }
-  int Overlaps(const MotorCapsule& c, const glm::vec3& pos, const glm::quat& rot, MotorOverlap* out, int) override {
+  int Overlaps(const MotorCapsule& c, const glm::vec3& pos, const glm::quat& rot, MotorOverlap* out, int, bool) override {
     float depth = c.radius - Bottom(c, pos, rot).y;
     if (depth <= 0) return 0;
     out[0] = MotorOverlap{{0, 1, 0}, depth};
@@ -309,6 +309,20 @@ TEST_F(MotorFixture, SlidesAlongWallsAndFollowsItsObjectWhenMoved) {
   walker.input = {0, 0, 0};
   Run(0.2f);
   EXPECT_NEAR(glm::length(Pos() - glm::vec3(-10, 0.0f, -10)), 0, 0.02f);  // and stops there
+  // Put inside the wall, it is pushed out of it at once; a kinematic body moving into it
+  // pushes it along.
+  body->transform.SetPosition({0, 0, 2.8f});
+  Run(0.04f);
+  EXPECT_NEAR(Pos().z, 2.5f, 0.02f);
+  GameObject* door = tiny::Box("door", {5, 1, 0}, {1, 2, 1});
+  door->AddComponent<Rigidbody>()->isKinematic = true;
+  body->transform.SetPosition({6.2f, 0, 0});
+  Run(0.2f);
+  Run(0.5f, [&] { door->transform.localPosition.x += 1.0f * kDt; });
+  EXPECT_NEAR(Pos().x, 6.5f, 0.03f);  // shoved by the door, whose face went from 5.5 to 6
+  EXPECT_GE(Pos().x - door->transform.position().x, 0.95f);
+  body->transform.SetPosition({-10, 0, -10});
+  Run(0.2f);
   // Its own capsule is a collider others see (on layer 10) but the motor never meets.
   RaycastHit h;
   ASSERT_TRUE(world.Raycast({-10, 5, -10}, {0, -1, 0}, 10, &h));
