@@ -125,7 +125,7 @@ void CharScreen::DrawPerk(const Rect& r, PerkData* p, bool drawline) {
     GUIM::DrawText(r, p->n.substr(0, 2), 4, BaseColor::White, 0, 18, true);
   }
   if (drawline) menu::Fill({r.xMax(), r.y + r.height / 2 - f, S(16), 2 * f}, {1, 1, 1, 1});
-  GUIM::DrawText(r, std::to_string(level) + " ", 8, BaseColor::Black, 0, 16, false);
+  GUIM::DrawText(r, std::to_string(level) + " ", 8, BaseColor::White, 0, 16, true);
   if (GUIM::HideButton(r, engine::ControlKey::Of(p->id)) && !GUIChar::showconfirm) SelectPerk(p);
 }
 

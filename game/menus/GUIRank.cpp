@@ -85,13 +85,13 @@ void GUIRank::OnGUI() {
   };
   col(0, S(40), "#", 4);
   col(S(64), S(150), sPlayer, 3);
-  col(S(214), S(40), "LvL", 3);
-  col(S(244), S(50), "K/D", 4);
-  col(S(294), S(50), "F", 4);
-  col(S(344), S(50), "D", 4);
-  col(S(394), S(50), "GW", 4);
-  col(S(444), S(50), "GT", 4);
-  col(S(494), S(60), "EXP", 4);
+  col(S(200), S(50), "LvL", 3);
+  col(S(250), S(50), "K/D", 4);
+  col(S(300), S(50), "F", 4);
+  col(S(350), S(50), "D", 4);
+  col(S(400), S(50), "GW", 4);
+  col(S(450), S(50), "GT", 4);
+  col(S(500), S(60), "EXP", 4);
 
   // The rows of the page.
   Rect view{back.x, back.y + S(30), back.width, back.height - S(30)};
@@ -111,14 +111,14 @@ void GUIRank::OnGUI() {
       GUIM::DrawText({row.x + x, row.y, cw, row.height}, t, anchor, c, 0, 14, false);
     };
     cell(0, S(40), d.sPos, 4, BaseColor::Yellow);
-    cell(S(64), S(150), d.n, 3, BaseColor::White);
-    cell(S(214), S(40), d.sLV, 3, BaseColor::Orange);
-    cell(S(244), S(50), d.sKD, 4, BaseColor::White);
-    cell(S(294), S(50), d.sF, 4, BaseColor::LightGray);
-    cell(S(344), S(50), d.sD, 4, BaseColor::White);
-    cell(S(394), S(50), d.sA, 4, BaseColor::LightGray2);
-    cell(S(444), S(50), d.sH, 4, BaseColor::White);
-    cell(S(494), S(60), d.sEXP, 4, BaseColor::Gray);
+    cell(S(64), S(136), d.n, 3, BaseColor::White);
+    cell(S(200), S(50), d.sLV, 3, BaseColor::Orange);
+    cell(S(250), S(50), d.sKD, 4, BaseColor::White);
+    cell(S(300), S(50), d.sF, 4, BaseColor::LightGray);
+    cell(S(350), S(50), d.sD, 4, BaseColor::White);
+    cell(S(400), S(50), d.sA, 4, BaseColor::LightGray2);
+    cell(S(450), S(50), d.sH, 4, BaseColor::White);
+    cell(S(500), S(60), d.sEXP, 4, BaseColor::Gray);
   }
   GUIM::EndScrollView();
 

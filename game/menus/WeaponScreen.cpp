@@ -118,18 +118,18 @@ void WeaponScreen::CreateView(WeaponInv* w) {
   engine::GameObject* inst = engine::Instantiate(*t);
   if (!inst) return;
   engine::GameObject* root = engine::GameObject::Create("view_main_weapon_" + std::to_string(engine::Time::time));
+  // The whole template stays: the gun is skinned to its bones. The arms are not shown.
+  inst->transform.SetParent(&root->transform, false);
+  inst->transform.localPosition = glm::vec3(0.0f);
+  inst->transform.SetLocalEulerAngles(glm::vec3(0.0f));
+  if (engine::Transform* hand = inst->transform.Find("MeshGun/Hand")) hand->gameObject->SetActive(false);
+  root->SetLayerRecursively(GUI3D::kLayer);
   engine::Transform* gun = inst->transform.Find("MeshGun/Gun");
   if (!gun) gun = inst->transform.Find("MeshGun/Grenade");
-  engine::GameObject* body = gun ? gun->gameObject : inst;
-  body->transform.SetParent(&root->transform, false);
-  if (body != inst) engine::GameObject::Destroy(inst);
-  body->transform.localPosition = glm::vec3(0.0f);
-  body->transform.SetLocalEulerAngles(w->rot);
-  root->SetLayerRecursively(GUI3D::kLayer);
-  // The model turns about its centre.
-  if (auto* mr = body->GetComponentInChildren<engine::MeshRenderer>()) {
+  if (auto* mr = gun ? gun->gameObject->GetComponent<engine::MeshRenderer>() : nullptr) {
+    // The model turns about the gun's centre.
     engine::Bounds b = mr->worldBounds();
-    body->transform.localPosition = -(b.min + b.max) * 0.5f;
+    inst->transform.localPosition = -(b.min + b.max) * 0.5f;
     GUIWeapon::mrGun = mr;
     if (!mr->materials.empty() && mr->materials[0]) {
       // The skin goes on a copy: the template's material is shared by every model made from it.
@@ -137,14 +137,15 @@ void WeaponScreen::CreateView(WeaponInv* w) {
       GUIWeapon::orgtex = mr->materials[0]->mainTexture;
     }
   }
-  if (engine::Transform* butt = body->transform.Find("Butt")) {
+  if (engine::Transform* butt = inst->transform.Find("MeshGun/Butt")) {
     if (auto* mr = butt->gameObject->GetComponent<engine::MeshRenderer>(); mr && !mr->materials.empty() && mr->materials[0]) {
       mr->materials[0] = std::make_shared<engine::Material>(*mr->materials[0]);
       GUIWeapon::mrButt = mr;
       GUIWeapon::orgtex2 = mr->materials[0]->mainTexture;
     }
   }
-  root->transform.localPosition = {0, 0, w->pos.z};
+  // A little further than the catalogue says, so that the long guns clear the panels beside them.
+  root->transform.localPosition = {0, 0, w->pos.z * 1.4f};
   GUIWeapon::go = root;
 }
 
@@ -328,7 +329,7 @@ void WeaponScreen::DrawWeapon() {
     turnx = p.x;
   }
   if (GUIWeapon::go) {
-    GUI3D::Draw(view, GUIWeapon::go, GUIWeapon::go->transform.localPosition, {270, GUIWeapon::ry, 0});
+    GUI3D::Draw(view, GUIWeapon::go, GUIWeapon::go->transform.localPosition, {0, GUIWeapon::ry, 0});
   } else if (w->img) {
     menu::Image({wd / 2 - S(200), S(220), S(400), S(200)}, w->img);
   } else {
@@ -492,7 +493,7 @@ void WeaponScreen::DrawPerk(const Rect& r, int track, bool drawline) {
     GUIM::DrawText(r, letters[track], 4, BaseColor::White, 0, 18, true);
   }
   if (drawline) menu::Fill({r.xMax(), r.y + r.height / 2 - f, S(16), 2 * f}, {1, 1, 1, 1});
-  GUIM::DrawText(r, std::to_string(level) + " ", 8, BaseColor::Black, 0, 16, false);
+  GUIM::DrawText(r, std::to_string(level) + " ", 8, BaseColor::White, 0, 16, true);
   if (GUIM::HideButton(r, engine::ControlKey::Of(track)) && !GUIWeapon::showconfirm) SelectTrack(track);
 }
 
