@@ -54,7 +54,7 @@ void CharScreen::OnGUI() {
   // The soldier stands in the middle of the screen.
   Rect soldier{W() / 2 - S(150), S(120), S(300), H() - S(250)};
   if (GUIMain::goChar)
-    GUI3D::Draw(soldier, GUIMain::goChar, {0.0f, -0.95f, 6.4f}, {0.0f, 180.0f, 0.0f});
+    GUIMain::AimCamera(0.5f);
   else
     menu::ClassEmblem({soldier.center().x - S(60), soldier.center().y - S(60), S(120), S(120)}, CurrentClass(), 0.6f);
   DrawPlayer();
@@ -169,7 +169,7 @@ void CharScreen::DrawPerkInfo() {
   auto id = static_cast<size_t>(p->id);
   GUIM::DrawText({S(100), S(480), S(220), S(28)}, sPerkName[id], 3, BaseColor::Orange, 0, 20, true);
   GUIM::DrawText({S(100), S(508), S(260), S(40)}, sPerkDesc[id], 0, BaseColor::White, 0, 14, true);
-  GUIM::DrawText({S(100), S(530), S(220), S(64)},
+  GUIM::DrawText({S(100), S(544), S(220), S(64)},
                  std::to_string(GUIChar::currperk_level) + "/" + std::to_string(p->maxlevel), 4, BaseColor::White, 0,
                  32, true);
 }

@@ -57,6 +57,9 @@ void Dress(engine::GameObject* soldier, int c) {
     if (engine::Transform* o = soldier->transform.Find(kOutfits[i])) o->gameObject->SetActive(i == c);
 }
 
+// Where the menu camera stands in the backdrop.
+constexpr glm::vec3 kMenuEye{0.0f, 1.15f, 0.0f};
+
 WeaponInv* SlotWeapon(int slot) {
   const WeaponSet& set = GUIInv2::weaponset[static_cast<size_t>(std::clamp(GUIInv2::currclass, 0, 3))];
   return set.WeaponAt(slot);
@@ -119,10 +122,17 @@ void GUIMain::SetActive(bool val) {
   show = val;
   btime = {};
   askquit = false;
-  if (val)
+  if (val) {
     CreateChar({-1.5f, -0.2f, -4.0f}, {0.0f, 135.0f, 0.0f});
-  else
+    if (!goBack) {
+      if (engine::ObjectTemplatePtr t = engine::BuiltinAssets::Template("prefabs/backmenu")) {
+        goBack = engine::Instantiate(*t);
+        if (goBack) engine::Scene::DontDestroyOnLoad(goBack);
+      }
+    }
+  } else {
     DestroyChar();
+  }
   Controll::lockcursor = !val;
 }
 
@@ -145,20 +155,56 @@ void GUIMain::CreateChar(glm::vec3 pos, glm::vec3 rot) {
   if (!goChar) return;
   goChar->name = "PREVIEW";
   Dress(goChar, std::clamp(GUIInv2::currclass, 0, 3));
-  goChar->SetLayerRecursively(GUI3D::kLayer);
+  goChar->transform.localPosition = pos;
+  // Turned from the camera by the menu's angle (a three-quarter view), whatever the pad's place.
+  glm::vec3 to = kMenuEye - pos;
+  float facing = glm::degrees(std::atan2(to.x, to.z));
+  goChar->transform.SetLocalEulerAngles({rot.x, facing + (rot.y - 135.0f) - 25.0f, rot.z});
+  // A soft shadow under the feet.
+  if (engine::ObjectTemplatePtr sh = engine::BuiltinAssets::Template("prefabs/shadow")) {
+    goShadow = engine::Instantiate(*sh);
+    if (goShadow) {
+      goShadow->transform.SetParent(&goChar->transform, false);
+      goShadow->transform.localPosition = {0.0f, 0.01f, 0.0f};
+      goShadow->transform.SetLocalEulerAngles({90.0f, 0.0f, 0.0f});
+    }
+  }
   engine::Scene::DontDestroyOnLoad(goChar);
   GUIInv2::previewslot = 0;
 }
 
 void GUIMain::DestroyChar() {
+  // The shadow is the soldier's child and goes with it.
   if (goChar) engine::GameObject::Destroy(goChar);
-  if (goShadow) engine::GameObject::Destroy(goShadow);
+  else if (goShadow) engine::GameObject::Destroy(goShadow);
   goChar = nullptr;
   goShadow = nullptr;
 }
 
 void GUIMain::SetActiveCamera(bool val) {
   if (engine::GameObject* cam = engine::GameObject::FindRoot("MenuCamera")) cam->SetActive(val);
+  // The backdrop is a room at the origin; a map loaded for a match must not have it inside.
+  if (goBack) goBack->SetActive(val);
+}
+
+void GUIMain::AimCamera(float x) {
+  engine::GameObject* cam = engine::GameObject::FindRoot("MenuCamera");
+  if (!cam) return;
+  auto* c = cam->GetComponent<engine::Camera>();
+  if (!c) return;
+  // The camera stands in the backdrop's viewpoint, looks slightly down, sees neither the
+  // weapon preview's layer nor farther than the hangar, and turns so that the soldier sits at X.
+  const glm::vec3 eye = kMenuEye;
+  c->fieldOfView = 45.0f;
+  c->cullingMask = ~(1u << GUI3D::kLayer);
+  c->backgroundColor = {0.06f, 0.07f, 0.09f, 1.0f};
+  float aspect = H() > 0 ? W() / H() : 16.0f / 9.0f;
+  float halfW = std::tan(glm::radians(c->fieldOfView * 0.5f)) * aspect;
+  float offset = glm::degrees(std::atan((x * 2.0f - 1.0f) * halfW));
+  glm::vec3 to = charpos - eye;
+  float bearing = glm::degrees(std::atan2(to.x, to.z));
+  cam->transform.localPosition = eye;
+  cam->transform.SetLocalEulerAngles({3.0f, bearing - offset, 0.0f});
 }
 
 void GUIMain::SelectClass(int i) {
@@ -214,11 +260,8 @@ void GUIMain::DrawPreview() {
   // The soldier stands between the class list and the loadout cells.
   float left = S(280), right = W() / 2 - S(210);
   Rect r{left, S(200), std::max(right - left, S(120)), H() - S(290)};
-  // A soft floor light under the soldier.
-  menu::Fill({r.x + r.width * 0.1f, r.yMax() - S(16), r.width * 0.8f, S(10)}, {0, 0, 0, 0.35f});
   if (goChar) {
-    // Seen by the preview camera from the front, turned as the menu asks.
-    GUI3D::Draw(r, goChar, {0.0f, -0.95f, 6.4f}, {0.0f, 160.0f + (charrot.y - 135.0f), 0.0f});
+    AimCamera(r.center().x / W());
     return;
   }
   // No soldier model: the class emblem stands in for it.

@@ -39,6 +39,8 @@ class GUIMain : public engine::Component {
   /// The preview soldier (an instance of the soldier template), its shadow and where it stands.
   static inline engine::GameObject* goChar = nullptr;
   static inline engine::GameObject* goShadow = nullptr;
+  /// The 3D backdrop of the menus (a hangar around the soldier's pad), made once and kept.
+  static inline engine::GameObject* goBack = nullptr;
   static inline glm::vec3 charpos{-1.5f, -0.2f, -4.0f};
   static inline glm::vec3 charrot{0.0f, 135.0f, 0.0f};
   /// Pulse of each class icon: time of the next pulse and the current scale.
@@ -66,8 +68,11 @@ class GUIMain : public engine::Component {
   /// previewed (the primary otherwise).
   static void CreateChar(glm::vec3 pos, glm::vec3 rot);
   static void DestroyChar();
-  /// Turns the menu camera on or off (off while a match loads or runs).
+  /// Turns the menu camera and the backdrop on or off (off while a match loads or runs).
   static void SetActiveCamera(bool val);
+  /// Points the menu camera from its place in the backdrop so that the soldier at `charpos`
+  /// appears at X (a fraction 0..1 of the screen width).
+  static void AimCamera(float x);
   /// Selects class I (0..3) on the home screen: the list goes back to the top and the preview
   /// soldier is rebuilt with that class's loadout.
   static void SelectClass(int i);

@@ -10,6 +10,8 @@
 #include "game/core/Lang.h"
 #include "game/economy/GUIInv.h"
 #include "game/gui/GUIM.h"
+#include "engine/scene/GameObject.h"
+#include "game/menus/GUIMain.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/Screens.h"
 #include "game/player/Controll.h"
@@ -75,10 +77,17 @@ void GUITop::Draw(bool inMatch) {
   float w = W();
   GUI::PushId(engine::ControlKey::Of("GUITop"));
   if (!inMatch) {
-    // The menus' backdrop: the loader's picture, darkened so the panels stand out.
-    menu::Fill(rFull, {0.06f, 0.07f, 0.09f, 1});
-    if (TexturePtr back = menu::Picture("GUI/back_loader")) menu::Image(rFullCenter, back, {0.42f, 0.42f, 0.46f, 1});
-    if (TexturePtr vig = menu::Picture("GUI/vig")) menu::Image(rFull, vig, {0, 0, 0, 0.5f});
+    if (GUIMain::goBack && GUIMain::goBack->activeSelf()) {
+      // The 3D backdrop shows through: clear around the soldier, dimmed behind the other screens.
+      bool soldier = GUIMain::goChar != nullptr;
+      if (!soldier) menu::Fill(rFull, {0.04f, 0.05f, 0.07f, 0.74f});
+      if (TexturePtr vig = menu::Picture("GUI/vig")) menu::Image(rFull, vig, {0, 0, 0, soldier ? 0.55f : 0.35f});
+    } else {
+      // Without it: the loader's picture, darkened so the panels stand out.
+      menu::Fill(rFull, {0.06f, 0.07f, 0.09f, 1});
+      if (TexturePtr back = menu::Picture("GUI/back_loader")) menu::Image(rFullCenter, back, {0.42f, 0.42f, 0.46f, 1});
+      if (TexturePtr vig = menu::Picture("GUI/vig")) menu::Image(rFull, vig, {0, 0, 0, 0.5f});
+    }
   }
   const glm::vec4 band{0.1f, 0.1f, 0.11f, 0.92f};
   menu::Fill({0, 0, w, S(68)}, band);

@@ -505,7 +505,7 @@ void WeaponScreen::DrawWeaponUpgradeInfo() {
   GUIM::DrawText({S(100), S(470), S(220), S(28)}, sWeaponUpgrade[static_cast<size_t>(index)], 3, BaseColor::Orange, 0,
                  20, true);
   GUIM::DrawText({S(100), S(500), S(260), S(40)}, sDesc, 0, BaseColor::White, 0, 14, true);
-  GUIM::DrawText({S(100), S(530), S(220), S(64)},
+  GUIM::DrawText({S(100), S(544), S(220), S(64)},
                  std::to_string(Level(w, p->id)) + "/" + std::to_string(Steps(w, p->id)), 4, BaseColor::White, 0, 32,
                  true);
 }

@@ -179,7 +179,7 @@ std::vector<Shot> AllShots() {
        }},
       {"menu_shop_confirm",
        [] {
-         WeaponScreen::Open(GUIInv::GetWeapon(9));
+         WeaponScreen::Open(GUIInv::GetWeapon(10));
          WeaponScreen::cs->StartBuy();
          GUIWeapon::currency = 1;
        }},
