@@ -275,6 +275,7 @@ Clip KnifeSlash(uint64_t seed) {
   Clip c(0.35f, seed);
   c.Whoosh(0, 0.28f, 450, 1600, 1.0f);
   c.Whoosh(0.03f, 0.22f, 1200, 3200, 0.35f);
+  c.LowPass(5000);  // air moving, not hiss
   return c;
 }
 

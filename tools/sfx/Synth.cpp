@@ -210,6 +210,13 @@ void Clip::HighPass(float hz) {
   for (float& x : s_) x = f.Run(x);
 }
 
+void Clip::LowPass(float hz) {
+  Biquad a, b;
+  a.Set(Filter::LowPass, hz, 0.707f, static_cast<float>(rate_));
+  b.Set(Filter::LowPass, hz, 0.707f, static_cast<float>(rate_));
+  for (float& x : s_) x = b.Run(a.Run(x));
+}
+
 void Clip::Normalize(float db) {
   float peak = 0;
   for (float x : s_) peak = std::max(peak, std::fabs(x));

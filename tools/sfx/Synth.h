@@ -93,6 +93,8 @@ class Clip {
   void Saturate(float drive);
   /// High-passes the whole clip (removes rumble and DC below HZ).
   void HighPass(float hz);
+  /// Low-passes the whole clip twice over (a steep roll-off above HZ).
+  void LowPass(float hz);
   /// Scales to a peak of DB dBFS.
   void Normalize(float db);
   /// Scales to a loudness (LoudnessDb) of DB, but never above a peak of MAXPEAK dBFS.
