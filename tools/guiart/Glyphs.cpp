@@ -235,9 +235,11 @@ Sdf Star(const Frame& f) {
 }
 
 Sdf RiotShield(const Frame& f) {
-  Sdf plate = Box(f.c(), {f.L(0.3f), f.L(0.42f)}, f.L(0.1f));
-  Sdf window = Box(f(0.5f, 0.3f), {f.L(0.18f), f.L(0.06f)}, f.L(0.03f));
-  return Subtract(Subtract(plate, window), Line(f, {0.3f, 0.62f}, {0.7f, 0.62f}, 0.04f));
+  // A tall plate bowed at the top, with a viewing slit and a groove down its middle.
+  Sdf plate = Intersect(Box(f(0.5f, 0.52f), {f.L(0.3f), f.L(0.42f)}, f.L(0.1f)), Circle(f(0.5f, 1.3f), f.L(1.22f)));
+  Sdf slit = Box(f(0.5f, 0.3f), {f.L(0.17f), f.L(0.04f)}, f.L(0.03f));
+  Sdf groove = Line(f, {0.5f, 0.44f}, {0.5f, 0.84f}, 0.05f);
+  return Subtract(Subtract(plate, slit), groove);
 }
 
 Sdf Regen(const Frame& f) {
