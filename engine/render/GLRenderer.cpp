@@ -286,6 +286,7 @@ struct GLRenderer::Impl {
   GLuint resolveFbo = 0, resolveColor = 0;  // single-sampled, of the same format (GLES resolves only so)
   int msSamples = 0, msWidth = 0, msHeight = 0;
   int samples = 0;  // of the current frame
+  GLint maxSamples = -1;  // what the driver allows, asked once
   GLuint guiVao = 0, guiVbo = 0, guiIbo = 0;
   GLuint white = 0;
   int width = 0, height = 0;
@@ -525,8 +526,7 @@ struct GLRenderer::Impl {
   void BindTarget(int width, int height) {
     static const int kSamples[] = {0, 2, 4};
     int want = kSamples[std::clamp(QualitySettings::antiAliasing, 0, 2)];
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    if (maxSamples < 0) glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     want = std::min(want, static_cast<int>(maxSamples));
     if (want != msSamples || width != msWidth || height != msHeight) {
       FreeTarget();
