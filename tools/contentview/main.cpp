@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
   std::vector<float> at;
   app.add_option("--at", at, "x y z: where the turntable camera looks (default: the model's centre)")->expected(3);
   app.add_option("--template", tmpl, "object template to show; none: the pack's scene");
+  bool sky = false;
+  app.add_flag("--sky", sky, "draw the sky behind the view (lit by the scene's sun) instead of a flat colour");
   app.add_option("--out", out, "PNG file");
   app.add_option("--width", w);
   app.add_option("--height", h);
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
   GameObject* camObj = GameObject::Create("Camera");
   auto* cam = camObj->AddComponent<Camera>();
   cam->backgroundColor = {0.42f, 0.55f, 0.7f, 1};
+  if (sky) cam->clearFlags = Camera::ClearFlags::Sky;
 
   if (tmpl.empty()) {
     if (!pack->scene) return fmt::print(stderr, "contentview: {} holds no scene\n", packName), 1;
