@@ -23,6 +23,7 @@ constexpr int kVoices = 32;  // one-shots playing at once; the oldest gives way 
 struct Buffer {
   std::weak_ptr<AudioClip> clip;
   ALuint id = 0;
+  ALuint mono = 0;  // a downmix of a two-channel clip, for positional sources (OpenAL places only mono)
 };
 
 struct Voice {
@@ -59,23 +60,42 @@ State& S() {
 // one onto the other and keeps distances and left and right.
 void Vec(ALuint src, ALenum what, const glm::vec3& v) { alSource3f(src, what, v.x, v.y, -v.z); }
 
-ALuint BufferOf(const AudioClipPtr& clip) {
-  State& s = S();
-  Buffer& b = s.buffers[clip.get()];
-  if (b.id && b.clip.lock() == clip) return b.id;
-  if (b.id) alDeleteBuffers(1, &b.id);  // a freed clip whose address came round again
-  b.id = 0;
-  if (clip->channels < 1 || clip->channels > 2 || clip->sampleRate <= 0 || clip->samples.empty()) return 0;
-  alGenBuffers(1, &b.id);
-  alBufferData(b.id, clip->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, clip->samples.data(),
-               static_cast<ALsizei>(clip->samples.size() * sizeof(int16_t)), clip->sampleRate);
+void FreeBuffer(Buffer& b) {
+  if (b.id) alDeleteBuffers(1, &b.id);
+  if (b.mono) alDeleteBuffers(1, &b.mono);
+  b.id = b.mono = 0;
+}
+
+ALuint Upload(const AudioClip& clip, const int16_t* data, size_t samples, bool stereo) {
+  ALuint id = 0;
+  alGenBuffers(1, &id);
+  alBufferData(id, stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, data, static_cast<ALsizei>(samples * sizeof(int16_t)),
+               clip.sampleRate);
   if (alGetError() != AL_NO_ERROR) {
-    Log("Audio - clip {} could not be loaded", clip->name);
-    alDeleteBuffers(1, &b.id);
-    b.id = 0;
+    Log("Audio - clip {} could not be loaded", clip.name);
+    alDeleteBuffers(1, &id);
     return 0;
   }
+  return id;
+}
+
+// The device's copy of CLIP, made on first use; POSITIONAL asks for one channel.
+ALuint BufferOf(const AudioClipPtr& clip, bool positional) {
+  State& s = S();
+  Buffer& b = s.buffers[clip.get()];
+  if (b.clip.lock() != clip) FreeBuffer(b);  // a freed clip whose address came round again
   b.clip = clip;
+  if (clip->channels < 1 || clip->channels > 2 || clip->sampleRate <= 0 || clip->samples.size() < 2) return 0;
+  bool stereo = clip->channels == 2;
+  if (positional && stereo) {
+    if (!b.mono) {
+      std::vector<int16_t> mono(clip->samples.size() / 2);
+      for (size_t i = 0; i < mono.size(); ++i) mono[i] = static_cast<int16_t>((clip->samples[2 * i] + clip->samples[2 * i + 1]) / 2);
+      b.mono = Upload(*clip, mono.data(), mono.size(), false);
+    }
+    return b.mono;
+  }
+  if (!b.id) b.id = Upload(*clip, clip->samples.data(), clip->samples.size(), stereo);
   return b.id;
 }
 
@@ -185,8 +205,7 @@ void Audio::Close() {
   if (s.context) {
     for (Voice& v : s.voices) alDeleteSources(1, &v.id);
     for (auto& [k, m] : s.mains) alDeleteSources(1, &m.id);
-    for (auto& [k, b] : s.buffers)
-      if (b.id) alDeleteBuffers(1, &b.id);
+    for (auto& [k, b] : s.buffers) FreeBuffer(b);
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(s.context);
   }
@@ -257,7 +276,7 @@ void Audio::Update() {
     }
     a->stopRequested = false;
     if (a->playRequested && live && a->clip) {
-      if (ALuint buf = BufferOf(a->clip)) {
+      if (ALuint buf = BufferOf(a->clip, a->spatialBlend >= 0.5f)) {
         if (it == s.mains.end()) {
           it = s.mains.emplace(a, Main{}).first;
           alGenSources(1, &it->second.id);
@@ -277,7 +296,7 @@ void Audio::Update() {
     a->playRequested = false;
     for (const AudioSource::OneShot& o : a->pendingOneShots) {
       if (!live) break;
-      ALuint buf = BufferOf(o.clip);
+      ALuint buf = BufferOf(o.clip, a->spatialBlend >= 0.5f);
       if (!buf) continue;
       Voice* v = nullptr;
       for (Voice& c : s.voices)
@@ -312,11 +331,14 @@ void Audio::Update() {
   }
   // Buffers of clips nobody holds any more (their pack was released).
   if (++s.frame % 120 == 0)
-    std::erase_if(s.buffers, [](auto& kv) {
-      if (!kv.second.clip.expired()) return false;
-      if (kv.second.id) alDeleteBuffers(1, &kv.second.id);
-      return true;
-    });
+    for (auto it = s.buffers.begin(); it != s.buffers.end();) {
+      if (!it->second.clip.expired()) {
+        ++it;
+        continue;
+      }
+      FreeBuffer(it->second);
+      it = s.buffers.erase(it);
+    }
 }
 
 bool Audio::Render(int16_t* out, int frames) {

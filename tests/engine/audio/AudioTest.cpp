@@ -188,6 +188,32 @@ TEST_F(AudioFixture, PlayOnAwakeSoundsEachTimeTheObjectIsActivated) {
   }
 }
 
+TEST_F(AudioFixture, StereoClipsArePlacedLikeMonoOnesAndManyOneShotsShareTheVoices) {
+  // A two-channel clip of the same tone in both channels.
+  auto stereo = std::make_shared<AudioClip>(*tone);
+  stereo->channels = 2;
+  stereo->samples.clear();
+  for (int16_t v : tone->samples) stereo->samples.insert(stereo->samples.end(), {v, v});
+  AudioSource* s = Source({0, 0, 1}, 1);
+  s->clip = stereo;
+  s->Play();
+  double near = Listen().both();
+  s->gameObject()->transform.localPosition = {0, 0, 4};
+  s->Play();
+  double far = Listen().both();
+  ASSERT_GT(near, 0.05);
+  EXPECT_NEAR(far / near, 0.25, 0.02) << "a positional stereo clip falls off with distance";
+  s->gameObject()->transform.localPosition = {3, 0, 0};
+  s->Play();
+  Heard side = Listen();
+  EXPECT_GT(side.right, 2 * side.left) << "and is placed";
+  s->Stop();
+  // Forty shots at once: the newest 32 play, none fails.
+  for (int i = 0; i < 40; ++i) s->PlayOneShot(tone, 0.02f);
+  Listen();
+  EXPECT_EQ(Audio::playingOneShots(), 32);
+}
+
 TEST(AudioSilent, WithoutADeviceSourcesKeepTimeAndNothingFails) {
   Audio::Open(false);
   EXPECT_FALSE(Audio::active());
