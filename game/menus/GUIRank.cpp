@@ -152,7 +152,9 @@ void GUIRank::OnGUI() {
 void GUIRank::ResetStatics() {
   cs = nullptr;
   show = false;
-  tp = {};
+  // Only the rows a rating page filled (the table is large and mostly empty).
+  for (TopPlayer& t : tp)
+    if (t.gid != 0 || t.pos != 0 || !t.n.empty() || !t.sPos.empty()) t = TopPlayer();
   position = kNotRated;
   progress = 0.0f;
   sProgress = "0%";

@@ -1,5 +1,6 @@
 // libFuzzer target: arbitrary bytes through the master link's reader and its message handlers,
-// over the real catalogue and menu data.
+// over the real catalogue and menu data. What the messages change is reset after every input
+// (only the catalogue's owned flags, which only ever grow, carry over).
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,7 @@
 #include "game/menus/GUIServer.h"
 #include "game/net/MasterClient.h"
 #include "tests/fuzz/FeedStream.h"
+#include "tests/fuzz/Fresh.h"
 
 namespace {
 GUIServer* servers = nullptr;
@@ -28,6 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gui->AddComponent<GUIInv2>();
   gui->AddComponent<GUIChar>();
   gui->AddComponent<GUIWeapon>();
+  gui->AddComponent<GUILobby>();
   // The link is never connected, so its sends go nowhere; no game link exists, so a message
   // that would start a match connects nothing.
   engine::GameObject::Create("Main")->AddComponent<MasterClient>()->PostAwake();
@@ -35,7 +38,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  servers->server.clear();  // lists append across messages; keep one input's worth
   fuzz::FeedStream(data, size, [](const uint8_t* msg, int32_t len) {
     Packet p(msg, len);
     MasterClient::buffer = {p.Buffer.data(), p.Buffer.size()};
@@ -43,5 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MasterClient::ProcessData();
     MasterClient::buffer = {};
   });
+  std::vector<ServerInfo>().swap(servers->server);  // lists append across messages
+  std::vector<PlayerLobby>().swap(GUILobby::pl);
+  GUIInv::key.clear();
+  GUIInv::key.shrink_to_fit();
+  GUIRank::ResetStatics();
+  fuzz::ResetAfterInput();
   return 0;
 }

@@ -1,0 +1,57 @@
+// Shared by the dispatcher fuzz targets: puts back, after every input, the static state that the
+// messages of a link may change, so that an input leaves nothing behind (each input is
+// reproducible on its own, and every allocation it makes is freed again or reported as a leak).
+// The heavy objects a target builds once (the catalogue, the links) stay; what their messages
+// change is reset here.
+#pragma once
+#include "engine/core/Prefs.h"
+#include "engine/core/Routine.h"
+#include "engine/scene/Scene.h"
+#include "game/content/CLoader.h"
+#include "game/content/Map.h"
+#include "game/core/Console.h"
+#include "game/core/Main.h"
+#include "game/gui/GUIMain.h"
+#include "game/gui/GUIName.h"
+#include "game/gui/GUITop.h"
+#include "game/hud/GUIResult.h"
+#include "game/menus/GUILobby.h"
+#include "game/menus/GUIPlay.h"
+#include "game/menus/GUIRank.h"
+#include "game/net/Client.h"
+#include "game/net/GP.h"
+#include "game/net/MasterClient.h"
+#include "game/player/Controll.h"
+
+namespace fuzz {
+
+/// ResetStatics of a component that exists in the target: everything but its instance pointer.
+template <class C>
+void ResetKeepingInstance() {
+  C* keep = C::cs;
+  C::ResetStatics();
+  C::cs = keep;
+}
+
+inline void ResetAfterInput() {
+  engine::Routines::Clear();  // a map load a message queued
+  ResetKeepingInstance<Client>();
+  ResetKeepingInstance<MasterClient>();
+  ResetKeepingInstance<GUILobby>();
+  Main::ResetStatics();
+  MainConfig::IP = "127.0.0.1";
+  MainConfig::PORT = 8882;
+  Console::ResetStatics();
+  Controll::ResetStatics();
+  CLoader::ResetStatics();
+  Map::ResetStatics();
+  GP::ResetStatics();
+  GUIMain::ResetStatics();
+  GUIName::ResetStatics();
+  GUITop::ResetStatics();
+  GUIPlay::ResetStatics();
+  GUIResult::ResetStatics();
+  engine::Prefs::DeleteAll();
+}
+
+}  // namespace fuzz
