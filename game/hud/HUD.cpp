@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -24,8 +26,9 @@ void HUD::Update() {
   if (Time::time >= tThink) {
     tThink = Time::time + 0.5f;
     if (TimerPrepare == 0 && TimerRound != 0) {
-      int left = static_cast<int>(tTimerRound - Time::time + static_cast<float>(TimerRound));
-      sRoundTime = left < 0 ? "00:00" : ClockText(left);
+      // In floats, clamped before the conversion: a server's round time may be any integer.
+      float left = tTimerRound - Time::time + static_cast<float>(TimerRound);
+      sRoundTime = left < 0 ? "00:00" : ClockText(static_cast<int>(std::min(left, 2.0e9f)));
     }
   }
   // The finished match is left here, a few seconds after its end, for the results screen.
@@ -155,7 +158,9 @@ void HUD::recv_startround(const RecvStartRound& m) {
     SetPrepare(m.timeleft);
   else
     TimerPrepare = 0;
-  SetTimer(m.timeleft2, m.timeleft2 - m.timeleft);
+  // Both times come from the server: their difference is taken in 64 bits, never overflowing.
+  int64_t visual = static_cast<int64_t>(m.timeleft2) - m.timeleft;
+  SetTimer(m.timeleft2, static_cast<int>(std::clamp<int64_t>(visual, 0, std::numeric_limits<int>::max())));
 }
 
 // Chat lines go to the chat and kill feed, which comes with the HUD's overlays.

@@ -1,6 +1,8 @@
 // What the game-server messages write that exists today, fed through the dispatcher as bytes.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 #include "game/content/CLoader.h"
@@ -75,6 +77,9 @@ TEST_F(GameHandlers, CaptureRoundStartAndUltimate) {
   EXPECT_EQ(hud->TimerRound, 120);
   Dispatch(gamemsg::RecvStartRound{0, 120});
   EXPECT_EQ(HUD::TimerPrepare, 0);
+  // Hostile times: the shown time is their true difference, not a wrapped-around one.
+  Dispatch(gamemsg::RecvStartRound{-2, std::numeric_limits<int32_t>::max()});
+  EXPECT_EQ(HUD::sRoundTime, HUD::ClockText(std::numeric_limits<int32_t>::max()));
   Dispatch(gamemsg::RecvUltimate{73});
   EXPECT_EQ(Controll::timeultimate, 73);
   EXPECT_EQ(Controll::sTimeultimate, "73%");
