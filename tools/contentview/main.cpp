@@ -11,6 +11,7 @@
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Log.h"
 #include "engine/io/Resources.h"
+#include "engine/physics/Components.h"
 #include "engine/render/Components.h"
 #include "engine/render/WindowPlatform.h"
 #include "engine/scene/GameObject.h"
@@ -19,6 +20,45 @@
 #include "game/weapons/WeaponData.h"
 
 using namespace engine;
+
+namespace {
+
+// A grey box of SIZE with a collider, for the floor and ramp a ragdoll lands on.
+GameObject* SolidBox(const char* name, glm::vec3 pos, glm::vec3 euler, glm::vec3 size, const MaterialPtr& mat) {
+  auto mesh = std::make_shared<Mesh>();
+  mesh->name = name;
+  mesh->submeshes.resize(1);
+  for (int f = 0; f < 6; ++f) {
+    int axis = f / 2;
+    float sign = f % 2 ? 1.0f : -1.0f;
+    glm::vec3 n(0.0f), u(0.0f), v(0.0f);
+    n[axis] = sign;
+    u[(axis + 1) % 3] = 1.0f;
+    v[(axis + 2) % 3] = 1.0f;
+    uint32_t base = static_cast<uint32_t>(mesh->positions.size());
+    glm::vec3 c[4] = {n - u - v, n + u - v, n + u + v, n - u + v};
+    for (auto& p : c) {
+      mesh->positions.push_back(p * size * 0.5f);
+      mesh->normals.push_back(n);
+      mesh->uv.emplace_back(0.5f, 0.5f);
+    }
+    // Front faces wind clockwise seen from outside: cross(b - a, c - a) along N.
+    bool flip = glm::dot(glm::cross(c[1] - c[0], c[2] - c[0]), n) < 0;
+    static const uint32_t kWind[2][6] = {{0, 1, 2, 0, 2, 3}, {0, 2, 1, 0, 3, 2}};
+    for (uint32_t i : kWind[flip ? 1 : 0]) mesh->submeshes[0].push_back(base + i);
+  }
+  mesh->RecalculateBounds();
+  GameObject* g = GameObject::Create(name);
+  g->transform.localPosition = pos;
+  g->transform.localRotation = Transform::Euler(euler);
+  auto* r = g->AddComponent<MeshRenderer>();
+  r->mesh = mesh;
+  r->materials = {mat};
+  g->AddComponent<BoxCollider>()->size = size;
+  return g;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"voltrane-contentview: renders an asset of a built pack into a PNG"};
@@ -42,6 +82,10 @@ int main(int argc, char** argv) {
   app.add_option("--hold", hold, "soldier: PACK/TEMPLATE of a third-person weapon to put in the right hand");
   app.add_option("--pitch", pitch, "turntable camera pitch, degrees");
   float after = 0.0f;
+  float ramp = -1.0f;
+  app.add_option("--ramp", ramp, "a floor and a ramp of this many degrees under the model, with physics (ragdolls)");
+  std::vector<float> drop;
+  app.add_option("--drop", drop, "x y z pitch yaw roll: where the model starts over the --ramp")->expected(6);
   std::string muzzle;
   app.add_option("--muzzle", muzzle, "built-in muzzle flash to show at the weapon's MuzzleFlash anchor (as the game hangs it)");
   app.add_option("--after", after, "seconds of frames to run before the picture (effects)");
@@ -132,6 +176,13 @@ int main(int argc, char** argv) {
     for (const auto& x : pack->templates)
       if (x->name == tmpl) t = &x;
     if (!t) return fmt::print(stderr, "contentview: no template {}\n", tmpl), 1;
+    if (ramp >= 0) {
+      auto mat = std::make_shared<Material>();
+      mat->name = "ground";
+      mat->mainTexture = Texture::Solid("ground", 4, 4, {96, 94, 90, 255});
+      SolidBox("floor", {0, -0.5f, 0}, {0, 0, 0}, {30, 1, 30}, mat);
+      SolidBox("ramp", {0, 0, 0}, {-ramp, 0, 0}, {3, 0.4f, 4}, mat);
+    }
     bool firstPerson = tmpl.rfind("weapon_", 0) == 0;
     Transform* muzzleParent = nullptr;
     GameObject* obj = Instantiate(**t, firstPerson ? camObj : nullptr);
@@ -141,6 +192,10 @@ int main(int argc, char** argv) {
       cam->cullingMask = 2;
     } else {
       if (!haveCam) obj->transform.SetLocalEulerAngles({0, yaw, 0});
+      if (drop.size() == 6) {
+        obj->transform.localPosition = {drop[0], drop[1], drop[2]};
+        obj->transform.SetLocalEulerAngles({drop[3], drop[4], drop[5]});
+      }
       Bounds b;
       for (const auto& n : (*t)->nodes)
         if (n.mesh) b.Encapsulate(n.mesh->bounds);
@@ -207,7 +262,10 @@ int main(int argc, char** argv) {
     if (auto* an = obj->GetComponent<Animator>()) {
       for (const auto& kv : params) {
         auto eq = kv.find('=');
-        if (eq != std::string::npos) an->SetFloat(kv.substr(0, eq), std::stof(kv.substr(eq + 1))), an->SetInteger(kv.substr(0, eq), std::stoi(kv.substr(eq + 1)));
+        if (eq == std::string::npos) continue;
+        std::string name = kv.substr(0, eq), value = kv.substr(eq + 1);
+        if (value.find('.') == std::string::npos) an->SetInteger(name, std::stoi(value));
+        an->SetFloat(name, std::stof(value));
       }
       auto pose = [&](const std::string& state, int layer, float t) {
         if (state.empty()) return;

@@ -81,11 +81,11 @@ const std::array<BoneDef, kBoneCount> kBones = {{
     {"Bip001 Neck", kSpine1, {0.0f, 0.26f, 0.0f}},
     {"Bip001 Head", kNeck, {0.0f, 0.08f, 0.0f}},
     {"Bip001 L Clavicle", kSpine1, {-0.03f, 0.21f, 0.0f}},
-    {"Bip001 L UpperArm", kLClav, {-0.185f, 0.0f, 0.0f}},
+    {"Bip001 L UpperArm", kLClav, {-0.205f, 0.0f, 0.0f}},
     {"Bip001 L Forearm", kLUpper, {0.0f, -0.28f, 0.0f}},
     {"Bip001 L Hand", kLFore, {0.0f, -0.25f, 0.0f}},
     {"Bip001 R Clavicle", kSpine1, {0.03f, 0.21f, 0.0f}},
-    {"Bip001 R UpperArm", kRClav, {0.185f, 0.0f, 0.0f}},
+    {"Bip001 R UpperArm", kRClav, {0.205f, 0.0f, 0.0f}},
     {"Bip001 R Forearm", kRUpper, {0.0f, -0.28f, 0.0f}},
     {"Bip001 R Hand", kRFore, {0.0f, -0.25f, 0.0f}},
     {"Bip001 L Thigh", kPelvis, {-0.1f, -0.04f, 0.0f}},
@@ -289,33 +289,33 @@ std::vector<Solid> BaseBody() {
   for (float x : {-0.105f, 0.105f}) b.push_back(Box({x, 1.69f, 0.0f}, {0.02f, 0.05f, 0.035f}, kSkin, kHead));  // ears
   b.push_back(VPrism(0.0f, 0.0f, 1.49f, 1.6f, 0.055f, 0.055f, kSkin, kNeck));
   // Torso: chest, belly, belt, hips.
-  b.push_back(VPrism(0.0f, 0.0f, 1.24f, 1.5f, 0.185f, 0.125f, kUniform, kSpine1, 8, 0.88f));
-  b.push_back(BBox({0.0f, 1.49f, 0.0f}, {0.34f, 0.06f, 0.2f}, kUniform, kSpine1));  // shoulders
-  b.push_back(VPrism(0.0f, 0.0f, 1.04f, 1.27f, 0.16f, 0.11f, kUniformDark, kSpine, 8, 1.04f));
+  b.push_back(VPrism(0.0f, 0.0f, 1.24f, 1.5f, 0.205f, 0.132f, kUniform, kSpine1, 8, 0.84f));
+  b.push_back(BBox({0.0f, 1.485f, 0.0f}, {0.4f, 0.07f, 0.22f}, kUniform, kSpine1));  // shoulders
+  b.push_back(VPrism(0.0f, 0.0f, 1.04f, 1.27f, 0.17f, 0.115f, kUniformDark, kSpine, 8, 1.08f));
   b.push_back(VPrism(0.0f, 0.0f, 0.96f, 1.04f, 0.17f, 0.12f, kStrap, kPelvis));
   b.push_back(Box({0.0f, 1.0f, 0.118f}, {0.06f, 0.05f, 0.02f}, kMetal, kPelvis));   // buckle
   b.push_back(VPrism(0.0f, 0.0f, 0.84f, 0.97f, 0.175f, 0.115f, kUniformDark, kPelvis, 8, 0.9f));
   // Team panels: chest plate, back plate.
-  b.push_back(Turned(Box({0.0f, 1.37f, 0.122f}, {0.25f, 0.19f, 0.03f}, kTeam, kSpine1), -6, 0, 0));
-  b.push_back(Box({0.0f, 1.3f, 0.13f}, {0.2f, 0.03f, 0.02f}, kTeamDark, kSpine1));
-  b.push_back(Box({0.0f, 1.37f, -0.122f}, {0.25f, 0.2f, 0.03f}, kTeam, kSpine1));
+  b.push_back(Turned(Box({0.0f, 1.37f, 0.128f}, {0.27f, 0.19f, 0.03f}, kTeam, kSpine1), -6, 0, 0));
+  b.push_back(Box({0.0f, 1.295f, 0.135f}, {0.22f, 0.03f, 0.02f}, kTeamDark, kSpine1));
+  b.push_back(Box({0.0f, 1.37f, -0.128f}, {0.27f, 0.2f, 0.03f}, kTeam, kSpine1));
   // Arms: shoulder pads in the team colour, sleeves, gloves.
-  Both(b, BBox({0.225f, 1.415f, 0.0f}, {0.115f, 0.1f, 0.125f}, kTeam, kRUpper));
-  Both(b, BBox({0.225f, 1.36f, 0.0f}, {0.118f, 0.02f, 0.128f}, kTeamDark, kRUpper));
-  Both(b, VPrism(0.215f, 0.0f, 1.16f, 1.43f, 0.056f, 0.058f, kUniform, kRUpper, 8, 0.9f));
-  Both(b, VPrism(0.215f, 0.0f, 1.13f, 1.2f, 0.05f, 0.052f, kUniformDark, kRFore, 8));  // elbow
-  Both(b, VPrism(0.215f, 0.0f, 0.95f, 1.17f, 0.05f, 0.052f, kUniform, kRFore, 8, 0.82f));
-  Both(b, VPrism(0.215f, 0.0f, 0.92f, 0.99f, 0.046f, 0.048f, kBlack, kRFore, 8));      // cuff
-  Both(b, BBox({0.215f, 0.872f, 0.008f}, {0.07f, 0.1f, 0.09f}, kBlack, kRHand, 0.85f));
-  Both(b, Box({0.2f, 0.9f, 0.058f}, {0.03f, 0.06f, 0.03f}, kBlack, kRHand));           // thumb
+  Both(b, BBox({0.245f, 1.41f, 0.0f}, {0.13f, 0.11f, 0.14f}, kTeam, kRUpper));
+  Both(b, BBox({0.245f, 1.35f, 0.0f}, {0.133f, 0.02f, 0.143f}, kTeamDark, kRUpper));
+  Both(b, VPrism(0.235f, 0.0f, 1.16f, 1.43f, 0.064f, 0.066f, kUniform, kRUpper, 8, 0.88f));
+  Both(b, VPrism(0.235f, 0.0f, 1.13f, 1.2f, 0.057f, 0.059f, kUniformDark, kRFore, 8));  // elbow
+  Both(b, VPrism(0.235f, 0.0f, 0.95f, 1.17f, 0.058f, 0.06f, kUniform, kRFore, 8, 0.8f));
+  Both(b, VPrism(0.235f, 0.0f, 0.92f, 0.99f, 0.052f, 0.054f, kBlack, kRFore, 8));      // cuff
+  Both(b, BBox({0.235f, 0.87f, 0.008f}, {0.08f, 0.105f, 0.1f}, kBlack, kRHand, 0.85f));
+  Both(b, Box({0.22f, 0.9f, 0.064f}, {0.034f, 0.065f, 0.034f}, kBlack, kRHand));         // thumb
   // Legs: trousers, knee pads, boots.
-  Both(b, VPrism(0.1f, 0.0f, 0.5f, 0.95f, 0.082f, 0.088f, kUniformDark, kRThigh, 8, 0.78f));
-  Both(b, Box({0.1f, 0.75f, 0.085f}, {0.09f, 0.12f, 0.03f}, kUniform, kRThigh));       // pocket
-  Both(b, VPrism(0.1f, 0.0f, 0.14f, 0.54f, 0.066f, 0.07f, kUniformDark, kRCalf, 8, 0.8f));
-  Both(b, Turned(BBox({0.1f, 0.5f, 0.06f}, {0.1f, 0.12f, 0.05f}, kTeamDark, kRCalf), 0, 0, 0));
-  Both(b, VPrism(0.1f, 0.005f, 0.1f, 0.22f, 0.06f, 0.064f, kBlack, kRFoot, 8));
-  Both(b, BBox({0.1f, 0.05f, 0.045f}, {0.11f, 0.1f, 0.27f}, kBlack, kRFoot));
-  Both(b, Box({0.1f, 0.012f, 0.045f}, {0.115f, 0.025f, 0.28f}, kStrap, kRFoot));       // sole
+  Both(b, VPrism(0.1f, 0.0f, 0.5f, 0.95f, 0.092f, 0.097f, kUniformDark, kRThigh, 8, 0.76f));
+  Both(b, Box({0.11f, 0.75f, 0.09f}, {0.09f, 0.12f, 0.03f}, kUniform, kRThigh));       // pocket
+  Both(b, VPrism(0.1f, 0.0f, 0.14f, 0.54f, 0.074f, 0.078f, kUniformDark, kRCalf, 8, 0.78f));
+  Both(b, BBox({0.1f, 0.5f, 0.066f}, {0.11f, 0.12f, 0.05f}, kTeam, kRCalf));
+  Both(b, VPrism(0.1f, 0.005f, 0.1f, 0.22f, 0.068f, 0.072f, kBlack, kRFoot, 8));
+  Both(b, BBox({0.1f, 0.05f, 0.05f}, {0.125f, 0.1f, 0.3f}, kBlack, kRFoot));
+  Both(b, Box({0.1f, 0.012f, 0.05f}, {0.13f, 0.025f, 0.31f}, kStrap, kRFoot));        // sole
   return b;
 }
 
@@ -329,8 +329,8 @@ std::vector<Solid> Assault() {
   for (float x : {-0.06f, 0.0f, 0.06f}) g.push_back(BBox({x, 1.15f, 0.13f}, {0.055f, 0.1f, 0.05f}, kTan, kSpine));
   g.push_back(Box({0.0f, 1.205f, 0.128f}, {0.2f, 0.025f, 0.04f}, kGearOlive, kSpine));
   for (float x : {-0.1f, 0.1f}) {
-    g.push_back(Turned(Box({x, 1.38f, 0.13f}, {0.04f, 0.26f, 0.02f}, kGearOlive, kSpine1), -6, 0, 0));  // straps
-    g.push_back(Box({x, 1.38f, -0.13f}, {0.04f, 0.26f, 0.02f}, kGearOlive, kSpine1));
+    g.push_back(Turned(Box({x * 1.15f, 1.38f, 0.138f}, {0.04f, 0.26f, 0.02f}, kGearOlive, kSpine1), -6, 0, 0));  // straps
+    g.push_back(Box({x * 1.15f, 1.38f, -0.138f}, {0.04f, 0.26f, 0.02f}, kGearOlive, kSpine1));
   }
   g.push_back(BBox({0.0f, 1.3f, -0.16f}, {0.14f, 0.14f, 0.07f}, kTan, kSpine1));  // radio
   g.push_back(Box({0.05f, 1.43f, -0.17f}, {0.01f, 0.14f, 0.01f}, kBlack, kSpine1));
@@ -347,23 +347,23 @@ std::vector<Solid> Scout() {
   g.push_back(BBox({0.0f, 1.33f, -0.17f}, {0.22f, 0.24f, 0.1f}, kTan, kSpine1));
   g.push_back(BBox({0.0f, 1.27f, -0.225f}, {0.16f, 0.09f, 0.04f}, kGearOlive, kSpine1));  // pocket
   g.push_back(VPrism(0.0f, -0.17f, 1.46f, 1.5f, 0.13f, 0.045f, kGearOlive, kSpine1));     // rolled mat
-  for (float x : {-0.09f, 0.09f}) g.push_back(Turned(Box({x, 1.38f, 0.128f}, {0.03f, 0.26f, 0.02f}, kStrap, kSpine1), -6, 0, 0));
-  Both(g, Box({0.185f, 0.75f, 0.0f}, {0.03f, 0.14f, 0.1f}, kTan, kRThigh));  // thigh pouch
+  for (float x : {-0.11f, 0.11f}) g.push_back(Turned(Box({x, 1.38f, 0.136f}, {0.03f, 0.26f, 0.02f}, kStrap, kSpine1), -6, 0, 0));
+  Both(g, Box({0.195f, 0.75f, 0.0f}, {0.03f, 0.14f, 0.1f}, kTan, kRThigh));  // thigh pouch
   return g;
 }
 
 // Heavy: big shoulder plates, a thick collar and vest, armoured thighs: a bulky silhouette.
 std::vector<Solid> Heavy() {
   std::vector<Solid> g;
-  Both(g, Turned(Box({0.255f, 1.46f, 0.0f}, {0.19f, 0.08f, 0.2f}, kPlate, kRUpper), 0, 0, -14));
-  Both(g, Turned(Box({0.275f, 1.39f, 0.0f}, {0.16f, 0.07f, 0.19f}, kPlate, kRUpper), 0, 0, -20));
-  Both(g, Turned(Box({0.28f, 1.43f, 0.0f}, {0.02f, 0.1f, 0.16f}, kBlack, kRUpper), 0, 0, -18));
+  Both(g, Turned(Box({0.275f, 1.46f, 0.0f}, {0.2f, 0.08f, 0.21f}, kPlate, kRUpper), 0, 0, -14));
+  Both(g, Turned(Box({0.3f, 1.39f, 0.0f}, {0.16f, 0.07f, 0.2f}, kPlate, kRUpper), 0, 0, -20));
+  Both(g, Turned(Box({0.305f, 1.43f, 0.0f}, {0.02f, 0.1f, 0.16f}, kBlack, kRUpper), 0, 0, -18));
   g.push_back(VPrism(0.0f, 0.0f, 1.47f, 1.56f, 0.13f, 0.1f, kPlate, kSpine1, 8, 1.15f));  // collar
-  g.push_back(VPrism(0.0f, 0.0f, 1.04f, 1.27f, 0.2f, 0.15f, kPlate, kSpine, 8, 1.0f));    // vest
-  for (float x : {-0.19f, 0.19f}) g.push_back(BBox({x, 1.36f, 0.0f}, {0.03f, 0.22f, 0.22f}, kPlate, kSpine1));
+  g.push_back(VPrism(0.0f, 0.0f, 1.04f, 1.27f, 0.21f, 0.155f, kPlate, kSpine, 8, 1.0f));   // vest
+  for (float x : {-0.205f, 0.205f}) g.push_back(BBox({x, 1.36f, 0.0f}, {0.035f, 0.22f, 0.24f}, kPlate, kSpine1));
   g.push_back(Box({0.0f, 1.15f, 0.155f}, {0.28f, 0.04f, 0.02f}, kBlack, kSpine));
   g.push_back(Box({0.0f, 0.9f, 0.13f}, {0.16f, 0.12f, 0.03f}, kPlate, kPelvis));  // groin plate
-  Both(g, Turned(BBox({0.12f, 0.8f, 0.02f}, {0.13f, 0.22f, 0.17f}, kPlate, kRThigh, 0.9f), 0, 0, 0));
+  Both(g, BBox({0.12f, 0.8f, 0.02f}, {0.14f, 0.22f, 0.2f}, kPlate, kRThigh, 0.9f));
   Both(g, BBox({0.1f, 0.33f, 0.065f}, {0.1f, 0.2f, 0.04f}, kPlate, kRCalf));  // shin guards
   g.push_back(BBox({0.0f, 1.74f, 0.0f}, {0.215f, 0.1f, 0.24f}, kPlate, kHead, 0.95f, true));  // skull cap
   return g;
@@ -378,19 +378,19 @@ std::vector<Solid> Sniper() {
   g.push_back(VPrism(0.0f, -0.01f, 1.48f, 1.58f, 0.14f, 0.13f, kCoat, kNeck, 10, 1.25f));  // cowl
   // The coat: open at the front over the chest panel.
   for (float x : {-1.0f, 1.0f}) {
-    g.push_back(Box({x * 0.165f, 1.33f, 0.11f}, {0.08f, 0.34f, 0.05f}, kCoat, kSpine1));
-    g.push_back(Box({x * 0.19f, 1.33f, 0.0f}, {0.03f, 0.34f, 0.24f}, kCoat, kSpine1));
+    g.push_back(Box({x * 0.175f, 1.33f, 0.118f}, {0.08f, 0.34f, 0.05f}, kCoat, kSpine1));
+    g.push_back(Box({x * 0.205f, 1.33f, 0.0f}, {0.03f, 0.34f, 0.26f}, kCoat, kSpine1));
     g.push_back(Box({x * 0.15f, 1.12f, 0.1f}, {0.07f, 0.22f, 0.06f}, kCoat, kSpine));
     g.push_back(Box({x * 0.175f, 1.12f, 0.0f}, {0.03f, 0.22f, 0.22f}, kCoat, kSpine));
   }
-  g.push_back(Box({0.0f, 1.3f, -0.138f}, {0.36f, 0.38f, 0.03f}, kCoat, kSpine1));
+  g.push_back(Box({0.0f, 1.3f, -0.145f}, {0.4f, 0.38f, 0.03f}, kCoat, kSpine1));
   g.push_back(Box({0.0f, 1.12f, -0.12f}, {0.32f, 0.22f, 0.03f}, kCoat, kSpine));
   g.push_back(Box({0.0f, 0.99f, 0.0f}, {0.36f, 0.05f, 0.26f}, kStrap, kPelvis));  // belt over the coat
   // Tails: the back on the hips, the sides with the thighs so they swing with the stride.
   g.push_back(Turned(Box({0.0f, 0.72f, -0.14f}, {0.34f, 0.5f, 0.025f}, kCoat, kPelvis), -6, 0, 0));
-  Both(g, Box({0.16f, 0.74f, 0.0f}, {0.025f, 0.44f, 0.22f}, kCoat, kRThigh));
-  Both(g, Box({0.11f, 0.74f, 0.1f}, {0.09f, 0.44f, 0.025f}, kCoat, kRThigh));
-  Both(g, VPrism(0.215f, 0.0f, 0.97f, 1.12f, 0.06f, 0.062f, kCoat, kRFore, 8, 1.1f));  // cuffs
+  Both(g, Box({0.17f, 0.74f, 0.0f}, {0.025f, 0.44f, 0.23f}, kCoat, kRThigh));
+  Both(g, Box({0.115f, 0.74f, 0.108f}, {0.1f, 0.44f, 0.025f}, kCoat, kRThigh));
+  Both(g, VPrism(0.235f, 0.0f, 0.97f, 1.12f, 0.068f, 0.07f, kCoat, kRFore, 8, 1.1f));  // cuffs
   return g;
 }
 
@@ -513,7 +513,7 @@ struct Gait {
 };
 
 const Gait kWalk{1.0f, 0.6f, 21.0f, 10.0f, 58.0f, 0.028f, 0.03f, 6.0f, 4.0f, 3.0f, 0.965f, 18.0f, false};
-const Gait kRun{0.64f, 0.36f, 34.0f, 28.0f, 100.0f, 0.04f, 0.014f, 9.0f, 3.0f, 11.0f, 0.93f, 40.0f, true};
+const Gait kRun{0.64f, 0.36f, 36.0f, 20.0f, 100.0f, 0.03f, 0.014f, 9.0f, 3.0f, 11.0f, 0.955f, 40.0f, true};
 
 // The thigh swing, knee and foot of a leg at its own phase Q (0: the heel strikes ahead).
 void LegPhase(const Gait& g, float q, float& swing, float& knee, float& foot) {
@@ -525,7 +525,8 @@ void LegPhase(const Gait& g, float q, float& swing, float& knee, float& foot) {
     foot = u > 0.7f ? 30.0f * Smoothstep((u - 0.7f) / 0.3f) : 0.0f;  // push off with the toes
   } else {
     float u = (q - g.stance) / (1.0f - g.stance);
-    swing = -g.swing * std::cos(kPi * u);
+    // The thigh comes through early and waits ahead for the strike.
+    swing = -g.swing * std::cos(kPi * std::pow(u, g.run ? 0.6f : 0.85f));
     knee = 6.0f + g.kneeSwing * std::pow(std::max(0.0f, std::sin(kPi * std::min(1.0f, u * 1.1f))), 1.3f);
     foot = u < 0.25f ? 30.0f * (1.0f - u / 0.25f) : -8.0f * std::sin(kPi * (u - 0.25f) / 0.75f);
   }
