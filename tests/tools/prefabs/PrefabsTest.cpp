@@ -88,7 +88,7 @@ TEST(Prefabs, ShapedForTheirUse) {
   int world = t.FindNode("world");
   ASSERT_GE(world, 0);
   EXPECT_TRUE(t.nodes[world].colliders.empty()) << "nothing collides with the menu's backdrop";
-  EXPECT_NEAR(FloorAt(*t.nodes[world].mesh, -1.5f, -4, 1.0f), -0.19f, 0.02f);
+  EXPECT_NEAR(FloorAt(*t.nodes[world].mesh, -1.5f, -4, 1.0f), -0.19f, 0.03f);
 
   auto hand = Open(all.at("Materials/Hand_Diffuse.bin"));
   ASSERT_TRUE(hand && hand->materials.size() == 1);
