@@ -614,7 +614,39 @@ struct PhysicsWorld::Impl {
     return l > kMaxSpin ? w * (kMaxSpin / l) : w;
   }
 
+  static int Depth(const Entry* e) {
+    int d = 0;
+    for (const Transform* t = e->owner->transform.parent(); t; t = t->parent()) ++d;
+    return d;
+  }
+
+  // Writes each pose to its object. Bodies inside bodies (a ragdoll's bones) are written parents
+  // first, and every pose is read back only after all are written, so that moving a parent is
+  // not mistaken for code moving its children.
+  template <typename PoseFn>
+  void WritePoses(std::vector<Entry*>& list, PoseFn pose) {
+    if (list.size() > 1) {
+      std::vector<std::pair<int, Entry*>> byDepth;
+      for (Entry* e : list) byDepth.emplace_back(Depth(e), e);
+      std::stable_sort(byDepth.begin(), byDepth.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (size_t i = 0; i < list.size(); ++i) list[i] = byDepth[i].second;
+    }
+    for (Entry* e : list) {
+      glm::vec3 p;
+      glm::quat q;
+      pose(*e, &p, &q);
+      e->owner->transform.SetPosition(p);
+      e->owner->transform.SetRotation(q);
+    }
+    for (Entry* e : list) {
+      Pose now = PoseOf(e->owner->transform);
+      e->syncedPos = now.p;
+      e->syncedRot = now.q;
+    }
+  }
+
   void WriteBack() {
+    std::vector<Entry*> moved;
     for (auto& ep : entries) {
       Entry& e = *ep;
       if (e.kind != Entry::Kind::Body) continue;
@@ -636,16 +668,12 @@ struct PhysicsWorld::Impl {
       e.prevRot = e.curRot;
       e.curPos = p;
       e.curRot = q;
-      Transform& tr = e.owner->transform;
-      tr.SetPosition(p);
-      tr.SetRotation(q);
-      Pose now = PoseOf(tr);
-      e.syncedPos = now.p;
-      e.syncedRot = now.q;
       e.writtenVel = e.rb->velocity = Gl(e.body->getLinearVelocity());
       e.writtenAngVel = e.rb->angularVelocity = Gl(e.body->getAngularVelocity());
       e.rb->sleeping_ = !e.body->isActive();
+      moved.push_back(&e);
     }
+    WritePoses(moved, [](Entry& e, glm::vec3* p, glm::quat* q) { *p = e.curPos, *q = e.curRot; });
   }
 
   struct Event {
@@ -1074,18 +1102,14 @@ void PhysicsWorld::Step(float dt) {
 
 void PhysicsWorld::Interpolate(float alpha) {
   alpha = std::clamp(Finite(alpha) ? alpha : 1.0f, 0.0f, 1.0f);
-  for (auto& ep : impl_->entries) {
-    Entry& e = *ep;
-    if (e.kind != Entry::Kind::Body || e.kinematic || !e.rb->interpolate) continue;
-    glm::vec3 p = glm::mix(e.prevPos, e.curPos, alpha);
-    glm::quat q = glm::slerp(e.prevRot, e.curRot, alpha);
-    e.owner->transform.SetPosition(p);
-    e.owner->transform.SetRotation(q);
-    // The drawn pose is not a move by code: the next step goes on from the simulated one.
-    Pose now = PoseOf(e.owner->transform);
-    e.syncedPos = now.p;
-    e.syncedRot = now.q;
-  }
+  std::vector<Entry*> drawn;
+  for (auto& ep : impl_->entries)
+    if (ep->kind == Entry::Kind::Body && !ep->kinematic && ep->rb->interpolate) drawn.push_back(ep.get());
+  // The drawn pose is not a move by code: the next step goes on from the simulated one.
+  impl_->WritePoses(drawn, [alpha](Entry& e, glm::vec3* p, glm::quat* q) {
+    *p = glm::mix(e.prevPos, e.curPos, alpha);
+    *q = glm::slerp(e.prevRot, e.curRot, alpha);
+  });
 }
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, RaycastHit* hit,

@@ -7,7 +7,10 @@
 #include <fstream>
 
 #include "engine/assets/Pack.h"
+#include "engine/core/FrameLoop.h"
+#include "engine/core/Platform.h"
 #include "engine/core/Time.h"
+#include "engine/motor/CharacterMotor.h"
 #include "engine/physics/Joint.h"
 #include "engine/render/Components.h"
 #include "engine/scene/Scene.h"
@@ -453,4 +456,33 @@ TEST_F(PhysicsFixture, HingeLimitsCountFromTheTemplatePoseAboutTheAxis) {
     GameObject::Destroy(bar);
     Scene::CollectDestroyed();
   }
+}
+
+namespace {
+// Walks along +X at exactly 1 m/s.
+struct Steady : CharacterController {
+  void UpdateRotation(glm::quat&, float) override {}
+  void UpdateVelocity(glm::vec3& v, float) override { v = {1, 0, 0}; }
+};
+}  // namespace
+
+TEST_F(PhysicsFixture, TheFrameLoopStepsMotorsAndBodiesAndDrawsThemBetweenSteps) {
+  Platform platform;
+  FrameLoop loop(platform);
+  const float dt = Time::fixedDeltaTime;
+  GameObject* ball = Ball("ball", {0, 5, 0}, 0.1f, PhysicsLayers::kBodies);
+  ball->GetComponent<Rigidbody>()->interpolate = true;
+  GameObject* walker = GameObject::Create("walker");
+  walker->transform.localPosition = {5, 10, 0};  // in the air: nothing below, nothing to meet
+  auto* motor = walker->AddComponent<CharacterMotor>();
+  Steady steady;
+  motor->controller = &steady;
+  loop.RunFrame(dt * 2.5f);  // two fixed steps and half of a third
+  // Simulated: two steps of 1 m/s; drawn half-way between the first and the second.
+  EXPECT_NEAR(motor->motor.transientPosition().x, 5 + 2 * dt, 1e-5f);
+  EXPECT_NEAR(walker->transform.position().x, 5 + 1.5f * dt, 1e-4f);
+  // The ball after one step is at 5 - g dt², after two at 5 - 3 g dt²; drawn half-way.
+  float g = 9.81f;
+  EXPECT_NEAR(ball->transform.position().y, 5 - 2 * g * dt * dt, 1e-4f);
+  EXPECT_NEAR(ball->GetComponent<Rigidbody>()->velocity.y, -2 * g * dt, 1e-4f);
 }
