@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/assets/Builtin.h"
 #include "engine/assets/Pack.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Platform.h"
@@ -485,4 +486,55 @@ TEST_F(PhysicsFixture, TheFrameLoopStepsMotorsAndBodiesAndDrawsThemBetweenSteps)
   float g = 9.81f;
   EXPECT_NEAR(ball->transform.position().y, 5 - 2 * g * dt * dt, 1e-4f);
   EXPECT_NEAR(ball->GetComponent<Rigidbody>()->velocity.y, -2 * g * dt, 1e-4f);
+}
+
+TEST_F(PhysicsFixture, TheSoldiersRagdollFallsInOnePiece) {
+  tiny::Floor();
+  ObjectTemplatePtr t = BuiltinAssets::Template("prefabs/p_soldier_rigi");
+  ASSERT_TRUE(t) << "the built-in ragdoll is built with the content";
+  GameObject* rag = Instantiate(*t);
+  ASSERT_TRUE(rag);
+  rag->transform.localPosition = {0, 0.3f, 0};
+  // Where each joint holds, in the space of the body it is connected to, as built.
+  struct Held {
+    Transform* bone;
+    Transform* parent;
+    glm::vec3 inParent;
+  };
+  std::vector<Held> joints;
+  std::vector<Rigidbody*> bodies;
+  std::vector<Transform*> todo{&rag->transform};
+  while (!todo.empty()) {
+    Transform* tr = todo.back();
+    todo.pop_back();
+    for (Transform* c : tr->children()) todo.push_back(c);
+    if (auto* rb = tr->gameObject->GetComponent<Rigidbody>()) bodies.push_back(rb);
+    if (auto* j = tr->gameObject->GetComponent<Joint>())
+      if (j->connected) joints.push_back({tr, &j->connected->transform, j->connected->transform.InverseTransformPoint(tr->position())});
+  }
+  ASSERT_GE(bodies.size(), 11u);
+  ASSERT_EQ(joints.size(), bodies.size() - 1);
+  EXPECT_EQ(world.jointCount(), static_cast<int>(joints.size()));
+  auto body = [&](const std::string& name) {
+    for (Rigidbody* rb : bodies)
+      if (rb->gameObject()->name == name) return rb;
+    return static_cast<Rigidbody*>(nullptr);
+  };
+  Rigidbody* spine = body("Bip001 Spine1");
+  Rigidbody* pelvis = body("Bip001 Pelvis");
+  ASSERT_TRUE(spine && pelvis);
+  spine->AddForce({0, 0, 30}, ForceMode::VelocityChange);  // shot in the back
+  float settled = 0;
+  for (int i = 0; i < 150; ++i) {
+    world.Step(kDt);
+    if (i < 100) continue;
+    for (const Held& h : joints) settled = std::max(settled, glm::length(h.bone->position() - h.parent->TransformPoint(h.inParent)));
+  }
+  EXPECT_LT(settled, 0.03f);
+  for (Rigidbody* rb : bodies) {
+    float y = rb->transform()->position().y;
+    EXPECT_GT(y, -0.05f) << rb->gameObject()->name;  // on the floor, not through it
+    EXPECT_LT(y, 0.8f) << rb->gameObject()->name;    // lying down
+  }
+  EXPECT_GT(pelvis->transform()->position().z, 0.2f);  // pushed the way it was shot
 }
