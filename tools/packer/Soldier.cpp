@@ -549,10 +549,13 @@ Pose GaitPose(const Gait& g, vec3 move, float u) {
   Gait ga = g;
   ga.swing *= amp;
   float sw, kn, ft;
+  // Side steps never cross the legs: the leading leg swings out on its own side and the
+  // trailing one follows up to it.
+  auto sideways = [&](float swing, bool leads) { return swing * (1 - 0.4f * side) + (leads ? 1.0f : -1.0f) * 0.4f * side * ga.swing; };
   LegPhase(ga, u, sw, kn, ft);
-  Leg(p, kLThigh, move, sw, kn, ft, pelvisRot);
+  Leg(p, kLThigh, move, sideways(sw, move.x < 0), kn, ft, pelvisRot);
   LegPhase(ga, u + 0.5f, sw, kn, ft);
-  Leg(p, kRThigh, move, sw, kn, ft, pelvisRot);
+  Leg(p, kRThigh, move, sideways(sw, move.x > 0), kn, ft, pelvisRot);
   // The shoulders turn against the hips; the head keeps looking ahead.
   p.rot[kSpine] = Ry(-g.yaw * 1.6f * std::cos(w) * (1 - side)) * Rx(g.lean * 0.5f * (1 - 1.6f * back)) * Rz(g.roll * 0.6f * std::cos(w - 2 * kPi * mid));
   p.rot[kSpine1] = Rx(1.5f * bob);
