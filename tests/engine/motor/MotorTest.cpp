@@ -328,3 +328,22 @@ TEST_F(MotorFixture, SlidesAlongWallsAndFollowsItsObjectWhenMoved) {
   ASSERT_TRUE(world.Raycast({-10, 5, -10}, {0, -1, 0}, 10, &h));
   EXPECT_EQ(h.gameObject(), body);
 }
+
+TEST_F(MotorFixture, TurnsWithATurningPlatform) {
+  tiny::Floor();
+  GameObject* disc = tiny::Box("turntable", {0, 0.25f, 0}, {6, 0.5f, 6});
+  disc->AddComponent<Rigidbody>()->isKinematic = true;
+  Spawn({2, 0.5f, 0});
+  Run(0.2f);
+  ASSERT_TRUE(motor->motor.grounding().isStableOnGround);
+  float yaw = 0;
+  // A quarter turn a second about Y: (2, 0) goes to (0, -2) in our left-handed space.
+  Run(1.0f, [&] {
+    yaw += 90.0f * kDt;
+    disc->transform.SetLocalEulerAngles({0, yaw, 0});
+  });
+  EXPECT_NEAR(Pos().x, 0, 0.1f);
+  EXPECT_NEAR(Pos().z, -2, 0.1f);
+  glm::vec3 fwd = motor->motor.characterForward();
+  EXPECT_NEAR(fwd.x, 1, 0.05f);  // it faced +Z; it turned with the table
+}
