@@ -3,8 +3,10 @@
 // font) and "GUI/progress/progress_circle_0.png" .. "_20.png" (a ring that fills clockwise in 5 %
 // steps), and every HUD, touch-key, menu and shop picture (Pictures.h). --sheet-hud / --sheet-menu FILE
 // also lay the HUD's or the menus' pictures out on one contact sheet to look at.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <glm/glm.hpp>
@@ -120,6 +122,31 @@ bool Save(const std::filesystem::path& p, const Texture& t) {
 }
 
 
+// Draws the area SRC (pixels) of S over the rectangle (X, Y, W, H) of T, tinted by TINT, averaging
+// the source texels each target pixel covers; what falls outside T is left out.
+void DrawScaled(Texture& t, const Texture& s, glm::vec4 src, int ox, int oy, int w, int h, glm::vec4 tint = glm::vec4(1)) {
+  for (int y = std::max(0, -oy); y < h && oy + y < t.height; ++y)
+    for (int x = std::max(0, -ox); x < w && ox + x < t.width; ++x) {
+      int x0 = static_cast<int>(src.x + x * src.z / w), x1 = std::max(x0 + 1, static_cast<int>(src.x + (x + 1) * src.z / w));
+      int y0 = static_cast<int>(src.y + y * src.w / h), y1 = std::max(y0 + 1, static_cast<int>(src.y + (y + 1) * src.w / h));
+      x1 = std::min(x1, s.width), y1 = std::min(y1, s.height);
+      glm::vec4 sum(0);
+      int n = 0;
+      for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx, ++n) {
+          glm::vec4 p = glm::vec4(s.GetPixel(sx, sy)) / 255.0f;
+          sum += glm::vec4(glm::vec3(p) * p.a, p.a);
+        }
+      if (n == 0) continue;
+      sum /= static_cast<float>(n);
+      if (sum.a > 0) Blend(t, ox + x, oy + y, glm::vec3(sum) / sum.a * glm::vec3(tint), sum.a * tint.a);
+    }
+}
+
+void DrawScaled(Texture& t, const Texture& s, int ox, int oy, int w, int h, glm::vec4 tint = glm::vec4(1)) {
+  DrawScaled(t, s, {0, 0, static_cast<float>(s.width), static_cast<float>(s.height)}, ox, oy, w, h, tint);
+}
+
 // PICTURES laid out on a grid of 240-pixel cells over the dark panel colour with a faint checker
 // (so that transparency shows), each scaled to fit by averaging.
 TexturePtr Sheet(const std::vector<art::Picture>& pictures) {
@@ -134,36 +161,78 @@ TexturePtr Sheet(const std::vector<art::Picture>& pictures) {
     const Texture& src = *pictures[i].texture;
     float scale = std::min(1.0f, (cell - 16.0f) / std::max(src.width, src.height));
     int w = std::max(1, static_cast<int>(src.width * scale)), h = std::max(1, static_cast<int>(src.height * scale));
-    int ox = static_cast<int>(i % cols) * cell + (cell - w) / 2, oy = static_cast<int>(i / cols) * cell + (cell - h) / 2;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        int x0 = x * src.width / w, x1 = std::max(x0 + 1, (x + 1) * src.width / w);
-        int y0 = y * src.height / h, y1 = std::max(y0 + 1, (y + 1) * src.height / h);
-        glm::vec4 sum(0);
-        for (int sy = y0; sy < y1; ++sy)
-          for (int sx = x0; sx < x1; ++sx) {
-            glm::vec4 p = glm::vec4(src.GetPixel(sx, sy)) / 255.0f;
-            sum += glm::vec4(glm::vec3(p) * p.a, p.a);
-          }
-        sum /= static_cast<float>((x1 - x0) * (y1 - y0));
-        if (sum.a > 0) Blend(*t, ox + x, oy + y, glm::vec3(sum) / sum.a, sum.a);
-      }
+    DrawScaled(*t, src, static_cast<int>(i % cols) * cell + (cell - w) / 2, static_cast<int>(i / cols) * cell + (cell - h) / 2, w, h);
   }
+  return t;
+}
+
+// The HUD's pictures where and as the HUD draws them, over the picture BACK, on a W x H screen:
+// to judge their size and weight as a player sees them (the HUD's text is not drawn).
+TexturePtr MockHud(const Texture& back, const std::vector<art::Picture>& hud, int W, int H) {
+  TexturePtr t = Blank(W, H);
+  auto pic = [&](const std::string& path) -> const Texture& {
+    for (const auto& p : hud)
+      if (p.path == path) return *p.texture;
+    std::fprintf(stderr, "guiart: no picture %s\n", path.c_str());
+    std::exit(1);
+  };
+  auto Y = [&](float v) { return static_cast<int>(v * H / 720.0f); };
+  auto draw = [&](const std::string& path, int x, int y, int w, int h, glm::vec4 tint = glm::vec4(1)) {
+    DrawScaled(*t, pic(path), x, y, w, h, tint);
+  };
+  DrawScaled(*t, back, (W - 2 * H) / 2, 0, 2 * H, H);
+  draw("GUI/vig", 0, 0, W, H, {0, 0, 0, 0.5f});
+  const glm::vec4 red = {216 / 255.0f, 65 / 255.0f, 47 / 255.0f, 1}, blue = {47 / 255.0f, 111 / 255.0f, 216 / 255.0f, 1};
+  // The round's bars: frames, then fills cut to 60 % and 35 %.
+  for (int k = 0; k < 2; ++k) {
+    int x = k == 0 ? W / 2 - Y(210) : W / 2 + Y(39), y = Y(26), w = Y(171), h = Y(21.375f);
+    draw("GUI/top_progress", x, y, w, h, {1, 1, 1, 0.5f});
+    float f = (k == 0 ? 0.6f : 0.35f) * 0.8515625f + 0.07421875f;
+    const Texture& fill = pic("GUI/top_progress_full");
+    DrawScaled(*t, fill, {0, 0, f * fill.width, static_cast<float>(fill.height)}, x, y, static_cast<int>(f * w), h, k == 0 ? red : blue);
+  }
+  draw("GUI/icon_capture", W / 2 - Y(16), Y(180), Y(32), Y(32), {1, 60 / 255.0f, 0, 200 / 255.0f});
+  int side = 2 * Y(32);
+  draw("GUI/crosshair", W / 2 - side / 2, H / 2 - side / 2, side, side, {1, 1, 1, 0.5f});
+  draw("GUI/hitmark", W / 2 - Y(40), H / 2 - Y(40), Y(80), Y(80), {1, 0, 0, 0.9f});
+  // A reload half way, right of the centre so that it does not hide the crosshair here.
+  const Texture& ring = pic("GUI/reload256");
+  float c = ring.width / 4.0f;
+  DrawScaled(*t, ring, {0.25f * ring.width, 0.5f * ring.height, c, c}, W / 2 + Y(120), H / 2 - Y(40), Y(80), Y(80));
+  // Health 100 of 120: six segments of 20.
+  int bx = W / 2 - Y(380) + Y(42), by = H - Y(127) + Y(57), bw = Y(42) * 6, bh = Y(32);
+  const Texture& bar = pic("GUI/healthbar2");
+  DrawScaled(*t, bar, {0, 0, 120 / 320.0f * bar.width, static_cast<float>(bar.height)}, bx, by, bw, bh, {0, 0, 0, 1});
+  DrawScaled(*t, bar, {0, 0, 100 / 320.0f * bar.width, static_cast<float>(bar.height)}, bx, by, bw * 100 / 120, bh, {1, 0.7f, 0, 1});
+  draw("GUI/hud/skill/skill_ammo", W / 2 - Y(38), H - Y(118), Y(76), Y(76));
+  // The touch keys and the stick.
+  draw("GUI/hud/mobile/hud_back", Y(192) - Y(64), H - Y(164) - Y(64), Y(128), Y(128), {0, 0, 0, 0.25f});
+  draw("GUI/hud/mobile/hud_back", Y(192) - Y(36) + Y(16), H - Y(164) - Y(36) - Y(20), Y(72), Y(72));
+  draw("GUI/hud/mobile/hud_reload", W - Y(236), H - Y(108), Y(100), Y(100));
+  draw("GUI/hud/mobile/hud_jump", W - Y(120), H - Y(120), Y(115), Y(115));
+  draw("GUI/hud/mobile/hud_zoom", W - Y(240), H / 2 - Y(80), Y(100), Y(100));
+  draw("GUI/hud/mobile/hud_knife", Y(80) + W / 2, H - Y(120), Y(100), Y(90));
+  draw("GUI/hud/mobile/hud_menu", Y(10), Y(10), Y(60), Y(60));
+  draw("GUI/hud/mobile/hud_chat", Y(100), Y(10), Y(60), Y(60));
+  draw("GUI/hud/mobile/hud_class", W - Y(70), Y(10), Y(60), Y(60));
+  draw("GUI/hud/mobile/hud_back", W - Y(120), H / 2 - Y(100), Y(100), Y(100), {0, 0, 0, 0.25f});
   return t;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string sheetHud, sheetMenu;
+  std::string sheetHud, sheetMenu, mockBack, mockOut;
+  int mockHeight = 720;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if ((a == "--sheet-hud" || a == "--sheet-menu") && i + 1 < argc) (a == "--sheet-hud" ? sheetHud : sheetMenu) = argv[++i];
+    else if (a == "--mock-hud" && i + 3 < argc) mockBack = argv[++i], mockOut = argv[++i], mockHeight = std::atoi(argv[++i]);
     else args.push_back(a);
   }
   if (args.size() != 2) {
-    std::fprintf(stderr, "usage: guiart DATADIR FONT [--sheet-hud FILE] [--sheet-menu FILE]\n");
+    std::fprintf(stderr, "usage: guiart DATADIR FONT [--sheet-hud FILE] [--sheet-menu FILE] [--mock-hud BACK.png OUT.png HEIGHT]\n");
     return 2;
   }
   std::filesystem::path out = args[0];
@@ -184,5 +253,10 @@ int main(int argc, char** argv) {
     for (const art::Picture& p : *set) ok = ok && Save(out / (p.path + ".png"), *p.texture);
   if (ok && !sheetHud.empty()) ok = Save(sheetHud, *Sheet(hud));
   if (ok && !sheetMenu.empty()) ok = Save(sheetMenu, *Sheet(menu));
+  if (ok && !mockOut.empty()) {
+    TexturePtr back = engine::ReadPngFile(mockBack);
+    if (!back || mockHeight < 120) return std::fprintf(stderr, "guiart: cannot read %s\n", mockBack.c_str()), 1;
+    ok = Save(mockOut, *MockHud(*back, hud, mockHeight * 16 / 9, mockHeight));
+  }
   return ok ? 0 : 1;
 }
