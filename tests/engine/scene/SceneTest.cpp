@@ -87,11 +87,11 @@ TEST_F(SceneFixture, AFrameReceivesSimulatesThenDraws) {
   };
   Platform p;
   FrameLoop loop(p);
-  loop.AddFixedStepHook([&](float) { log.push_back("motor"); });
-  loop.AddFixedStepHook([&](float) { log.push_back("world"); });
+  loop.AddFixedStepHook([&](float) { log.push_back("hook1"); });
+  loop.AddFixedStepHook([&](float) { log.push_back("hook2"); });
   GameObject::Create("o")->AddComponent<Steps>(&log);
   loop.RunFrame(Time::fixedDeltaTime * 2.5f);
-  EXPECT_EQ(log, (std::vector<std::string>{"early", "fixed", "motor", "world", "fixed", "motor", "world", "update",
+  EXPECT_EQ(log, (std::vector<std::string>{"early", "fixed", "hook1", "hook2", "fixed", "hook1", "hook2", "update",
                                            "late", "gui"}));
 }
 
