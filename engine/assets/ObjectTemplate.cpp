@@ -285,6 +285,18 @@ GameObject* Instantiate(const ObjectTemplate& t, GameObject* parent) {
     if (n.particles) go->AddComponent<ParticleSystem>()->desc = *n.particles;
     if (n.environment) go->AddComponent<SceneEnvironment>()->desc = *n.environment;
   }
+  // Joints between bones rest in the template's pose, whatever pose the bones are given before
+  // they first step (a joint to the world rests where the object is when it first steps).
+  for (GameObject* go : made)
+    for (const auto& c : go->components())
+      if (auto* j = dynamic_cast<Joint*>(c.get()); j && j->connected) {
+        Transform& a = go->transform;
+        Transform& b = j->connected->transform;
+        glm::quat qb = glm::normalize(b.rotation());
+        j->restRotation = glm::inverse(qb) * glm::normalize(a.rotation());
+        j->restPosition = glm::inverse(qb) * (a.position() - b.position());
+        j->hasRestPose = true;
+      }
   root->SetActive(t.nodes[0].active);
   return root;
 }

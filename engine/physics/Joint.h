@@ -11,6 +11,12 @@ class Joint : public Component {
  public:
   JointDesc settings;  // settings.connectedNode is not used here: `connected` says it
   GameObject* connected = nullptr;
+  /// This object's pose in the connected object's space (in the world when there is none) that
+  /// the limits count from. Instantiate sets it from the template; unset, the pose the objects
+  /// have when the joint is first made is taken.
+  bool hasRestPose = false;
+  glm::vec3 restPosition{0.0f};
+  glm::quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
 
   void OnEnable() override;
   void OnDisable() override;

@@ -472,31 +472,46 @@ struct PhysicsWorld::Impl {
     }
     const JointDesc& d = j->settings;
     Pose pa = PoseOf(a->owner->transform);
+    // The limits count from the rest pose: A's pose in B's space (or in the world) as the
+    // template was built, not wherever the bones are now (a ragdoll starts in the pose of a death).
+    if (!j->hasRestPose) {
+      if (b) {
+        Pose pb = PoseOf(b->owner->transform);
+        j->restRotation = glm::inverse(pb.q) * pa.q;
+        j->restPosition = glm::inverse(pb.q) * (pa.p - pb.p);
+      } else {
+        j->restPosition = pa.p;
+        j->restRotation = pa.q;
+      }
+      j->hasRestPose = true;
+    }
+    btTransform rest = Bt(j->restPosition, glm::normalize(j->restRotation));
     // The joint's frame in A's space: X along the axis, Y along the swing axis made normal to it.
     glm::vec3 x = glm::normalize(d.axis);
     glm::vec3 y = d.swingAxis - x * glm::dot(d.swingAxis, x);
     if (glm::length(y) < 1e-4f) y = std::abs(x.y) < 0.9f ? glm::vec3(0, 1, 0) - x * x.y : glm::vec3(1, 0, 0) - x * x.x;
     y = glm::normalize(y);
     glm::vec3 z = glm::cross(x, y);
-    btMatrix3x3 basis(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
-    btTransform frameA(basis, Bt(d.anchor * pa.s - a->center));
-    btTransform worldFrame = a->body->getWorldTransform() * frameA;
-    btTransform frameB = b ? b->body->getWorldTransform().inverse() * worldFrame : worldFrame;
+    // Frames in each body's own space (bodies turn about their centres of mass).
+    auto frames = [&](const btMatrix3x3& basis, btTransform* fa, btTransform* fb) {
+      btTransform inA(basis, Bt(d.anchor * pa.s));
+      btTransform inB = rest * inA;
+      *fa = btTransform(btMatrix3x3::getIdentity(), Bt(-a->center)) * inA;
+      *fb = b ? btTransform(btMatrix3x3::getIdentity(), Bt(-b->center)) * inB : inB;
+    };
+    btRigidBody& bodyB = b ? *b->body : btTypedConstraint::getFixedBody();
     constexpr float kDeg = 3.14159265f / 180.0f;
     std::unique_ptr<btTypedConstraint> c;
+    btTransform fa, fb;
     if (d.type == JointDesc::Type::Hinge) {
       // Bullet's hinge turns about the frame's Z: use (Y, Z, X) so it turns about the axis.
-      btMatrix3x3 hb(y.x, z.x, x.x, y.y, z.y, x.y, y.z, z.z, x.z);
-      btTransform fa(hb, frameA.getOrigin());
-      btTransform wf = a->body->getWorldTransform() * fa;
-      btTransform fb = b ? b->body->getWorldTransform().inverse() * wf : wf;
-      std::unique_ptr<btHingeConstraint> h = b ? std::make_unique<btHingeConstraint>(*a->body, *b->body, fa, fb)
-                                               : std::make_unique<btHingeConstraint>(*a->body, fa);
+      frames(btMatrix3x3(y.x, z.x, x.x, y.y, z.y, x.y, y.z, z.z, x.z), &fa, &fb);
+      auto h = std::make_unique<btHingeConstraint>(*a->body, bodyB, fa, fb);
       h->setLimit(d.lowerLimit * kDeg, d.upperLimit * kDeg);
       c = std::move(h);
     } else {
-      std::unique_ptr<btConeTwistConstraint> ct = b ? std::make_unique<btConeTwistConstraint>(*a->body, *b->body, frameA, frameB)
-                                                    : std::make_unique<btConeTwistConstraint>(*a->body, frameA);
+      frames(btMatrix3x3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z), &fa, &fb);
+      auto ct = std::make_unique<btConeTwistConstraint>(*a->body, bodyB, fa, fb);
       ct->setLimit(std::max(0.01f, d.swing2 * kDeg), std::max(0.01f, d.swing1 * kDeg), std::max(0.01f, d.twist * kDeg));
       c = std::move(ct);
     }

@@ -538,3 +538,40 @@ TEST_F(PhysicsFixture, TheSoldiersRagdollFallsInOnePiece) {
   }
   EXPECT_GT(pelvis->transform()->position().z, 0.2f);  // pushed the way it was shot
 }
+
+TEST_F(PhysicsFixture, JointLimitsCountFromTheTemplatePoseNotFromThePoseBonesAreGiven) {
+  // A calf on a knee locked straight, below a thigh held still; before the first step the calf
+  // is bent by 40 degrees, as a ragdoll gets the pose of a death: the knee straightens it.
+  ObjectTemplate t;
+  t.name = "leg";
+  auto bone = [&](const std::string& n, int parent, glm::vec3 pos, bool kinematic) {
+    TemplateNode x;
+    x.name = n;
+    x.parent = parent;
+    x.position = pos;
+    ColliderDesc c;
+    c.size = {0.1f, 0.4f, 0.1f};
+    c.center = {0, -0.2f, 0};
+    x.colliders = {c};
+    x.rigidbody = RigidbodyDesc{};
+    x.rigidbody->isKinematic = kinematic;
+    t.nodes.push_back(x);
+    return static_cast<int>(t.nodes.size() - 1);
+  };
+  bone("thigh", -1, {0, 3, 0}, true);
+  int calf = bone("calf", 0, {0, -0.4f, 0}, false);
+  JointDesc knee;
+  knee.type = JointDesc::Type::Hinge;
+  knee.connectedNode = 0;
+  knee.axis = {1, 0, 0};
+  knee.lowerLimit = knee.upperLimit = 0;
+  t.nodes[static_cast<size_t>(calf)].joints = {knee};
+  ASSERT_EQ(t.Validate(), "");
+  GameObject* leg = Instantiate(t);
+  Transform* c = leg->transform.Find("calf");
+  c->SetLocalEulerAngles({40, 0, 0});
+  Run(1.5f);
+  glm::quat rel = glm::inverse(leg->transform.rotation()) * c->rotation();
+  EXPECT_NEAR(glm::degrees(2.0f * std::atan2(std::abs(rel.x), rel.w)), 0, 3.0f);
+  EXPECT_NEAR(glm::length(c->position() - glm::vec3(0, 2.6f, 0)), 0, 0.02f);  // still at the knee
+}
