@@ -32,8 +32,8 @@ enum SoldierCell : int {
 
 Palette SoldierPalette(int team) {
   Palette p;
-  p.Set(kUniform, {92, 98, 82, 255});
-  p.Set(kUniformDark, {62, 66, 56, 255});
+  p.Set(kUniform, {108, 116, 94, 255});
+  p.Set(kUniformDark, {76, 82, 68, 255});
   p.Set(kSkin, {214, 164, 126, 255});
   p.Set(kStrap, {88, 62, 40, 255});
   p.Set(kHair, {58, 40, 28, 255});
@@ -42,8 +42,8 @@ Palette SoldierPalette(int team) {
   p.Set(kGearOlive, {104, 110, 70, 255});
   p.Set(kMetal, {120, 126, 134, 255});
   p.Set(kLens, {40, 52, 66, 255});
-  p.Set(kCoat, {84, 92, 78, 255});
-  p.Set(kPlate, {70, 74, 80, 255});
+  p.Set(kCoat, {100, 110, 92, 255});
+  p.Set(kPlate, {84, 90, 98, 255});
   p.Set(kEyeWhite, {236, 232, 224, 255});
   p.Set(kEyeDark, {30, 26, 24, 255});
   if (team == 0) {
@@ -309,9 +309,9 @@ std::vector<Solid> BaseBody() {
   Both(b, BBox({0.235f, 0.87f, 0.008f}, {0.08f, 0.105f, 0.1f}, kBlack, kRHand, 0.85f));
   Both(b, Box({0.22f, 0.9f, 0.064f}, {0.034f, 0.065f, 0.034f}, kBlack, kRHand));         // thumb
   // Legs: trousers, knee pads, boots.
-  Both(b, VPrism(0.1f, 0.0f, 0.5f, 0.95f, 0.092f, 0.097f, kUniformDark, kRThigh, 8, 0.76f));
+  Both(b, VPrism(0.1f, 0.0f, 0.5f, 0.95f, 0.096f, 0.106f, kUniformDark, kRThigh, 8, 0.74f));
   Both(b, Box({0.11f, 0.75f, 0.09f}, {0.09f, 0.12f, 0.03f}, kUniform, kRThigh));       // pocket
-  Both(b, VPrism(0.1f, 0.0f, 0.14f, 0.54f, 0.074f, 0.078f, kUniformDark, kRCalf, 8, 0.78f));
+  Both(b, VPrism(0.1f, 0.0f, 0.14f, 0.54f, 0.077f, 0.086f, kUniformDark, kRCalf, 8, 0.76f));
   Both(b, BBox({0.1f, 0.5f, 0.066f}, {0.11f, 0.12f, 0.05f}, kTeam, kRCalf));
   Both(b, VPrism(0.1f, 0.005f, 0.1f, 0.22f, 0.068f, 0.072f, kBlack, kRFoot, 8));
   Both(b, BBox({0.1f, 0.05f, 0.05f}, {0.125f, 0.1f, 0.3f}, kBlack, kRFoot));
@@ -813,15 +813,17 @@ std::vector<engine::AnimationClipPtr> Clips() {
                         o.leftAt = Curve3({{0.25f, {-0.05f, 1.1f, 0.25f}}, {0.6f, {-0.15f, 0.98f, 0.14f}}, {0.85f, {-0.12f, 1.02f, 0.16f}}, {1.1f, {0.0f, 1.14f, 0.26f}}}, t);
                         return HoldPose(Held::Pistol, o);
                       }, 30}));
-  // The throw: wind up behind the head, throw overarm, follow through, back to the hold.
+  // The throw: the rifle drops to the right hip while the left arm winds up behind the head,
+  // throws overarm and follows through, then the hands come back to the hold.
   out.push_back(Bake({"upper_throw", 0.9f, false, UpperBones(), false, [](float t) {
                         HoldOffsets o;
-                        o.rightFree = Curve({{0.0f, 0}, {0.15f, 1}, {0.65f, 1}, {0.9f, 0}}, t);
-                        o.rightAt = Curve3({{0.0f, {0.2f, 1.2f, 0.2f}}, {0.3f, {0.28f, 1.62f, -0.22f}}, {0.45f, {0.16f, 1.62f, 0.4f}}, {0.62f, {-0.02f, 1.18f, 0.42f}}}, t);
-                        o.rightFingers = Curve3({{0.0f, {0, 0, 1}}, {0.3f, {0, 0.6f, -1}}, {0.45f, {0, 0.4f, 1}}, {0.62f, {-0.3f, -0.6f, 1}}}, t);
-                        o.leftFree = Curve({{0.0f, 0}, {0.15f, 1}, {0.65f, 1}, {0.9f, 0}}, t);
-                        o.leftAt = Curve3({{0.15f, {-0.2f, 1.4f, 0.42f}}, {0.45f, {-0.3f, 1.1f, 0.1f}}, {0.65f, {-0.25f, 1.05f, 0.0f}}}, t);
-                        o.chest = Curve3({{0.0f, {0, 0, 0}}, {0.3f, {-8, 25, 0}}, {0.48f, {14, -40, 0}}, {0.65f, {10, -30, 0}}, {0.9f, {0, 0, 0}}}, t);
+                        float low = Curve({{0.0f, 0}, {0.15f, 1}, {0.65f, 1}, {0.9f, 0}}, t);
+                        o.gunMove = vec3(0.06f, -0.2f, -0.08f) * low;
+                        o.gunTurn = vec3(40.0f, 10.0f, 0.0f) * low;
+                        o.leftFree = low;
+                        o.leftAt = Curve3({{0.1f, {-0.2f, 1.45f, 0.1f}}, {0.3f, {-0.3f, 1.66f, -0.2f}}, {0.45f, {-0.12f, 1.66f, 0.42f}},
+                                           {0.62f, {0.08f, 1.2f, 0.4f}}}, t);
+                        o.chest = Curve3({{0.0f, {0, 0, 0}}, {0.3f, {-8, -45, 0}}, {0.48f, {14, 20, 0}}, {0.65f, {10, 15, 0}}, {0.9f, {0, 0, 0}}}, t);
                         return HoldPose(Held::Rifle, o);
                       }, 27}));
   // Hit reactions: the chest and head knocked back or aside, the gun kept in the hands.
