@@ -108,13 +108,14 @@ Clip Shot(const Gun& g, uint64_t seed) {
   c.Add(Noise(0.004f, g.tail + 0.1f, {0.012f, 0.0f, g.tail * 0.28f}, 0.22f + 0.08f * w, Filter::LowPass,
               {2200 - 600 * w, 260, g.tail * 0.35f}, 0.7f));
   if (g.muzzle == Muzzle::Sniper) {
-    c.Echo({0.13f, 0.29f, 0.47f, 0.71f}, {0.32f, 0.22f, 0.14f, 0.08f}, 2200);
+    // The report comes back from far walls: distinct, darker slaps after the shot.
+    c.Echo({0.19f, 0.41f, 0.66f}, {0.45f, 0.28f, 0.15f}, 1800);
     // The bolt worked between shots.
     c.Click(0.62f, 2000, 0.13f);
     c.Rustle(0.66f, 0.12f, 1800, 1.2f, 0.05f);
     c.Clunk(0.8f, 750, 0.12f);
   }
-  c.Room(0.35f + 0.3f * w, 0.45f, 0.18f);
+  c.Room(0.35f + 0.3f * w, 0.45f, g.muzzle == Muzzle::Sniper ? 0.1f : 0.18f);
   c.Saturate(1.6f + w);
   c.HighPass(40);
   return c;
