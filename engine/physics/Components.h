@@ -1,7 +1,8 @@
 // Physics components: colliders, rigid bodies and what contact events carry. The physics world
 // (engine/physics/PhysicsWorld.h) mirrors them: a component registers itself when it becomes
 // active in a scene and leaves when it is disabled, deactivated or destroyed, so a scene load
-// removes the old map's colliders while objects kept across loads keep theirs.
+// removes the old map's colliders while objects kept across loads keep theirs. Changes to a
+// collider (size, centre, trigger flag, its object's scale) are picked up at the next step.
 #pragma once
 #include <glm/glm.hpp>
 #include <vector>

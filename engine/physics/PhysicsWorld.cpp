@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <glm/gtc/matrix_transform.hpp>
 #include <cmath>
 #include <map>
@@ -70,6 +71,32 @@ struct Shape {
 
 }  // namespace
 
+// What a collider's shape is made of, with its object's scale: a change rebuilds its entry.
+using ShapeKey = std::array<float, 12>;
+ShapeKey KeyOf(const Collider* c) {
+  ShapeKey k{};
+  if (!c) return k;
+  k[0] = c->isTrigger ? 1.0f : 0.0f;
+  k[1] = c->center.x, k[2] = c->center.y, k[3] = c->center.z;
+  if (auto* b = dynamic_cast<const BoxCollider*>(c)) k[4] = 1, k[5] = b->size.x, k[6] = b->size.y, k[7] = b->size.z;
+  else if (auto* s = dynamic_cast<const SphereCollider*>(c)) k[4] = 2, k[5] = s->radius;
+  else if (auto* p = dynamic_cast<const CapsuleCollider*>(c))
+    k[4] = 3, k[5] = p->radius, k[6] = p->height, k[7] = static_cast<float>(p->direction);
+  else if (auto* m = dynamic_cast<const MeshCollider*>(c))
+    k[4] = 4, k[5] = m->mesh ? static_cast<float>(m->mesh->positions.size()) : -1.0f,
+    k[6] = m->mesh ? static_cast<float>(m->mesh->version) : -1.0f,
+    k[7] = static_cast<float>(reinterpret_cast<uintptr_t>(m->mesh.get()) & 0xffffff);
+  glm::mat4 w = c->gameObject()->transform.localToWorldMatrix();
+  k[8] = glm::length(glm::vec3(w[0])), k[9] = glm::length(glm::vec3(w[1])), k[10] = glm::length(glm::vec3(w[2]));
+  return k;
+}
+
+bool SameKey(const ShapeKey& a, const ShapeKey& b) {
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::abs(a[i] - b[i]) > 1e-5f * std::max(1.0f, std::abs(a[i]))) return false;
+  return true;
+}
+
 // A collision object in the Bullet world: one static collider, one trigger, or one body made of
 // the solid colliders on its object and below.
 struct Entry {
@@ -79,6 +106,7 @@ struct Entry {
   Rigidbody* rb = nullptr;       // Body
   GameObject* owner = nullptr;
   std::vector<Collider*> colliders;  // child i of a body's compound is colliders[i]
+  std::vector<ShapeKey> keys;         // what each collider's shape was built from
   std::vector<Shape> shapes;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btCollisionObject> obj;
@@ -289,6 +317,7 @@ struct PhysicsWorld::Impl {
     e->syncedRot = pose.q;
     e->obj->setWorldTransform(Bt(pose.p + pose.q * e->center, pose.q));
     AddToWorld(*e);
+    e->keys = {KeyOf(c)};
     staticOf[c] = e.get();
     entries.push_back(std::move(e));
   }
@@ -316,6 +345,7 @@ struct PhysicsWorld::Impl {
       glm::vec3 relP = glm::inverse(root.q) * (cp.p - root.p) + relQ * center;
       placed.push_back(Bt(relP, relQ));
       e->colliders.push_back(c);
+      e->keys.push_back(KeyOf(c));
       e->shapes.push_back(std::move(sh));
     }
     // The body turns about its centre of mass: the volume-weighted middle of its colliders
@@ -578,8 +608,27 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  // Entries whose colliders changed shape (size, centre, trigger, scale) are built again.
+  void CheckShapes() {
+    std::vector<Entry*> changed;
+    for (auto& ep : entries) {
+      Entry& e = *ep;
+      bool diff = false;
+      if (e.kind != Entry::Kind::Body) {
+        diff = e.keys.empty() || !SameKey(e.keys[0], KeyOf(e.collider));
+      } else {
+        for (size_t i = 0; i < e.colliders.size() && !diff; ++i)
+          diff = e.colliders[i] && !SameKey(e.keys[i], KeyOf(e.colliders[i]));
+      }
+      if (diff) changed.push_back(&e);
+    }
+    for (Entry* e : changed) Kill(e);
+    if (!changed.empty()) structureDirty = true;
+  }
+
   void Sync(bool force) {
     if (!force && !structureDirty && syncedFrame == Time::frameCount && syncedStep == steps) return;
+    CheckShapes();
     for (auto& [rb, e] : bodyOf)
       if (rb->isKinematic != e->kinematic) structureDirty = true;
     SyncStructure();

@@ -84,7 +84,9 @@ class PhysicsWorld {
   void Sync();
 
   // Queries. DIR need not be unit length; a zero DIR or a distance that is not positive and
-  // finite finds nothing.
+  // finite finds nothing. They see colliders where the last step (or the first query of the
+  // frame) found them: code that moved or changed colliders since and must see them now calls
+  // Sync() first.
   bool Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, RaycastHit* hit,
                const QueryFilter& filter = {});
   /// Every collider along the ray (one hit each, the nearest), nearest first, at most MAXHITS.

@@ -182,6 +182,16 @@ TEST_F(PhysicsFixture, SphereCastAllSortsHitsKeepsOverlapsAtZeroAndHonoursTrigge
   EXPECT_EQ(world.OverlapBox({0, 3, -5}, {0.5f, 0.5f, 0.5f}, glm::quat(1, 0, 0, 0), ov, 4), 0);
   EXPECT_EQ(world.OverlapCapsule({0, 0.2f, 3}, {0, 1.6f, 3}, 0.3f, ov, 4), 2);  // the near box and the floor
 
+  // Shapes changed by code are built again at the next step (or Sync): a bigger box, a trigger
+  // made solid.
+  GameObject::Find("near")->GetComponent<BoxCollider>()->size = {1, 2, 3};
+  box->GetComponent<BoxCollider>()->isTrigger = false;
+  world.Sync();
+  ASSERT_TRUE(world.Raycast({0, 1, 0}, {0, 0, 1}, 10, &h));
+  EXPECT_NEAR(h.distance, 1.5f, 1e-3f);
+  ASSERT_TRUE(world.Raycast({0, 1, 4.6f}, {0, 0, 1}, 10, &h));
+  EXPECT_EQ(h.gameObject(), box);
+
   // Nonsense in, nothing out.
   const float nan = std::nanf("");
   EXPECT_FALSE(world.Raycast({0, 1, 0}, {0, 0, 0}, 10, &h));
