@@ -68,6 +68,7 @@ void FreeBuffer(Buffer& b) {
 
 ALuint Upload(const AudioClip& clip, const int16_t* data, size_t samples, bool stereo) {
   ALuint id = 0;
+  alGetError();  // what an earlier call left is not this upload's
   alGenBuffers(1, &id);
   alBufferData(id, stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, data, static_cast<ALsizei>(samples * sizeof(int16_t)),
                clip.sampleRate);
