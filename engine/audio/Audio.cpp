@@ -139,11 +139,13 @@ const Transform* ListenerTransform() {
   return best ? best->transform() : nullptr;
 }
 
+// Takes DEV over: on failure it is closed again.
 bool MakeContext(ALCdevice* dev, const ALCint* attrs, const std::string& name) {
   State& s = S();
   ALCcontext* ctx = alcCreateContext(dev, attrs);
   if (!ctx || !alcMakeContextCurrent(ctx)) {
     if (ctx) alcDestroyContext(ctx);
+    alcCloseDevice(dev);
     return false;
   }
   s.device = dev;
@@ -154,7 +156,9 @@ bool MakeContext(ALCdevice* dev, const ALCint* attrs, const std::string& name) {
   s.voices.resize(kVoices);
   for (Voice& v : s.voices) alGenSources(1, &v.id);
   alListenerf(AL_GAIN, s.volume);
-  return alGetError() == AL_NO_ERROR;
+  if (alGetError() == AL_NO_ERROR) return true;
+  Audio::Close();
+  return false;
 }
 
 }  // namespace
@@ -172,8 +176,6 @@ void Audio::Open(bool wantDevice) {
   }
   const ALCchar* n = alcGetString(dev, ALC_DEVICE_SPECIFIER);
   if (!MakeContext(dev, nullptr, n ? n : "")) {
-    Close();
-    alcCloseDevice(dev);
     Log("Audio - the output device refused a context; sound is off");
     return;
   }
@@ -192,11 +194,7 @@ bool Audio::OpenLoopback(int rate) {
   const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
                           ALC_FREQUENCY,            rate,            ALC_HRTF_SOFT,        ALC_FALSE,
                           ALC_OUTPUT_LIMITER_SOFT,  ALC_FALSE,       0};
-  if (!MakeContext(dev, attrs, "loopback")) {
-    Close();
-    alcCloseDevice(dev);
-    return false;
-  }
+  if (!MakeContext(dev, attrs, "loopback")) return false;
   S().render = render;
   return true;
 }
