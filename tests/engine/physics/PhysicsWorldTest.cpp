@@ -118,8 +118,10 @@ TEST_F(PhysicsFixture, QueriesOnABuiltMapTellPointNormalAndSubMesh) {
     EXPECT_TRUE(world.Linecast(c.from, c.from + c.dir * 100.0f, &l, QueryFilter::Layers(PhysicsLayers::Bit(0))));
     EXPECT_NEAR(l.distance, h.distance, 1e-3f);
     EXPECT_FALSE(world.Linecast(c.from, c.from + c.dir * 100.0f, nullptr, QueryFilter::Layers(PhysicsLayers::Bit(10))));
-    // A line that stops short of the surface hits nothing.
+    // A line that stops short of the surface hits nothing, and neither does the line from the
+    // hit point back to where the ray came from (what a shot checks before it counts).
     EXPECT_FALSE(world.Linecast(c.from, c.from + c.dir * (h.distance - 0.05f)));
+    EXPECT_FALSE(world.Linecast(h.point, c.from, nullptr, QueryFilter::Layers(PhysicsLayers::Bit(0))));
   }
 
   // A sphere of 0.5 m swept down onto the yard stops 0.5 m above it.
@@ -172,6 +174,7 @@ TEST_F(PhysicsFixture, SphereCastAllSortsHitsKeepsOverlapsAtZeroAndHonoursTrigge
   EXPECT_EQ(h.gameObject(), box);
   ASSERT_TRUE(world.Raycast({0, 1, 0}, {0, 0, 1}, 10, &h));
   EXPECT_EQ(h.gameObject()->name, "near");
+  EXPECT_FALSE(world.Linecast(h.point, {0, 1, 1}));  // from a box's face back: clear
 
   // Overlaps report the way out.
   Overlap ov[4];
