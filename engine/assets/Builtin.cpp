@@ -54,8 +54,6 @@ std::shared_ptr<Pack> PackAt(const std::string& what, const std::string& path) {
     std::string err;
     pack = Pack::Open(std::move(*bytes), &err);
     if (!pack) Report(what, path, err);
-  } else {
-    Report(what, path, "not found");
   }
   packs[path] = pack;
   return pack;
@@ -96,8 +94,6 @@ TexturePtr BuiltinAssets::Texture(const std::string& path) {
     if (!t) Report("texture", path, err);
   } else if (bytes) {
     if (auto pack = PackAt("texture", path)) t = Named(pack->textures, LastPart(path));
-  } else {
-    Report("texture", path, "not found");
   }
   textures[path] = t;
   return t;
@@ -111,8 +107,6 @@ AudioClipPtr BuiltinAssets::Audio(const std::string& path) {
     std::string err;
     c = DecodeOgg(path, *bytes, &err);
     if (!c) Report("sound", path, err);
-  } else {
-    Report("sound", path, "not found");
   }
   clips[path] = c;
   return c;

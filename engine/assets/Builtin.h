@@ -12,8 +12,9 @@ namespace engine {
 /// Templates, materials and scenes are stored as one small content pack each (PACKS.md) at
 /// their path, the pack's asset named by the path's last part being the one the path stands
 /// for; textures as PNG (or such a pack), clips as OGG Vorbis. A path whose first letter is in the other
-/// case ("Prefabs/decal3" for "prefabs/decal3") finds the same file. Every lookup of a missing
-/// or damaged asset gives null, with one log line the first time.
+/// case ("Prefabs/decal3" for "prefabs/decal3") finds the same file. A missing asset gives null
+/// (the game asks for some that may not exist, such as a knife's fire sound); a damaged one
+/// gives null with one log line the first time.
 class BuiltinAssets {
  public:
   /// The template named after the path's last part ("box" for "prefabs/box").

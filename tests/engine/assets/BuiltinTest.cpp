@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/Builtin.h"
+#include "engine/core/Log.h"
 #include "engine/io/Resources.h"
 #include "tests/support/PackMaker.h"
 
@@ -68,16 +69,24 @@ TEST_F(BuiltinAssetsTest, MaterialsTexturesAndScenes) {
   EXPECT_EQ(s->nodes[0].name, "yard");
 }
 
+// A missing asset is an ordinary answer (the game asks for sounds some weapons lack) and says
+// nothing; a damaged one says so once.
 TEST_F(BuiltinAssetsTest, MissingOrDamagedGiveNull) {
+  std::vector<std::string> lines;
+  int id = engine::log::AddListener([&](std::string_view l) { lines.emplace_back(l); });
   EXPECT_FALSE(engine::BuiltinAssets::Template("prefabs/nothing"));
   EXPECT_FALSE(engine::BuiltinAssets::Audio("Sounds/nothing"));
   EXPECT_FALSE(engine::BuiltinAssets::Scene("nothing"));
+  EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines.front());
   engine::Resources::Add("prefabs/bad", std::vector<uint8_t>(100, 7));
+  EXPECT_FALSE(engine::BuiltinAssets::Template("prefabs/bad"));
   EXPECT_FALSE(engine::BuiltinAssets::Template("prefabs/bad"));
   engine::Resources::Add("Sounds/bad", std::vector<uint8_t>(100, 7));
   EXPECT_FALSE(engine::BuiltinAssets::Audio("Sounds/bad"));
   engine::Resources::Add("Textures/bad", std::vector<uint8_t>(100, 7));
   EXPECT_FALSE(engine::BuiltinAssets::Texture("Textures/bad"));
+  engine::log::RemoveListener(id);
+  EXPECT_EQ(lines.size(), 3u) << "one line per damaged asset";
   // A path climbing out of the data folder is refused, not read.
   EXPECT_FALSE(engine::BuiltinAssets::Template("../prefabs/box"));
 }
