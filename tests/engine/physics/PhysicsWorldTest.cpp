@@ -138,6 +138,18 @@ TEST_F(PhysicsFixture, QueriesOnABuiltMapTellPointNormalAndSubMesh) {
   ASSERT_TRUE(world.Raycast({-8, 1, -6}, {1, 0, 0}, 2.0f, &b, back));
   EXPECT_NEAR(b.point.x, -6.75f, 1e-3f);
   EXPECT_NEAR(b.normal.x, -1, 1e-3f);  // facing the ray
+
+  // The console's "rb" makes the whole map one kinematic body: rays still tell the sub-mesh.
+  auto* rb = map->AddComponent<Rigidbody>();
+  rb->isKinematic = true;
+  rb->useGravity = false;
+  RaycastHit k;
+  ASSERT_TRUE(world.Raycast({-3, 1, -6}, {-1, 0, 0}, 100, &k));
+  EXPECT_EQ(k.rigidbody, rb);
+  EXPECT_EQ(k.gameObject(), map);
+  EXPECT_NEAR(k.point.x, -6.75f, 1e-3f);
+  EXPECT_NE(material(k).find("MET"), std::string::npos) << material(k);
+  EXPECT_EQ(world.objectCount(), 1);
 }
 
 TEST_F(PhysicsFixture, SphereCastAllSortsHitsKeepsOverlapsAtZeroAndHonoursTriggersAndLimits) {
