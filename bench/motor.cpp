@@ -9,6 +9,7 @@
 #include <BulletDynamics/Character/btKinematicCharacterController.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,10 @@ namespace {
 constexpr float kDt = 0.02f;
 constexpr int kCharacters = 8;
 constexpr float kSpeed = 5.5f;
+
+double Micros(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - since).count();
+}
 
 struct Map {
   std::unique_ptr<engine::Pack> pack;
@@ -140,6 +145,7 @@ void BM_Motor(benchmark::State& state) {
   }
   long steps = 0, sweeps = 0;
   float highest = 0;
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     auto i = static_cast<size_t>(steps % kCharacters);
     engine::KinematicMotor& m = motors[i];
@@ -149,8 +155,7 @@ void BM_Motor(benchmark::State& state) {
     highest = std::max(highest, m.transientPosition().y);
     ++steps;
   }
-  state.counters["us_per_step"] = benchmark::Counter(static_cast<double>(steps) * 1e-6,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_step"] = Micros(start) / static_cast<double>(std::max(1L, steps));
   state.counters["sweeps_per_step"] = static_cast<double>(sweeps) / static_cast<double>(std::max(1L, steps));
   // How high they got (the platforms are 2 m, the balcony 2.5 m), so a walk gone wrong shows.
   state.counters["highest_y"] = highest;
@@ -206,6 +211,7 @@ void BM_BulletKinematicCharacter(benchmark::State& state) {
   }
   long steps = 0;
   float highest = 0;
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     auto i = static_cast<size_t>(steps % kCharacters);
     const btVector3& o = ghosts[i]->getWorldTransform().getOrigin();
@@ -216,8 +222,7 @@ void BM_BulletKinematicCharacter(benchmark::State& state) {
     highest = std::max(highest, pos.y);
     ++steps;
   }
-  state.counters["us_per_step"] = benchmark::Counter(static_cast<double>(steps) * 1e-6,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_step"] = Micros(start) / static_cast<double>(std::max(1L, steps));
   state.counters["highest_y"] = highest;
   for (auto& g : ghosts) world.removeCollisionObject(g.get());
   world.removeCollisionObject(&mapObj);
