@@ -63,6 +63,8 @@ void DefineSettings() {
   Settings::Define("time.scale", 1.0f, "Time.timeScale, the speed of the game clock", Settings::FloatRange(0.0f, 100.0f));
   Settings::Define("net.trace", 0, "1: log every message sent and received, secrets masked", kFlag);
   Settings::Define("input.trace", 0, "1: log every input event as it is applied, with its frame", kFlag);
+  Settings::Define("lobby.seconds", 30, "seconds of the lobby's countdown before the match starts",
+                   Settings::IntRange(1, 600));
 }
 
 }  // namespace game

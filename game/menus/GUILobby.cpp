@@ -87,7 +87,7 @@ std::vector<int> GUILobby::SlotsOf(const std::vector<PlayerLobby>& members) {
 }
 
 int GUILobby::Remaining(float now) {
-  int v = kCountdown - static_cast<int>(std::floor(now - tTimer));
+  int v = countdown - static_cast<int>(std::floor(now - tTimer));
   return v < 0 ? -1 : v;
 }
 
@@ -219,6 +219,7 @@ void GUILobby::ResetStatics() {
   sEdit.clear();
   showchatedit = false;
   connected = false;
+  countdown = 30;
 }
 
 // ---------------------------------------------------------------- handlers of the master link

@@ -22,7 +22,8 @@ struct PlayerLobby {
 
 class GUILobby : public engine::Component {
  public:
-  static constexpr int kCountdown = 30;
+  /// Seconds of the countdown before the match (30; a setting, so tests can wait less).
+  static inline int countdown = 30;
   static constexpr size_t kChatLines = 4;
   static constexpr int kSlots = 10;
 
@@ -56,7 +57,7 @@ class GUILobby : public engine::Component {
   /// Slot 0..9 of each member in list order (-1: not shown): team 0 fills 4, 3, 2, 1, 0 and team
   /// 1 fills 5, 6, 7, 8, 9; other teams and a sixth member of a side get none.
   static std::vector<int> SlotsOf(const std::vector<PlayerLobby>& members);
-  /// Seconds left at NOW: 30 minus the whole seconds since the lobby opened; -1 once that falls
+  /// Seconds left at NOW: `countdown` minus the whole seconds since the lobby opened; -1 once that falls
   /// below 0 (the countdown has ended).
   static int Remaining(float now);
   /// The colour of the countdown with V seconds left: red below 5, yellow below 15, else white.

@@ -30,6 +30,12 @@
 #include "game/hud/HUD.h"
 #include "game/menus/GUILobby.h"
 #include "game/menus/GUIServer.h"
+#include "game/menus/CharScreen.h"
+#include "game/menus/WeaponScreen.h"
+#include "game/menus/GUIDev.h"
+#include "game/menus/GUIStats.h"
+#include "game/menus/GUIRank.h"
+#include "game/menus/GUIPlay.h"
 #include "game/net/Client.h"
 #include "game/net/MasterClient.h"
 #include "game/player/Controll.h"
@@ -135,6 +141,12 @@ TEST_F(StartScene, EveryHandlerFindsItsOwner) {
        [] { return !Console::loglist.empty() && Console::loglist.back() == "rcon says hi"; }},
       {"MasterClient.recv_play (lobby)", [] { ToMaster(Encode(mastermsg::RecvPlay{"127.0.0.1", 25002, 1})); },
        [] { return GUILobby::show && Client::PORT == 25002; }},
+      {"MasterClient.recv_chat (lobby)", [] { ToMaster(Encode(mastermsg::RecvChat{77, "gl hf"})); },
+       [] { return GUILobby::cm.size() == 1 && GUILobby::cm[0].msg == "gl hf"; }},
+      {"MasterClient.recv_mmstatus (play queue)", [] { ToMaster(Encode(mastermsg::RecvMmStatus{1, 3})); },
+       [] { return GUIPlay::sFind == "ПОИСК ИГРОКОВ 3/6"; }},
+      {"MasterClient.recv_rank (rating)", [] { ToMaster(Encode(mastermsg::RecvRank{57, 0, 0, {}})); },
+       [] { return GUIRank::position == 57 && GUIRank::CanShowMe(); }},
   };
   for (const HandlerCase& c : cases) {
     c.deliver();
@@ -187,6 +199,17 @@ TEST_F(StartScene, AMapStillLoadingWhenTheMatchIsLeftNeverOpens) {
   EXPECT_EQ(engine::GameObject::FindRoot("map6"), nullptr);
   EXPECT_TRUE(Screens::IsShown(Screen::Main)) << "still in the menu";
   EXPECT_TRUE(CLoader::LoadList.empty());
+}
+
+TEST_F(StartScene, EveryMenuScreenIsInTheSceneAndCanBeShown) {
+  EXPECT_TRUE(GUITop::cs && GUIName::cs && GUIServer::cs && GUIPlay::cs && GUILobby::cs && GUIRank::cs &&
+              GUIStats::cs && GUIDev::cs && WeaponScreen::cs && CharScreen::cs);
+  for (Screen s : {Screen::Name, Screen::Weapon, Screen::Char, Screen::Server, Screen::Play, Screen::Lobby,
+                   Screen::Rank, Screen::Stats, Screen::Dev, Screen::Result, Screen::Main}) {
+    Screens::Show(s);
+    loop.RunFrame(0.016f);
+    EXPECT_EQ(Screens::Current(), s) << Screens::Name(s);
+  }
 }
 
 TEST_F(StartScene, LoadEndShowsTheMenuAndTheOwnersSurviveAMapScene) {

@@ -1,0 +1,267 @@
+// The menus played by clicks: the real client, headless at 1280 x 720, against the real devserver
+// on free loopback ports, driven by an input script of pointer moves, clicks, keys and typed text
+// that waits for the log where a screen waits for the server. Money given by rcon buys a weapon
+// and an upgrade step in the shop, the name screen gets each of the four verdicts, the server list
+// connects to a game server, and quick match goes through the queue and the lobby's countdown
+// into the match. Assertions read the client's net.trace lines.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/devserver/ScriptClient.h"
+
+using namespace devserver;
+namespace mm = mastermsg;
+namespace fs = std::filesystem;
+
+namespace {
+
+double Clock() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    if (l.find(part) != std::string::npos) out.push_back(l);
+  return out;
+}
+
+// The numbers of a "name=[a,b,...]" list in LINE.
+std::vector<int> ListOf(const std::string& line, const std::string& name) {
+  std::vector<int> out;
+  size_t a = line.find(name + "=[");
+  if (a == std::string::npos) return out;
+  a += name.size() + 2;
+  std::istringstream in(line.substr(a, line.find(']', a) - a));
+  for (std::string v; std::getline(in, v, ',');) out.push_back(std::stoi(v));
+  return out;
+}
+
+int Field(const std::string& line, const std::string& name) {
+  size_t a = line.find(" " + name + "=");
+  return a == std::string::npos ? -1 : std::stoi(line.substr(a + name.size() + 2));
+}
+
+// An input script written step by step: each event comes DT seconds after the one before, and a
+// wait restarts the clock (the script's times count from the end of the last wait).
+class Script {
+ public:
+  Script& At(double dt, const std::string& event) {
+    t_ += dt;
+    text_ += fmt(t_) + " " + event + "\n";
+    return *this;
+  }
+  // Waits begin with the event before them, so that a line logged right after it is not missed.
+  Script& WaitLog(const std::string& part) {
+    At(0.0, "wait log " + part);
+    t_ = 0;
+    return *this;
+  }
+  Script& WaitFrames(int n) {
+    At(0.0, "wait frames " + std::to_string(n));
+    t_ = 0;
+    return *this;
+  }
+  // A click at (X, Y): move, press, release, each in a frame of its own.
+  Script& Click(int x, int y) {
+    return At(0.15, "mouse at " + std::to_string(x) + " " + std::to_string(y)).At(0.1, "mouse down left").At(0.1, "mouse up left");
+  }
+  Script& Key(const std::string& k) { return At(0.08, "key down " + k).At(0.08, "key up " + k); }
+  Script& Type(const std::string& text) { return At(0.1, "text " + text); }
+  // The name screen: open the editor, rub the old name out, type NAME, confirm with Enter and
+  // wait for the server's verdict.
+  Script& Rename(const std::string& name) {
+    Click(640, 420);
+    for (int i = 0; i < 12; ++i) Key("Backspace");
+    // The wait starts with the key that sends, so that a quick answer is not missed.
+    return Type(name).At(0.08, "key down Return").WaitLog("MasterClient < recv_name").At(0.05, "key up Return");
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  static std::string fmt(double t) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", t);
+    return b;
+  }
+  double t_ = 0;
+  std::string text_;
+};
+
+struct MenusPlay : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() / ("vt-menus-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  script::Server server;
+  pid_t client = -1;
+
+  void SetUp() override {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    StopClient();
+    server.Stop();
+    fs::remove_all(dir);
+  }
+  void StartServer(std::vector<std::string> args) {
+    args.insert(args.end(), {"--data", (dir / "data").string(), "--seconds", "120"});
+    ASSERT_TRUE(server.Start(std::string(VOLTRANE_BIN_DIR) + "/voltrane-devserver", args));
+  }
+  fs::path log() const { return dir / "client.log"; }
+  std::string Log() const { return ReadFile(log()); }
+
+  void StartClient(const std::string& token, const std::string& script, std::vector<std::string> extra) {
+    std::ofstream(dir / "input.txt") << script;
+    std::vector<std::string> args = {
+        "--headless", "--size", "1280x720", "--seconds", "60", "--log", log().string(), "--input",
+        (dir / "input.txt").string(), "--set", "content.startup=none", "--set", "master.host=127.0.0.1",
+        "--set", "master.port=" + std::to_string(server.master), "--set", "signin.token=" + token, "--set",
+        "prefs.file=" + (dir / "prefs").string(), "--set", "net.trace=1", "--set", "lang=en", "--set",
+        "content.builtin=0", "--set", "content.host=https://127.0.0.1:" + std::to_string(server.https) + "/vtweb/android",
+        "--set", "content.cafile=" + server.cafile};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const std::string bin = std::string(VOLTRANE_BIN_DIR) + "/voltrane";
+    client = ::fork();
+    if (client == 0) {
+      std::vector<char*> argv{const_cast<char*>(bin.c_str())};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execv(bin.c_str(), argv.data());
+      ::_exit(127);
+    }
+  }
+  void StopClient() {
+    if (client <= 0) return;
+    ::kill(client, SIGTERM);
+    int st = 0;
+    ::waitpid(client, &st, 0);
+    client = -1;
+  }
+  bool WaitFor(const std::string& part, double seconds) {
+    const double until = Clock() + seconds;
+    while (Clock() < until) {
+      if (Log().find(part) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // Every STEP in LOG, in order.
+  static void ExpectInOrder(const std::string& log, const std::vector<std::string>& steps) {
+    size_t at = 0;
+    for (const std::string& step : steps) {
+      size_t next = log.find(step, at);
+      ASSERT_NE(next, std::string::npos) << "missing or out of order: " << step << "\n" << log;
+      at = next;
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(MenusPlay, ShopNameAndServerListByClicks) {
+  // The player signs in second, as account 2, which may use rcon.
+  StartServer({"--admin", "2", "--game-servers", "1", "--maps", "map2", "--bots", "0"});
+  ASSERT_FALSE(HasFatalFailure());
+  // Another account holds the name the player will ask for third.
+  {
+    script::Client other;
+    ASSERT_TRUE(other.Connect(server.master));
+    other.Send(mm::SendAuthGoogle2{"e2e-menus-other-0123456789", ""});
+    auto g = other.WaitFor<mm::RecvAuthGoogle>(5);
+    ASSERT_TRUE(g);
+    other.Send(mm::SendAuth{g->uid, g->ukey, 100, 0});
+    ASSERT_TRUE(other.WaitFor<mm::RecvAuth>(5));
+    other.Send(mm::SendName{"Taken Name"});
+    auto n = other.WaitFor<mm::RecvName>(5);
+    ASSERT_TRUE(n);
+    ASSERT_EQ(n->error, 0);
+  }
+  Script s;
+  s.WaitLog("rcon: money +50000").WaitFrames(5);
+  // The shop: point at the M4A1 row of the weapon list, press its view button, buy it with coins.
+  s.At(0.1, "mouse at 910 489").WaitFrames(10).Click(735, 445);
+  s.Click(1080, 655).Click(640, 295).Click(814, 523).WaitLog("MasterClient < recv_inv");
+  // Its first ammunition step, with coins.
+  s.WaitFrames(5).Click(132, 422).Click(1080, 655).Click(640, 295).Click(814, 523);
+  s.WaitLog("MasterClient < recv_upgrades");
+  // Back home, then the name screen from the top bar's name box, and the four verdicts.
+  s.Key("Escape").Click(1023, 33);
+  s.Rename("ab").Rename("ADMIN").Rename("Taken Name").Rename("E2E Tester");
+  // The server list from the find-game button; the first row; connect.
+  s.Key("Escape").Click(640, 142).WaitLog("MasterClient < recv_list").Click(400, 179).Click(935, 670);
+  StartClient("e2e-menus-shop-0123456789", s.text(), {"--exec", "rcon money 50000"});
+  ASSERT_TRUE(WaitFor("Client < recv_auth localID=", 50)) << Log() << server.Log();
+  StopClient();
+  const std::string log = Log();
+  const std::string port = std::to_string(server.games[0]);
+  ExpectInOrder(log, {"MasterClient < recv_rcon text=\"rcon: money +50000\"", "MasterClient > send_buy c=0 iid=9 m=0",
+                      "MasterClient < recv_money ", "MasterClient < recv_inv ", "MasterClient > send_buy c=109 iid=0 m=0",
+                      "MasterClient < recv_upgrades ", "MasterClient > send_name newname=\"ab\"",
+                      "MasterClient < recv_name name=\"PLAYER", "MasterClient > send_name newname=\"ADMIN\"",
+                      "MasterClient > send_name newname=\"Taken Name\"", "MasterClient > send_name newname=\"E2E Tester\"",
+                      "MasterClient < recv_name name=\"E2E Tester\" error=0", "MasterClient > send_list",
+                      "CONNECTING " + port, "client connected to server ok", "Client > send_auth igid="});
+  ASSERT_FALSE(HasFatalFailure());
+  // The balance fell by the weapon's price and then by the step's.
+  auto money = LinesWith(log, "MasterClient < recv_money ");
+  ASSERT_GE(money.size(), 4u);
+  int given = Field(money[1], "coin");
+  EXPECT_EQ(Field(money[2], "coin"), given - 10000) << "the M4A1 costs 10000 coins";
+  EXPECT_EQ(Field(money[3], "coin"), given - 10000 - 3000) << "its first ammunition step costs 3000";
+  // The verdicts in the order asked: wrong length, not allowed, taken, accepted.
+  auto names = LinesWith(log, "MasterClient < recv_name ");
+  ASSERT_EQ(names.size(), 4u);
+  const int verdicts[] = {1, 2, 3, 0};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(Field(names[i], "error"), verdicts[i]) << names[i];
+  // The match is joined with the new name, the weapon owned and the step bought.
+  auto auth = LinesWith(log, "Client > send_auth igid=");
+  ASSERT_EQ(auth.size(), 1u);
+  EXPECT_NE(auth[0].find("playername=\"E2E Tester\""), std::string::npos) << auth[0];
+  auto weapons = ListOf(auth[0], "weapons");
+  ASSERT_GT(weapons.size(), 9u);
+  EXPECT_EQ(weapons[9], 1);
+  auto upgrades = ListOf(auth[0], "upgrades");
+  ASSERT_GT(upgrades.size(), 27u);
+  EXPECT_EQ(upgrades[27], 1) << "the M4A1's ammunition level";
+  EXPECT_TRUE(server.WaitForLog("name change: verdict 3"));
+}
+
+TEST_F(MenusPlay, QuickMatchThroughTheQueueAndTheLobbyCountdownIntoTheMatch) {
+  StartServer({"--queue-wait", "1", "--maps", "map2"});
+  ASSERT_FALSE(HasFatalFailure());
+  Script s;
+  s.WaitLog("MasterClient < recv_stats").WaitFrames(5);
+  s.Click(640, 142).WaitLog("MasterClient < recv_list");
+  s.Click(1085, 178).Click(485, 400).WaitLog("MasterClient < recv_play");
+  // game.port points nowhere: the match's address can only come from the play message.
+  StartClient("e2e-menus-queue-0123456789", s.text(), {"--set", "lobby.seconds=2", "--set", "game.port=1"});
+  ASSERT_TRUE(WaitFor("CLoader - broadcast LoadMap", 40)) << Log() << server.Log();
+  StopClient();
+  const std::string log = Log();
+  const std::string port = std::to_string(server.games[0]);
+  ExpectInOrder(log, {"MasterClient > send_list", "MasterClient > send_play status=1 qid=0",
+                      "MasterClient < recv_mmstatus qid=0 count=1", "MasterClient < recv_play ip=127.0.0.1 port=" + port,
+                      "MasterClient < recv_lobbyplayer rows=[", "client connected to server ok", "Client > send_auth igid=",
+                      "Client < recv_auth localID=", "mapname=\"map2\"", "CLoader - broadcast LoadMap"});
+  EXPECT_EQ(LinesWith(log, "client connected to server ok").size(), 1u) << "the countdown connects once";
+}
