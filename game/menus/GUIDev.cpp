@@ -68,7 +68,8 @@ void GUIDev::OnGUI() {
     LoadMapList(LocalMapDir());
   }
   if (state == 1) {
-    menu::Panel({S(380), S(150), S(240), S(40) + S(60) * kListRows});
+    int rows = std::clamp(static_cast<int>(maplist.size()), 1, kListRows);
+    menu::Panel({S(380), S(150), S(240), S(50) + S(60) * static_cast<float>(rows)});
     GUIM::DrawText({S(400), S(156), S(200), S(36)}, Lang::GetString("_CHOOSE_MAP"), 3, BaseColor::White, 0, 16, true);
     if (maplist.empty())
       GUIM::DrawText({S(400), S(200), S(200), S(40)}, "-", 4, BaseColor::Gray, 0, 16, false);
