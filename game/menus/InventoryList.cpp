@@ -104,6 +104,7 @@ void InventoryList::Draw() {
     if (GUIM::HideButton(r, engine::ControlKey::Of(wp->id)) && wp->purch && !equipped) {
       GUIInv2::EquipWeapon(wp);
       GUIInv2::ResetSkin();
+      menu::PlayPickup();
       equipped = true;
     }
   }

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/assets/Decode.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Prefs.h"
+#include "engine/scene/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/render/Png.h"
 #include "engine/io/Resources.h"
@@ -179,6 +184,24 @@ void PricePanel(const std::string& coin, const std::string& crystal) {
   CoinMark({w / 2 - S(44), h - S(82), S(30), S(30)});
   float cw = GUIM::CalcSize(crystal, 0, 28).x;
   CrystalMark({w / 2 + S(20) + cw + S(6), h - S(82), S(30), S(30)});
+}
+
+void PlayPickup() {
+  static engine::AudioClipPtr clip;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    if (auto bytes = engine::Resources::ReadBytes("Sounds/pickup")) {
+      std::string error;
+      clip = engine::DecodeOgg("pickup", *bytes, &error);
+      if (!clip) engine::Log("Menus - pickup sound: {}", error);
+    }
+  }
+  engine::GameObject* cam = engine::GameObject::FindRoot("MenuCamera");
+  if (!clip || !cam) return;
+  auto* src = cam->GetComponent<engine::AudioSource>();
+  if (!src) src = cam->AddComponent<engine::AudioSource>();
+  src->PlayOneShot(clip, engine::Prefs::GetFloat("volume", 1.0f));
 }
 
 std::string LevelNote(int level) {

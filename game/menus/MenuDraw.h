@@ -76,6 +76,10 @@ void Title(const std::string& text, const std::string& sub = {});
 /// The two prices of something at the bottom centre: coins left of a divider, crystals right.
 void PricePanel(const std::string& coin, const std::string& crystal);
 
+/// The pickup sound of equipping a weapon or skin, once, on the menu camera at the settings'
+/// volume; nothing when the sound or the camera is missing.
+void PlayPickup();
+
 /// Text of the "level N needed" notes.
 std::string LevelNote(int level);
 

@@ -163,6 +163,7 @@ void WeaponScreen::SelectSkin(SkinInv* k) {
     if (w->purch) {
       GUIInv2::EquipWeapon(w);
       GUIInv2::ResetSkin();
+      menu::PlayPickup();
     }
     return;
   }
@@ -173,6 +174,7 @@ void WeaponScreen::SelectSkin(SkinInv* k) {
     int c = std::clamp(GUIInv2::currclass, 0, 3), s = std::clamp(GUIInv2::currslot, 0, 3);
     GUIInv2::weaponset[static_cast<size_t>(c)].SkinAt(s) = k;
     engine::Prefs::SetInt(GUIInv2::SkinKey(c, s), k->id);
+    menu::PlayPickup();
   }
 }
 
