@@ -36,7 +36,9 @@ struct RaycastHit {
 struct QueryFilter {
   uint32_t layerMask = PhysicsLayers::kDefaultRaycast;
   bool hitTriggers = false;
-  bool hitBackFaces = false;              // mesh triangles seen from behind
+  /// What a new filter takes for hitBackFaces (a developer switch of the whole game).
+  static inline bool defaultHitBackFaces = false;
+  bool hitBackFaces = defaultHitBackFaces;  // mesh triangles seen from behind
   bool skipStatic = false;                // only colliders of bodies (kinematic or dynamic)
   const GameObject* ignore = nullptr;     // colliders of this object and its descendants
   const std::vector<const Collider*>* ignoreColliders = nullptr;

@@ -13,6 +13,7 @@
 #include "engine/gui/GUI.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Scene.h"
 #include "game/content/CLoader.h"
 #include "game/content/Map.h"
@@ -212,6 +213,26 @@ void CmdInput(Args w) {
 
 void CmdPatch(Args) { Console::Log("<color=red>Application patch: </color>" + engine::Application::DataPath()); }
 
+// Developer switches of the avatars and the physics.
+void CmdAnim(Args w) { PLC::DebugAnimation(0, w[1]); }
+void CmdAnimState(Args w) {
+  if (auto n = ParseInt(w[1])) PLC::DebugAnimationState(0, *n);
+}
+void CmdPtest1(Args) {
+  bool& v = engine::QueryFilter::defaultHitBackFaces;
+  v = !v;
+  Console::Log(std::string("Physics.queriesHitBackfaces ") + (v ? "True" : "False"));
+}
+void CmdRb(Args) {
+  Console::Log("rb added");
+  if (engine::GameObject* map = engine::GameObject::Find("map"))
+    if (!map->GetComponent<engine::Rigidbody>()) {
+      auto* rb = map->AddComponent<engine::Rigidbody>();
+      rb->isKinematic = true;
+      rb->useGravity = false;
+    }
+}
+
 // "module" is accepted and does nothing.
 void CmdNothing(Args) {}
 
@@ -240,10 +261,10 @@ constexpr Console::CommandDef kCommands[] = {
     {"skipauth", W::Any(), CmdSkipAuth},
     {"hd", W::Any(), nullptr},
     {"status", W::Any(), CmdStatus},
-    {"anim", W::Exactly(2), nullptr},
-    {"animstate", W::Exactly(2), nullptr},
-    {"ptest1", W::Any(), nullptr},
-    {"rb", W::Any(), nullptr},
+    {"anim", W::Exactly(2), CmdAnim},
+    {"animstate", W::Exactly(2), CmdAnimState},
+    {"ptest1", W::Any(), CmdPtest1},
+    {"rb", W::Any(), CmdRb},
     {"order", W::Exactly(2), CmdOrder},
     {"cmd", W::Exactly(2), CmdCmd},
     {"rcon", {2, 3}, CmdRcon},

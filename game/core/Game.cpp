@@ -55,7 +55,9 @@
 #include "game/economy/Icons.h"
 #include "game/player/Controll.h"
 #include "game/weapons/Shooter.h"
+#include "game/world/GOP.h"
 #include "game/world/PLC.h"
+#include "game/player/GUIOptions.h"
 
 namespace game {
 namespace {
@@ -120,6 +122,7 @@ void BuildStartScene() {
   gui->AddComponent<HUD>();
   GameObject* core = GameObject::Create("Core");
   core->AddComponent<PLC>();
+  core->AddComponent<GOP>();
   core->AddComponent<Controll>();
   core->AddComponent<Map>();
   GameObject* boot = GameObject::Create("Main");
@@ -198,6 +201,8 @@ void Shutdown() {
   Controll::ResetStatics();
   Map::ResetStatics();
   PLC::ResetStatics();
+  GOP::ResetStatics();
+  GUIOptions::ResetStatics();
 }
 
 }  // namespace game

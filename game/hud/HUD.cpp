@@ -15,6 +15,7 @@
 #include "game/net/AM.h"
 #include "game/net/Client.h"
 #include "game/player/Controll.h"
+#include "game/world/GOP.h"
 #include "game/world/PLC.h"
 
 using engine::Time;
@@ -161,6 +162,8 @@ void HUD::recv_startround(const RecvStartRound& m) {
   // Both times come from the server: their difference is taken in 64 bits, never overflowing.
   int64_t visual = static_cast<int64_t>(m.timeleft2) - m.timeleft;
   SetTimer(m.timeleft2, static_cast<int>(std::clamp<int64_t>(visual, 0, std::numeric_limits<int>::max())));
+  // Grenades, mines and axes of the last round do not outlive it.
+  for (int c : {GOP::kGrenade, GOP::kMine, GOP::kTomahawk}) GOP::KillClass(c);
 }
 
 // Chat lines go to the chat and kill feed, which comes with the HUD's overlays.

@@ -4,17 +4,21 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
+#include "engine/assets/ObjectTemplate.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
 #include "game/net/GameProtocol.h"
 #include "game/world/Player.h"
+#include "game/world/PlayerObject.h"
 
 /// The roster component (on "Core", for the whole process). Players are referred to by their
-/// id everywhere; an operation given an id outside 0..9 or an empty slot does nothing. The
-/// operations keep the replicated record; the avatar that shows a record is added with the
-/// avatars and follows it.
+/// id everywhere; an operation given an id outside 0..9 or an empty slot does nothing (an id
+/// outside 0..9 from the server logs one line). Each described player has an avatar that the
+/// per-frame step moves smoothly towards the last received position.
 class PLC : public engine::Component {
  public:
   static constexpr int MAX_PLAYERS = 10;
@@ -28,7 +32,30 @@ class PLC : public engine::Component {
   int localID = -1;
   std::array<std::optional<Player>, MAX_PLAYERS> pl;
 
-  void Awake() override { cs = this; }
+  /// Which part the last lookup by transform or collider matched: 0 body, 1 head.
+  static inline int hitbox = 0;
+
+  /// Avatar, ragdoll, muzzle flash and blood templates and the team materials (built-in).
+  static inline engine::ObjectTemplatePtr pgoPlayer, pgoRagdol;
+  static inline std::array<engine::ObjectTemplatePtr, 6> pgoMuzzle{};  // by MuzzleKind
+  static inline std::array<engine::ObjectTemplatePtr, 5> pgoBlood{};
+  static inline std::array<engine::MaterialPtr, 2> mSkinPlayer{};
+  enum MuzzleKind { kAutomatic, kSubmachinegun, kShotgun, kSniper, kHandgun, kSilent, kNoMuzzle };
+  /// The flash a weapon shows in another player's hands.
+  static int MuzzleOf(int wid);
+
+  /// Scene objects of the match that go after a while (ragdolls, blood), by expiry.
+  struct Timed {
+    engine::ObjectHandle go;
+    float until;
+  };
+  static inline std::vector<Timed> timed;
+  static constexpr float kRagdollLife = 20.0f;
+
+  void Awake() override;
+  void LoadEnd() override;
+  /// Smoothing, upper-body bookkeeping, footsteps and muzzle flashes of every avatar.
+  void Update() override;
 
   /// The record in slot ID, or null.
   static Player* GetPlayer(int id);
@@ -49,10 +76,37 @@ class PLC : public engine::Component {
   static void Move(int id, const glm::vec3& pos, float rx, float ry, int bitmask);
   /// A remote player appears at POS facing ROTATION at once (no smoothing from where it was).
   static void Spawn(int id, const glm::vec3& pos, float rotation);
-  /// Victim VID died by ID's weapon WID.
+  /// Victim VID died by ID's weapon WID; HITBOX 1 when the killing hit was to the head (it
+  /// pushes the ragdoll's head rather than its chest).
   static void Kill(int id, int vid, int hitbox, int wid);
-  /// The weapon of loadout slot SLOT is now in hand.
+  /// The weapon of loadout slot SLOT is now in hand: its model is built on first use.
   static void SelectWeapon(int id, int slot);
+  /// A remote player fired: sound, upper-body shot, muzzle flash and tracer.
+  static void Shoot(int id);
+  /// ID hit VID (VBOX 1: the head): blood on the victim.
+  static void Damage(int id, int vid, int vbox);
+  static void Reload(int id);
+  /// Effect 0: the regeneration effect at the player's feet.
+  static void SetEffect(int id, int effid);
+  /// Builds the avatar of a described player (the slot's record must exist).
+  static std::shared_ptr<PlayerObject> CreatePlayer(int id, int team, int classid);
+  /// Death ragdoll of PO pushed away from killer ID by weapon WID; HEAD picks the part pushed.
+  static void RagdollCreate(int id, PlayerObject& po, int wid, bool head);
+  /// Upper-body one-shot ANIMNAME.
+  static void PlayAnimation(int id, const std::string& animname);
+  /// Ends a finished upper-body one-shot and returns to the holding pose.
+  static void UpdateAnimation(Player& p);
+  /// Smooths P's displayed position and heading towards its target over DT seconds.
+  static void LerpMove(Player& p, float dt);
+  static void DebugAnimation(int id, const std::string& animname);
+  static void DebugAnimationState(int id, int state);
+  /// The player whose avatar root (hitbox 0) or head (hitbox 1) is T, or null.
+  static Player* GetPlayer(const engine::Transform* t);
+  /// The player whose body (hitbox 0) or head box (hitbox 1) is C, or null.
+  static Player* GetPlayer(const engine::Collider* c);
+  static int GetHitbox() { return hitbox; }
+  /// Destroys ragdolls and blood left by the match.
+  static void ClearTimed();
   static void SetSpeed(int id, int speed);
   static void SetScore(int id, int score, int frags, int deaths, int damage);
   /// Every enemy of the local player shows its name tag and mark until now + SECONDS.
@@ -73,8 +127,5 @@ class PLC : public engine::Component {
   static void recv_playerscore(const gamemsg::RecvPlayerScore& m);
   static void recv_playerupdate(const gamemsg::RecvPlayerUpdate& m);
 
-  static void ResetStatics() {
-    cs = nullptr;
-    localgame = false;
-  }
+  static void ResetStatics();
 };

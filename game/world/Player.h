@@ -1,9 +1,14 @@
 // One roster entry: the replicated state of one player of a match, by server-assigned id.
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
 
 #include <glm/vec3.hpp>
+
+#include "engine/assets/Assets.h"
+
+class PlayerObject;
 
 /// Movement key flags of a position update (one byte on the wire).
 struct KeyBase {
@@ -11,8 +16,10 @@ struct KeyBase {
 };
 
 /// A player's record. Positions are world metres, angles degrees. The avatar that shows it is
-/// built from this record by the roster once avatars exist.
+/// built from this record by PLC::UpdatePlayer.
 struct Player {
+  /// The avatar; null until the player is described.
+  std::shared_ptr<PlayerObject> po;
   int index = 0;
   std::string playername;
   int level = 0;
@@ -26,9 +33,16 @@ struct Player {
   std::array<int, 4> wid{};
   std::array<int, 4> sid{};
   int currwid = 0;
+  /// Skin material of each loadout slot's third-person model (slot 2 also dresses thrown shields).
+  std::array<engine::MaterialPtr, 4> skinmat{};
   glm::vec3 prevPos{0.0f}, currPos{0.0f}, Pos{0.0f};
   std::array<float, 2> prevRot{}, currRot{}, Rot{};  // [0] pitch, [1] yaw
   bool updatepos = true, updaterot = true;
+  /// Upper-body one-shot bookkeeping: a one-shot plays (resetanim) and its first frame is not
+  /// yet to be trusted (skipframe).
+  bool resetanim = false, skipframe = false;
+  /// The next footstep plays when dist reaches this.
+  float tFS = 0.0f;
   /// Horizontal distance walked (footsteps).
   float dist = 0.0f;
   /// Name tag shown; revealed by an enemy scan (mark) until tVisible.
@@ -36,4 +50,7 @@ struct Player {
   bool mark = false;
   float tVisible = 0.0f;
   std::string sDamage = "0", sDeaths = "0", sFrags = "0", sScore = "0";
+  /// Game time at which the avatar's muzzle flash goes out, while showmuzzle.
+  float timemuzzle = 0.0f;
+  bool showmuzzle = false;
 };

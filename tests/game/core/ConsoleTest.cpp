@@ -134,11 +134,11 @@ TEST_F(ConsoleFixture, TheLogAndTheHistoryKeepTheNewest32) {
   ASSERT_EQ(Console::loglist.size(), 32u);
   EXPECT_EQ(Console::loglist.front(), "line 2");
   EXPECT_EQ(Console::loglist.back(), "line 33");
-  for (int i = 1; i <= 40; ++i) Console::ParsingCommand("rb " + std::to_string(i));  // a silent command
+  for (int i = 1; i <= 40; ++i) Console::ParsingCommand("module " + std::to_string(i));  // a silent command
   engine::log::SetQuiet(false);
   ASSERT_EQ(Console::cmdlist.size(), 32u);
-  EXPECT_EQ(Console::cmdlist.front(), "rb 9");
-  EXPECT_EQ(Console::loglist.front(), "rb 9") << "command lines are log lines too";
+  EXPECT_EQ(Console::cmdlist.front(), "module 9");
+  EXPECT_EQ(Console::loglist.front(), "module 9") << "command lines are log lines too";
 }
 
 // A line that is no command says so on the console (and in the log) right after the line itself.
