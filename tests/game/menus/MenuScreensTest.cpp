@@ -37,6 +37,7 @@
 #include "game/menus/Screens.h"
 #include "game/menus/WeaponScreen.h"
 #include "game/player/Controll.h"
+#include "tests/support/DriverLibraries.h"
 
 namespace fs = std::filesystem;
 using engine::TexturePtr;
@@ -244,6 +245,7 @@ TEST_F(MenuScreens, EveryScreenLooksAsItShould) {
   engine::Application::SetDataPath(std::string(VOLTRANE_BIN_DIR) + "/data");
   std::unique_ptr<engine::Platform> platform = engine::CreateWindowPlatform(o);
   ASSERT_TRUE(platform) << "the offscreen driver gives a GLES 3 context";
+  testsupport::PinDriverLibraries();
   game::Boot();
   engine::FrameLoop loop(*platform);
   // The pointer rests in a corner where nothing reacts to it.
