@@ -8,7 +8,16 @@
 #include <fmt/format.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 #include "engine/core/Time.h"
+#include "engine/gui/GUI.h"
+#include "game/core/Lang.h"
+#include "game/economy/GUIInv.h"
+#include "game/economy/WeaponInv.h"
+#include "game/gui/GUIM.h"
+#include "game/gui/TEX.h"
+#include "game/menus/MenuDraw.h"
+#include "game/weapons/Shooter.h"
 #include "game/economy/GUIChar.h"
 #include "game/menus/Screens.h"
 #include "game/hud/GUIResult.h"
@@ -18,8 +27,81 @@
 #include "game/world/GOP.h"
 #include "game/world/PLC.h"
 
+using engine::GUI;
 using engine::Time;
 using namespace gamemsg;
+
+namespace {
+
+constexpr glm::vec4 kA50{1, 1, 1, 0.5f}, kR50{1, 0, 0, 0.9f}, kB50{0, 0, 0, 0.5f}, kCC{1, 0.8f, 0, 0.5f},
+    kCT{1, 1, 1, 0.5f}, kYellow{1, 0.7f, 0, 1}, kTrWhite{1, 1, 1, 0.25f}, kC50{1, 1, 1, 0.5f};
+
+void Tinted(const Rect& r, const engine::TexturePtr& t, glm::vec4 c) {
+  if (!t) return;
+  GUI::color = c;
+  GUI::DrawTexture(r, t);
+  GUI::color = glm::vec4(1.0f);
+}
+
+void TintedCut(const Rect& r, const engine::TexturePtr& t, const Rect& uv, glm::vec4 c) {
+  if (!t) return;
+  GUI::color = c;
+  GUI::DrawTextureWithTexCoords(r, t, uv);
+  GUI::color = glm::vec4(1.0f);
+}
+
+// The weapon id in the local player's hand, or -1.
+int WeaponInHand(const Player* local) {
+  if (!local || local->health <= 0) return -1;
+  return local->currwid >= 0 && local->currwid < kWeaponCount ? local->currwid : -1;
+}
+
+}  // namespace
+
+void HUD::Awake() {
+  cs = this;
+  LoadLang();
+  layout = HUDLayout::Make(static_cast<float>(engine::Screen::width), static_cast<float>(engine::Screen::height));
+}
+
+void HUD::LoadLang() {
+  // Without a language table a text keeps its built-in wording rather than showing its key.
+  auto text = [](const char* key, std::string& out) {
+    std::string s = Lang::GetString(key);
+    if (s != key) out = std::move(s);
+  };
+  text("_TEAM_TAKEN_LEAD", sLead[0]);
+  text("_TEAM_LOST_LEAD", sLead[1]);
+  text("_DRAW", sLead[2]);
+  text("_ELIMINATED", sEliminated);
+  text("_RESPAWN_WAITING", sRespawnWaiting);
+  text("_PROTECTION", sProtection);
+  text("_WIN", sWin);
+  text("_DEFEAT", sDefeat);
+  text("_DRAW", sDraw);
+}
+
+void HUD::LoadEnd() {
+  LoadLang();
+  tex.vig = menu::Picture("GUI/vig");
+  tex.crosshair = menu::Picture("GUI/crosshair");
+  tex.hitmark = menu::Picture("GUI/hitmark");
+  tex.reload = menu::Picture("GUI/reload256");
+  tex.healthbar = menu::Picture("GUI/healthbar");
+  tex.healthbar2 = menu::Picture("GUI/healthbar2");
+  tex.progress = menu::Picture("GUI/top_progress");
+  tex.progressLine = menu::Picture("GUI/top_progress_full");
+  tex.capture = menu::Picture("GUI/icon_capture");
+  tex.shield = menu::Picture("GUI/hud/skill/shield");
+  tex.scope = {menu::Picture("GUI/sniper_scope"), menu::Picture("GUI/sniper_scope2"),
+               menu::Picture("GUI/sniper_scope3"), menu::Picture("GUI/sniper_scope4")};
+  tex.skill = {menu::Picture("GUI/hud/skill/skill_ammo"), menu::Picture("GUI/hud/skill/skill_radar"),
+               menu::Picture("GUI/hud/skill/skill_health")};
+}
+
+void HUD::OnResize() {
+  layout = HUDLayout::Make(static_cast<float>(engine::Screen::width), static_cast<float>(engine::Screen::height));
+}
 
 std::string HUD::ClockText(int seconds) { return fmt::format("{:02}:{:02}", seconds / 60, seconds % 60); }
 
@@ -44,6 +126,7 @@ void HUD::Update() {
 }
 
 void HUD::SetActive(bool v) {
+  if (v != show) engine::Log("HUD - {}", v ? "shown" : "hidden");
   show = v;
   tThink = 0.0f;
   if (v) {
@@ -53,9 +136,19 @@ void HUD::SetActive(bool v) {
     tDevDropMenu = 0.0f;
     Controll::timeultimate = 0;
     Controll::sTimeultimate = "0%";
+    // A new match starts with empty capture bars and no numbers or banners of the last one.
+    if (cs) {
+      cs->points = {0, 0};
+      cs->sPointsProc = {"0%", "0%"};
+      cs->pointsteam = 2;
+      cs->dmglist = {};
+      cs->scorename = cs->drawkillname = false;
+    }
     return;
   }
+  SetEscapeMenu(false);
   UpdateScore(0, 0, 0);
+  showshield = false;
   timeskill = 0.0f;
   lead = 2;
   TimerPrepare = 0;
@@ -65,6 +158,7 @@ void HUD::SetActive(bool v) {
 
 void HUD::SetHealth(int val, int val2) {
   if (!cs) return;
+  if (val <= 0 && cs->health > 0) cs->deathtime = Time::time;
   cs->health = val;
   cs->sHealth = std::to_string(val);
   cs->armor = val2;
@@ -87,6 +181,38 @@ void HUD::SetScoreName(const std::string& msg, float sec) {
   cs->scorenamemsg = msg;
 }
 
+void HUD::SetAttack() {
+  if (!cs) return;
+  cs->crosshair_size = 6;
+  cs->crosshair_time = Time::time + 0.02f;
+}
+
+void HUD::SetKillName(const std::string& msg) {
+  if (!cs) return;
+  cs->drawkillname = true;
+  cs->killnametime = Time::time + 2.0f;
+  cs->killnamemsg = msg + " " + cs->sEliminated;
+}
+
+void HUD::SetHint(const std::string& msg) {
+  showhint = true;
+  hinttime = Time::time + 4.0f;
+  sHintMsg = msg;
+}
+
+void HUD::SetFade(glm::vec4 c, float time, float tr) {
+  fadecolor = c;
+  fadetime = Time::time + time;
+  fadesec = time;
+  transparent = tr;
+  inFade = true;
+}
+
+void HUD::SetEscapeMenu(bool val) {
+  showmenu = val;
+  Controll::lockcursor = !val;
+}
+
 void HUD::SetPrepare(int timeleft) { TimerPrepare = timeleft; }
 
 void HUD::SetTimer(int timeleft, int timeleftVisual) {
@@ -100,6 +226,7 @@ void HUD::SetSplit(bool) { spliteffect = true; }
 
 void HUD::UpdatePoints(int p0, int p1) {
   if (!cs) return;
+  cs->points = {p0, p1};
   cs->sPointsProc = {std::to_string(p0) + "%", std::to_string(p1) + "%"};
   lead = 2;
   const Player* local = PLC::GetLocalPlayer();
@@ -204,4 +331,181 @@ void HUD::ResetStatics() {
   lead = 2;
   cScore.fill(BaseColor::White);
   tThink = 0.0f;
+  showmenu = false;
+  showshield = false;
+  timeshield = 0.0f;
+  showhint = false;
+  hinttime = 0.0f;
+  sHintMsg.clear();
+  inFade = false;
+  fadetime = fadesec = transparent = 0.0f;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void HUD::OnGUI() {
+  if (!show) return;
+  const Player* local = PLC::GetLocalPlayer();
+  const HUDLayout& l = layout;
+  Tinted(l.rVig, tex.vig, kB50);
+  if (local && local->health <= 0) {
+    DrawDeath();
+  } else {
+    DrawHealth(local);
+    DrawWeapon(local);
+    DrawCrosshair();
+    if (hitmark && Time::time < hitmark_time + 0.1f)
+      Tinted(l.rHitmark, tex.hitmark, kR50);
+    else
+      hitmark = false;
+    if (drawkillname && Time::time < killnametime)
+      DrawBanner(killnamemsg, l.Y(200), killnametime - 2.0f);
+    else
+      drawkillname = false;
+    DrawSkill(local);
+    DrawTopBar();
+    DrawTimed();
+  }
+  DrawDamage();
+  if (scorename && Time::time < scorenametimeend)
+    DrawBanner(scorenamemsg, l.Y(120), scorenametime - 3.0f);
+  else
+    scorename = false;
+}
+
+void HUD::DrawBanner(const std::string& text, float y, float start) {
+  GUIM::DrawText({0, y, layout.W, layout.Y(40)}, text, 4, BaseColor::White, 0,
+                 HUDLayout::BannerSize(Time::time, start), true);
+}
+
+void HUD::DrawDeath() {
+  const HUDLayout& l = layout;
+  GUI::DrawTexture({0, 0, l.W, l.Y(32)}, TEX::tBlack);
+  GUI::DrawTexture({0, l.H - l.Y(32), l.W, l.Y(32)}, TEX::tBlack);
+  float left = deathtime - Time::time + 5.0f;
+  if (left >= 0.0f)
+    GUIM::DrawText({0, l.H - l.Y(64), l.W, l.Y(32)}, fmt::format("{} {:.1f}", sRespawnWaiting, left), 4,
+                   BaseColor::White, 0, 20, true);
+}
+
+void HUD::DrawHealth(const Player* local) {
+  const HUDLayout& l = layout;
+  GUIM::DrawText(l.rHud_hp, sHealth, 2, BaseColor::White, 0, 52, false);
+  GUIM::DrawText(l.rHud_hp0, "/", 3, Controll::team == 0 ? BaseColor::Red : BaseColor::Blue, 0, 32, false);
+  GUIM::DrawText(l.rHud_hp1, "HP", 3, BaseColor::LightGray2, 0, 32, false);
+  if (!local) return;
+  auto bar = HUDLayout::HealthBar(l.rHud_bar.x, l.rHud_bar.y, std::trunc(l.Y(42)), l.rHud_bar.height, local->maxhealth,
+                                  health);
+  if (!bar) return;
+  TintedCut(bar->back, tex.healthbar2, bar->backUV, {0, 0, 0, 1});
+  TintedCut(bar->fill, tex.healthbar2, bar->fillUV, kYellow);
+  Rect track{bar->back.x, bar->back.yMax() + l.Y(4), bar->back.width, l.Y(6)};
+  Tinted(track, TEX::tWhite, kTrWhite);
+  if (armor > 0)
+    Tinted({track.x, track.y, track.width * static_cast<float>(std::min(armor, 50)) / 50.0f, track.height},
+           TEX::tWhite, GUIM::Color(BaseColor::Blue));
+}
+
+void HUD::DrawWeapon(const Player* local) {
+  const HUDLayout& l = layout;
+  int id = WeaponInHand(local);
+  if (id < 0) return;
+  const Weapon* w = Shooter::Get(id);
+  if (w && w->classid != 5 && w->classid != 6) {
+    GUIM::DrawText(l.rHud_ammo, w->sCurrclip, 2, BaseColor::White, 0, 52, false);
+    GUIM::DrawText(l.rHud_ammo0, "/", 3, BaseColor::Orange, 0, 32, false);
+    GUIM::DrawText(l.rHud_ammo1, w->sCurrammo, 3, BaseColor::LightGray2, 0, 32, false);
+  }
+  auto silhouette = [](int wid) -> engine::TexturePtr {
+    const WeaponInv* inv = wid >= 0 ? GUIInv::GetWeapon(wid) : nullptr;
+    return inv ? inv->imgwhite : nullptr;
+  };
+  // Slot 0 is the primary weapon, slot 2 the melee weapon of the loadout.
+  int primary = local->wid[0], melee = local->wid[2];
+  if (id == melee) {
+    if (primary != melee) Tinted(l.rWeaponInvert, silhouette(primary), glm::vec4(1.0f));
+  } else {
+    Tinted(l.rWeaponKnife, silhouette(melee), GUIM::Color(BaseColor::LightGray2));
+    Tinted(l.rWeaponInvert, silhouette(id), glm::vec4(1.0f));
+  }
+}
+
+void HUD::DrawCrosshair() {
+  if (crosshair_size > 0 && Time::time > crosshair_time) {
+    --crosshair_size;
+    crosshair_time += 0.02f;
+  }
+  Tinted(layout.rCrosshair[static_cast<size_t>(std::clamp(crosshair_size, 0, 6))], tex.crosshair, kA50);
+}
+
+void HUD::DrawSkill(const Player* local) {
+  const HUDLayout& l = layout;
+  const auto& progress = GUIInv::tProgress;
+  int k = HUDLayout::SkillStep(timeskill, Time::time, cooldown);
+  if (k >= 20) {
+    // Class 3 has no skill; a class id from the server outside the pictures draws nothing.
+    if (!local || local->classid < 0 || local->classid >= static_cast<int>(tex.skill.size())) return;
+    Tinted(l.rSkillFull0, tex.skill[static_cast<size_t>(local->classid)], glm::vec4(1.0f));
+    Tinted(l.rSkillFull1, progress[0], GUIM::Color(BaseColor::Yellow));
+    return;
+  }
+  if (k > 0 && static_cast<size_t>(k) < progress.size()) Tinted(l.rSkillEmpty, progress[static_cast<size_t>(k)], kCC);
+  GUI::color = kCT;
+  GUIM::DrawText(l.rSkillEmpty, std::to_string(k * 5), 4, BaseColor::White, 0, 24, false);
+  GUI::color = glm::vec4(1.0f);
+}
+
+void HUD::DrawTopBar() {
+  const HUDLayout& l = layout;
+  for (const Rect& r : l.rProgressBar) Tinted(r, tex.progress, kC50);
+  GUIM::DrawText(l.rTimer, sRoundTime, 5, BaseColor::Yellow, 0, 20, false);
+  GUIM::DrawText(l.rTimerInfo, sLead[static_cast<size_t>(std::clamp(lead, 0, 2))], 4, BaseColor::White, 0, 16, false);
+  for (int k = 0; k < 2; ++k) {
+    const Rect& bar = l.rProgressBar[static_cast<size_t>(k)];
+    float f = HUDLayout::ProgressFraction(points[static_cast<size_t>(k)]);
+    TintedCut(l.ProgressLine(k, points[static_cast<size_t>(k)]), tex.progressLine, {0, 0, f, 1},
+              GUIM::Color(k == 0 ? BaseColor::Red : BaseColor::Blue));
+    GUIM::DrawText({bar.x, bar.y + l.Y(22), bar.width, l.Y(20)}, sPointsProc[static_cast<size_t>(k)], 4,
+                   BaseColor::White, 0, 14, false);
+  }
+}
+
+void HUD::DrawTimed() {
+  const HUDLayout& l = layout;
+  const float now = Time::time;
+  if (TimerPrepare != 0) GUIM::DrawText({0, l.Y(230), l.W, l.Y(40)}, sPrepareTime, 4, BaseColor::White, 0, 36, true);
+  if (spliteffect) {
+    GUI::DrawTexture({0, 0, l.W, l.Y(200)}, TEX::tBlack);
+    GUI::DrawTexture({0, l.H - l.Y(200), l.W, l.Y(200)}, TEX::tBlack);
+  }
+  if (inFade) {
+    if (now > fadetime || !(fadesec > 0.0f)) {
+      inFade = false;
+    } else {
+      glm::vec4 c = fadecolor;
+      c.a = (fadetime - now) / fadesec * transparent;
+      Tinted(l.rVig, TEX::tWhite, c);
+    }
+  }
+  if (showhint && now < hinttime)
+    GUIM::DrawText({0, l.Y(520), l.W, l.Y(32)}, sHintMsg, 4, BaseColor::White, 0, 20, true);
+  else
+    showhint = false;
+  if (showshield && now < timeshield) {
+    Rect icon{l.W / 2 - l.Y(32), std::floor(l.H / 2) + l.Y(120), l.Y(64), l.Y(64)};
+    Tinted(icon, tex.shield, glm::vec4(1.0f));
+    GUIM::DrawText(icon, fmt::format("{:.1f}", timeshield - now), 4, BaseColor::Black, 0, 20, false);
+    GUIM::DrawText({icon.x - l.Y(64), icon.yMax(), l.Y(64) + l.Y(128), l.Y(28)}, sProtection, 4, BaseColor::White, 0,
+                   16, false);
+  } else {
+    showshield = false;
+  }
+}
+
+void HUD::DrawDamage() {
+  for (const HUDDamage& d : dmglist) {
+    auto n = layout.DamageNumber(Time::time, d.time);
+    if (!n || d.damage.empty()) continue;
+    GUIM::DrawText(n->r, d.damage, 4, BaseColor::Red, 0, static_cast<float>(n->size), false);
+  }
 }

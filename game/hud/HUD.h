@@ -6,9 +6,14 @@
 #include <optional>
 #include <string>
 
+#include <glm/vec4.hpp>
+
 #include "engine/scene/Component.h"
+#include "engine/assets/Assets.h"
 #include "game/gui/BaseColor.h"
+#include "game/hud/HUDLayout.h"
 #include "game/net/GameProtocol.h"
+#include "game/world/Player.h"
 
 /// One floating damage number.
 struct HUDDamage {
@@ -45,6 +50,20 @@ class HUD : public engine::Component {
   /// Round-win markers.
   static inline std::array<BaseColor, 4> cScore{BaseColor::White, BaseColor::White, BaseColor::White, BaseColor::White};
   static inline float tThink = 0.0f;
+  /// The in-match menu is open.
+  static inline bool showmenu = false;
+  /// Spawn protection shown until timeshield.
+  static inline bool showshield = false;
+  static inline float timeshield = 0.0f;
+  /// A hint line shown until hinttime.
+  static inline bool showhint = false;
+  static inline float hinttime = 0.0f;
+  static inline std::string sHintMsg;
+  /// A full-screen fade of fadecolor, from opacity `transparent` to nothing over fadesec seconds.
+  static inline bool inFade = false;
+  static inline glm::vec4 fadecolor{0.0f, 0.0f, 0.0f, 1.0f};
+  static inline float fadetime = 0.0f, fadesec = 0.0f, transparent = 0.0f;
+  static inline std::array<std::string, 3> sLead{"ВЫ ВЫИГРЫВАЕТЕ", "ВЫ ПРОИГРЫВАЕТЕ", "НИЧЬЯ"};
 
   /// The team that holds the capture point; 2 for nobody.
   int pointsteam = 2;
@@ -60,17 +79,43 @@ class HUD : public engine::Component {
   float scorenametime = 0.0f, scorenametimeend = 0.0f;
   std::string scorenamemsg;
   std::array<std::string, 2> sPointsProc{"0%", "0%"};
+  /// Capture progress of teams 0 and 1 in percent, as last received.
+  std::array<int, 2> points{0, 0};
+  /// Game time of the local player's death (the respawn countdown runs 5 s from it).
+  float deathtime = 0.0f;
   std::string sWin = "ПОБЕДА", sDefeat = "ПОРАЖЕНИЕ", sDraw = "НИЧЬЯ";
+  std::string sEliminated = "УНИЧТОЖЕН", sRespawnWaiting = "ВОЗРОЖДЕНИЕ ЧЕРЕЗ", sProtection = "ЗАЩИТА";
+  /// Crosshair spread step 0..6 and the time of its next shrink step.
+  int crosshair_size = 0;
+  float crosshair_time = 0.0f;
+  bool drawkillname = false;
+  float killnametime = 0.0f;
+  std::string killnamemsg;
+  /// The widgets' rectangles for the current screen size.
+  HUDLayout layout;
 
-  void Awake() override { cs = this; }
+  void Awake() override;
+  void LoadLang();
+  void LoadEnd() override;
+  void OnResize() override;
   /// The round clock and leaving the finished match.
   void Update() override;
+  void OnGUI() override;
 
   /// Shown at the local player's spawn; hidden (with the match's timers reset) when it is left.
   static void SetActive(bool v);
   static void SetHealth(int val, int val2);
   static void SetDamage(int type, int val);
   static void SetScoreName(const std::string& msg, float sec);
+  /// A shot was fired: the crosshair spreads and closes again.
+  static void SetAttack();
+  /// The local player eliminated MSG.
+  static void SetKillName(const std::string& msg);
+  static void SetHint(const std::string& msg);
+  static void SetFade(glm::vec4 c, float time, float tr);
+  /// Opens or closes the in-match menu (which frees the cursor while open).
+  static void SetEscapeMenu(bool val);
+  static void ToggleEscapeMenu() { SetEscapeMenu(!showmenu); }
   static void SetPrepare(int timeleft);
   /// The round clock: TIMELEFT seconds from now, shown at once as TIMELEFT_VISUAL.
   static void SetTimer(int timeleft, int timeleftVisual);
@@ -93,4 +138,21 @@ class HUD : public engine::Component {
   static void recv_enthealth(const gamemsg::RecvEntHealth& m);
 
   static void ResetStatics();
+
+ private:
+  struct Pictures {
+    engine::TexturePtr vig, crosshair, hitmark, reload, healthbar, healthbar2, progress, progressLine, capture, shield;
+    std::array<engine::TexturePtr, 4> scope;
+    std::array<engine::TexturePtr, 3> skill;
+  };
+  Pictures tex;
+  void DrawDeath();
+  void DrawHealth(const Player* local);
+  void DrawWeapon(const Player* local);
+  void DrawCrosshair();
+  void DrawSkill(const Player* local);
+  void DrawTopBar();
+  void DrawTimed();
+  void DrawDamage();
+  void DrawBanner(const std::string& text, float y, float start);
 };

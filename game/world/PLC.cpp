@@ -282,7 +282,12 @@ void PLC::Move(int id, const glm::vec3& pos, float rx, float ry, int bitmask) {
 
 void PLC::Spawn(int id, const glm::vec3& pos, float rotation) {
   Player* p = GetPlayer(id);
-  if (!p || IsLocal(id)) return;  // the local body is placed by the local controller
+  if (!p) return;
+  if (IsLocal(id)) {
+    // The local body is placed by the local controller; the HUD comes up with it.
+    HUD::SetActive(true);
+    return;
+  }
   PlayerObject* po = Avatar(p);
   if (!po) {
     engine::Log("[{}] PLC - Spawn - PlayerGO == NULL", engine::Time::realtimeSinceStartup);

@@ -342,6 +342,9 @@ TEST_F(ClientAndDevserver, SentBackToItsMatchItDownloadsTheMapAndPlays) {
   EXPECT_NE(At(log, "Client < recv_setspeed id=" + std::to_string(first.slot) + " speed=" + std::to_string(rules::ClassSpeed(0))),
             std::string::npos);
   EXPECT_NE(At(log, "Client < recv_ultimate val="), std::string::npos);
+  // Its spawn brought up the HUD.
+  EXPECT_NE(At(log, "HUD - shown", At(log, "Client < recv_spawn id=" + std::to_string(first.slot) + " ")),
+            std::string::npos);
   // The other player's steps, relayed with its slot.
   for (float x : xs)
     EXPECT_NE(At(log, fmt::format("Client < recv_pos id={} x={} ", other.slot, x)), std::string::npos) << "step to x=" << x;

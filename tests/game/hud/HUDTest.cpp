@@ -1,11 +1,15 @@
 // The HUD's entry points and the game-server messages that drive them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 #include "game/core/Config.h"
 #include "game/core/Game.h"
+#include "engine/gui/GUI.h"
 #include "game/hud/HUD.h"
+#include "game/player/Controll.h"
 #include "game/net/Client.h"
 #include "game/world/PLC.h"
 #include "tests/support/NetPeer.h"
@@ -109,6 +113,99 @@ TEST_F(HudFixture, GameEndShowsTheResultByTeam) {
     EXPECT_EQ(hud->scorenamemsg, c.banner) << "result " << c.result << " team " << c.team;
     EXPECT_FLOAT_EQ(hud->scorenametimeend - engine::Time::time, 999.0f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every rectangle and colour of the HUD's last pass is a number.
+void ExpectNoNaN() {
+  for (const engine::DrawCommand& c : engine::GUI::commands()) {
+    for (float v : {c.rect.x, c.rect.y, c.rect.width, c.rect.height, c.uv.width, c.color.a})
+      ASSERT_FALSE(std::isnan(v) || std::isinf(v)) << "a command of kind " << static_cast<int>(c.kind);
+  }
+}
+
+void Pass(HUD* hud) {
+  engine::GUI::BeginFrame();
+  hud->OnGUI();
+  engine::GUI::EndFrame();
+}
+
+TEST_F(HudFixture, TheLocalSpawnShowsTheHudAndLeavingResetsTheMatchState) {
+  LocalOnTeam(0);
+  EXPECT_FALSE(HUD::show);
+  PLC::Spawn(0, {1, 2, 3}, 90.0f);
+  EXPECT_TRUE(HUD::show);
+  HUD::lead = 0;
+  HUD::timeskill = 99.0f;
+  HUD::showshield = true;
+  HUD::SetEscapeMenu(true);
+  EXPECT_FALSE(Controll::lockcursor) << "the menu frees the cursor";
+  HUD::SetActive(false);
+  EXPECT_EQ(HUD::lead, 2);
+  EXPECT_EQ(HUD::timeskill, 0.0f);
+  EXPECT_FALSE(HUD::showshield);
+  EXPECT_FALSE(HUD::showmenu);
+  EXPECT_TRUE(Controll::lockcursor);
+}
+
+TEST_F(HudFixture, KillAndHintTextsLastTheirTime) {
+  HUD::SetActive(true);
+  engine::Time::time = 3.0f;
+  HUD::SetKillName("VIPER");
+  HUD::SetHint("PICK A CLASS");
+  EXPECT_EQ(hud->killnamemsg, "VIPER " + hud->sEliminated);
+  EXPECT_FLOAT_EQ(hud->killnametime, 5.0f);
+  EXPECT_FLOAT_EQ(HUD::hinttime, 7.0f);
+  engine::Time::time = 4.0f;
+  Pass(hud);
+  EXPECT_TRUE(hud->drawkillname && HUD::showhint);
+  engine::Time::time = 5.5f;
+  Pass(hud);
+  EXPECT_FALSE(hud->drawkillname);
+  EXPECT_TRUE(HUD::showhint);
+  engine::Time::time = 7.5f;
+  Pass(hud);
+  EXPECT_FALSE(HUD::showhint);
+}
+
+TEST_F(HudFixture, HostileRecordsDrawNoNaN) {
+  struct Case {
+    int maxhealth, health, classid, weapon;
+    float cooldown;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 30},       // not yet described: no health limit
+      {100, 50, 9, 0, 30},    // a class id outside the table
+      {100, 50, -1, 99, 0},   // a weapon id outside the table, no cooldown
+      {100, 500, 2, -4, -1},
+  };
+  for (const Case& c : cases) {
+    plc->localID = 0;
+    PLC::Create(0, "me", 1);
+    PLC::UpdatePlayer(0, 0, c.classid, c.maxhealth, 100, {c.weapon, 0, 0, 0}, {});
+    PLC::SelectWeapon(0, 0);
+    HUD::SetActive(true);
+    PLC::Health(0, c.health, 10);
+    HUD::cooldown = c.cooldown;
+    HUD::timeskill = engine::Time::time + 5.0f;
+    HUD::SetFade({0, 0, 0, 1}, 0.0f, 0.9f);
+    HUD::SetDamage(0, 12);
+    Pass(hud);
+    SCOPED_TRACE(testing::Message() << c.maxhealth << " " << c.classid << " " << c.weapon);
+    ExpectNoNaN();
+    EXPECT_FALSE(engine::GUI::commands().empty());
+  }
+}
+
+TEST_F(HudFixture, ThePreparationMayStartBeforeAnySpawn) {
+  Dispatch(RecvStartRound{5, 65});
+  EXPECT_EQ(HUD::TimerPrepare, 5);
+  EXPECT_EQ(HUD::sRoundTime, "01:00");
+  Pass(hud);  // not shown yet: nothing to draw, nothing fails
+  EXPECT_TRUE(engine::GUI::commands().empty());
 }
 
 }  // namespace

@@ -1,0 +1,145 @@
+// The HUD in the real start scene, rendered for real (SDL's offscreen driver, Mesa's GLES) over
+// the scene once the start-up content is loaded: alive (compared with a small golden), dead,
+// in preparation and at the decided end of a match, at 720 pixels high (the goldens) or at the
+// height of VOLTRANE_HUD_SHOTS_HEIGHT (by hand, no comparison). Every shot is saved in
+// bin/screens/hud_*.png to be looked at.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "engine/core/FrameLoop.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Settings.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/render/Png.h"
+#include "engine/render/WindowPlatform.h"
+#include "game/content/CLoader.h"
+#include "game/core/Config.h"
+#include "game/core/Game.h"
+#include "game/hud/HUD.h"
+#include "game/menus/Screens.h"
+#include "game/weapons/Shooter.h"
+#include "game/world/PLC.h"
+#include "tests/support/GLDriver.h"
+#include "tests/support/Golden.h"
+
+namespace fs = std::filesystem;
+using engine::TexturePtr;
+
+namespace {
+
+constexpr long kStart = 700;
+constexpr long kStep = 12;
+
+// A match under way: the local player of team 0 with the assault class, the rifle in hand.
+void Match(int health) {
+  Screens::HideAll();
+  PLC::cs->localID = 0;
+  PLC::Create(0, "PLAYER1", 12);
+  PLC::UpdatePlayer(0, 0, 0, 100, 100, {0, 9, 17, 25}, {255, 255, 255, 255});
+  PLC::SelectWeapon(0, 0);
+  PLC::Create(1, "VIPER", 7);
+  PLC::UpdatePlayer(1, 1, 1, 100, 100, {4, 9, 17, 25}, {255, 255, 255, 255});
+  if (Weapon* w = Shooter::Get(0)) {
+    w->sCurrclip = "24";
+    w->sCurrammo = "90";
+  }
+  HUD::SetActive(true);
+  PLC::Health(0, health, 30);
+  HUD::UpdatePoints(40, 15);
+  HUD::SetTimer(192, 192);
+}
+
+struct Shot {
+  std::string name;
+  std::function<void()> setup;
+  bool golden = false;
+};
+
+std::vector<Shot> AllShots() {
+  return {
+      {"hud_alive",
+       [] {
+         Match(70);
+         HUD::SetDamage(0, 34);
+         HUD::SetScoreName("ТОЧКА ЗАХВАЧЕНА", 30.0f);
+       },
+       true},
+      {"hud_dead", [] { Match(0); }},
+      {"hud_prepare",
+       [] {
+         Match(100);
+         HUD::SetPrepare(5);
+         HUD::SetKillName("VIPER");
+       }},
+      {"hud_end",
+       [] {
+         Match(55);
+         HUD::TimerPrepare = 0;
+         HUD::SetScoreName(HUD::cs->sWin, 999.0f);
+         HUD::SetSplit(true);
+       }},
+  };
+}
+
+struct HUDScreens : ::testing::Test {
+  std::string prefs = (fs::temp_directory_path() / ("hud_screens_" + std::to_string(::getpid()))).string();
+  void TearDown() override {
+    game::Shutdown();
+    engine::Settings::ResetAll();
+    engine::Time::Reset();
+    engine::Application::SetDataPath("");
+    std::remove(prefs.c_str());
+  }
+};
+
+TEST_F(HUDScreens, TheHudOfAMatchLooksAsItShould) {
+  int h = 720;
+  if (const char* e = std::getenv("VOLTRANE_HUD_SHOTS_HEIGHT")) h = std::max(360, std::atoi(e));
+  int w = h * 16 / 9;
+  bool compare = h == 720;
+  fs::path dir = fs::path(VOLTRANE_BIN_DIR) / "screens";
+  fs::create_directories(dir);
+  std::vector<Shot> shots = AllShots();
+  engine::WindowOptions o;
+  o.width = w;
+  o.height = h;
+  std::vector<std::string> files;
+  for (size_t k = 0; k < shots.size(); ++k) {
+    std::string file = (dir / (shots[k].name + "_" + std::to_string(h) + ".png")).string();
+    fs::remove(file);
+    files.push_back(file);
+    o.screenshots.push_back({kStart + kStep * static_cast<long>(k + 1), file});
+  }
+  game::DefineSettings();
+  engine::Settings::Set("prefs.file", prefs);
+  engine::Settings::Set("lang", "en");
+  engine::Settings::Set("master.port", "1");
+  engine::Settings::Set("seed", "7");
+  engine::Application::SetDataPath(std::string(VOLTRANE_BIN_DIR) + "/data");
+  std::unique_ptr<engine::Platform> platform = engine::CreateWindowPlatform(o);
+  testgl::PinDriverLibraries();
+  ASSERT_TRUE(platform) << "the offscreen driver gives a GLES 3 context";
+  game::Boot();
+  engine::FrameLoop loop(*platform);
+  engine::InputInject::PointerMove(static_cast<float>(w - 2), static_cast<float>(h - 2));
+  while (engine::Time::frameCount < kStart) loop.RunFrame(1.0f / 30.0f);
+  ASSERT_TRUE(CLoader::proceed) << "the start-up content loads within " << kStart << " frames";
+  for (size_t k = 0; k < shots.size(); ++k) {
+    shots[k].setup();
+    for (long f = 0; f < kStep; ++f) loop.RunFrame(1.0f / 30.0f);
+  }
+  platform.reset();
+  for (size_t k = 0; k < shots.size(); ++k) {
+    SCOPED_TRACE(shots[k].name);
+    TexturePtr shot = engine::ReadPngFile(files[k]);
+    ASSERT_TRUE(shot) << files[k];
+    if (compare && shots[k].golden) golden::Expect(shots[k].name + "_720", shot);
+  }
+}
+
+}  // namespace
