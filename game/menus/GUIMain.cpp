@@ -31,6 +31,7 @@
 #include "game/net/GP.h"
 #include "game/net/MasterClient.h"
 #include "game/player/Controll.h"
+#include "game/world/PLC.h"
 
 using engine::GUI;
 using engine::TexturePtr;
@@ -42,20 +43,6 @@ namespace {
 
 constexpr const char* kClassIcons[] = {"GUI/icon/class_assault", "GUI/icon/class_scout", "GUI/icon/class_defence",
                                        "GUI/icon/class_sniper"};
-
-// The class outfits of the soldier template, by class.
-constexpr const char* kOutfits[] = {"Soldier_storm", "Soldier_scout", "Soldier_heavy", "Soldier_sniper"};
-
-// The preview soldier dressed for class C: the body in the red team's material and only that
-// class's outfit shown.
-void Dress(engine::GameObject* soldier, int c) {
-  if (engine::Transform* body = soldier->transform.Find("Soldier_default"))
-    if (auto* r = body->gameObject->GetComponent<engine::SkinnedMeshRenderer>())
-      if (engine::MaterialPtr m = engine::BuiltinAssets::Material("Materials/Soldier_basecolor_red"))
-        r->materials.assign(std::max<size_t>(r->materials.size(), 1), m);
-  for (int i = 0; i < 4; ++i)
-    if (engine::Transform* o = soldier->transform.Find(kOutfits[i])) o->gameObject->SetActive(i == c);
-}
 
 // Where the menu camera stands in the backdrop.
 constexpr glm::vec3 kMenuEye{0.0f, 1.15f, 0.0f};
@@ -149,17 +136,29 @@ void GUIMain::CreateChar(glm::vec3 pos, glm::vec3 rot) {
   DestroyChar();
   charpos = pos;
   charrot = rot;
-  engine::ObjectTemplatePtr t = engine::BuiltinAssets::Template("prefabs/p_soldier");
-  if (!t) return;  // the screen shows the class emblem instead
-  goChar = engine::Instantiate(*t);
-  if (!goChar) return;
-  goChar->name = "PREVIEW";
-  Dress(goChar, std::clamp(GUIInv2::currclass, 0, 3));
-  goChar->transform.localPosition = pos;
+  if (!PLC::cs) return;  // no roster: the screen shows the class emblem instead
+  // The preview is roster entry 0: the soldier of the current class with its loadout and skins.
+  const int c = std::clamp(GUIInv2::currclass, 0, 3);
+  const WeaponSet& set = GUIInv2::weaponset[static_cast<size_t>(c)];
+  std::array<int, 4> wid{}, sid{};
+  for (int s = 0; s < 4; ++s) {
+    wid[static_cast<size_t>(s)] = set.WeaponId(s);
+    sid[static_cast<size_t>(s)] = set.SkinId(s);
+  }
+  PLC::Create(0, "PREVIEW", 0);
+  PLC::UpdatePlayer(0, 0, c, 0, 0, wid, sid);
+  Player* p = PLC::GetPlayer(0);
+  if (!p || !p->po || !p->po->go) return;
   // Turned from the camera by the menu's angle (a three-quarter view), whatever the pad's place.
   glm::vec3 to = kMenuEye - pos;
-  float facing = glm::degrees(std::atan2(to.x, to.z));
-  goChar->transform.SetLocalEulerAngles({rot.x, facing + (rot.y - 135.0f) - 25.0f, rot.z});
+  float facing = glm::degrees(std::atan2(to.x, to.z)) + (rot.y - 135.0f) - 25.0f;
+  p->currPos = pos;
+  p->currRot[1] = facing;
+  p->health = 1;
+  PLC::Move(0, pos, 0.0f, facing, 0);
+  goChar = p->po->go.get();
+  goChar->transform.localPosition = pos;
+  goChar->transform.SetLocalEulerAngles({0.0f, facing, 0.0f});
   // A soft shadow under the feet.
   if (engine::ObjectTemplatePtr sh = engine::BuiltinAssets::Template("prefabs/shadow")) {
     goShadow = engine::Instantiate(*sh);
@@ -170,13 +169,15 @@ void GUIMain::CreateChar(glm::vec3 pos, glm::vec3 rot) {
     }
   }
   engine::Scene::DontDestroyOnLoad(goChar);
+  // The soldier holds the weapon of the slot last previewed, the primary otherwise.
+  PLC::SelectWeapon(0, GUIInv2::previewslot);
   GUIInv2::previewslot = 0;
 }
 
 void GUIMain::DestroyChar() {
-  // The shadow is the soldier's child and goes with it.
-  if (goChar) engine::GameObject::Destroy(goChar);
-  else if (goShadow) engine::GameObject::Destroy(goShadow);
+  // Only a built preview clears the roster: hiding the menus during a match leaves its players.
+  if (goChar) PLC::Clear();
+  // The shadow was the soldier's child and went with it.
   goChar = nullptr;
   goShadow = nullptr;
 }
