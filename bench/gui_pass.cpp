@@ -1,5 +1,5 @@
 // One GUI pass of 300 widgets (100 texts, 100 boxes with borders, 100 buttons with labels):
-// recording the commands and building the batched vertex list, against Dear ImGui building the
+// recording the draws and building the batched vertex list, against Dear ImGui building the
 // same screen into its draw lists in the same run. Counters: draw calls and vertices.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -46,7 +46,6 @@ void SetupToolkit() {
 void BM_ToolkitPass(benchmark::State& state) {
   SetupToolkit();
   Layout l;
-  engine::GuiMesh mesh;
   for (auto _ : state) {
     engine::Input::BeginFrame(0.016f);
     engine::GUI::BeginFrame();
@@ -57,10 +56,10 @@ void BM_ToolkitPass(benchmark::State& state) {
       engine::GUI::DrawTexture(l.box[static_cast<size_t>(i)], TEX::tGray4);
       GUIM::Button(l.button[static_cast<size_t>(i)], BaseColor::Gray, "OK", 4, BaseColor::White, 0, 14, false);
     }
-    engine::GUI::EndFrame();
-    engine::BuildGuiMesh(engine::GUI::commands(), mesh);
-    benchmark::DoNotOptimize(mesh.vertices.data());
+    engine::GUI::EndFrame();  // the quads are written while recording; this orders and batches them
+    benchmark::DoNotOptimize(engine::GUI::mesh().vertices.data());
   }
+  const engine::GuiMesh& mesh = engine::GUI::mesh();
   state.counters["draw_calls"] = static_cast<double>(mesh.batches.size());
   state.counters["vertices"] = static_cast<double>(mesh.vertices.size());
   state.counters["commands"] = static_cast<double>(engine::GUI::commands().size());

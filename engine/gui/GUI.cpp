@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cmath>
-#include <unordered_map>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/core/Platform.h"
 #include "engine/core/Time.h"
+#include "engine/gui/GuiMesh.h"
 
 namespace engine {
 namespace {
@@ -19,9 +20,70 @@ struct Control {
   uint64_t id;
   Rect rect;  // screen rectangle before the matrix
   Rect clip;
-  glm::mat3 inverse;
   int depth;
   int seq;
+  bool turned;        // drawn under a GUI matrix other than the identity
+  glm::mat3 inverse;  // of that matrix (only when turned)
+};
+
+// One recorded draw, small and plain: what it refers to (texture, font, text, matrix, scene)
+// lives in the frame's tables, and its quads are already written (span).
+struct Record {
+  DrawCommand::Kind kind;
+  bool richText;    // text only, as the text fields below
+  TextAnchor anchor;
+  int depth;
+  uint32_t ref;     // texture, font or scene table index
+  uint32_t matrix;  // matrix table index, 0: identity
+  uint32_t textBegin, textSize;
+  int fontSize;
+  Rect rect, clip, uv;  // uv: textures only
+  glm::vec4 color;
+  glm::vec2 textOffset;
+  GuiMeshBuilder::Span span;
+};
+
+// Ids drawn in this pass, counted: open addressing, emptied by bumping the generation.
+class IdCounts {
+ public:
+  int Next(uint64_t id) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    size_t mask = slots_.size() - 1;
+    for (size_t i = (id * 0x9e3779b97f4a7c15ull) >> 40 & mask;; i = (i + 1) & mask) {
+      Slot& e = slots_[i];
+      if (e.gen != gen_) {
+        e = {id, gen_, 1};
+        ++used_;
+        return 0;
+      }
+      if (e.id == id) return e.count++;
+    }
+  }
+  void Clear() {
+    ++gen_;
+    used_ = 0;
+  }
+
+ private:
+  struct Slot {
+    uint64_t id = 0;
+    uint32_t gen = 0;
+    int count = 0;
+  };
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(std::max<size_t>(256, old.size() * 2), Slot{});
+    uint32_t g = gen_;
+    gen_ = 1;
+    used_ = 0;
+    for (const Slot& e : old)
+      if (e.gen == g && g != 0)
+        for (int k = 0; k < e.count; ++k) Next(e.id);
+  }
+  std::vector<Slot> slots_;
+  uint32_t gen_ = 1;
+  size_t used_ = 0;
 };
 
 struct ScrollFrame {
@@ -30,9 +92,29 @@ struct ScrollFrame {
 };
 
 struct State {
+  State() { builder.Begin(mesh); }
+  State& operator=(State&& o) noexcept = default;
+  // The pass's draws and the tables they refer to.
+  PodBuffer<Record> records;
+  std::vector<TexturePtr> textures;
+  std::vector<FontPtr> fonts;
+  std::vector<std::shared_ptr<const ScenePass>> scenes;
+  std::vector<glm::mat3> matrices{glm::mat3(1.0f)};
+  std::string text;
+  // Where a texture or font was put in its table this pass, by address.
+  struct Seen {
+    const void* ptr = nullptr;
+    uint32_t gen = 0, index = 0;
+  };
+  std::array<Seen, 64> seenTextures{}, seenFonts{};
+  uint32_t gen = 1;
+  GuiMesh mesh;
+  GuiMeshBuilder builder;
+  // The readable form, made on demand.
   std::vector<DrawCommand> cmds;
+  bool cmdsMade = false;
   std::vector<Control> controls, prevControls;
-  std::unordered_map<uint64_t, int> occurrences;
+  IdCounts occurrences;
   std::vector<uint64_t> idScopes;
   int seq = 0;
   uint64_t hot = 0;  // the control that owns the current press
@@ -54,10 +136,10 @@ struct State {
   std::array<bool, static_cast<size_t>(KeyCode::Count)> used{};
   std::string typed;
 };
-State& St() {
-  static State s;
-  return s;
-}
+// One GUI for the process, reached without the guard of a function-local static (every draw
+// goes through here).
+State gState;
+State& St() { return gState; }
 
 bool HasClip(const Rect& c) { return c.width >= 0.0f; }
 
@@ -83,23 +165,131 @@ uint64_t MakeId(ControlKind kind, ControlKey key) {
   State& s = St();
   uint64_t h = Mix(s.idScopes.empty() ? 0 : s.idScopes.back(), static_cast<uint64_t>(kind));
   h = Mix(h, key.value);
-  int n = s.occurrences[h]++;
+  int n = s.occurrences.Next(h);
   return Mix(h, static_cast<uint64_t>(n)) | 1;
 }
 
 glm::vec2 Apply(const glm::mat3& m, glm::vec2 p) { return glm::vec2(m * glm::vec3(p, 1.0f)); }
 
-bool HitScreen(const Rect& screen, const Rect& clip, const glm::mat3& inverse, glm::vec2 p) {
-  if (HasClip(clip) && !clip.Contains(p)) return false;
-  return screen.Contains(Apply(inverse, p));
+// Bit for bit (a matrix that is the identity only numerically, say turned by 0 degrees, is just
+// transformed): a few wide compares instead of nine float ones, on every draw.
+const glm::mat3 kIdentity(1.0f);
+[[gnu::always_inline]] inline bool Identity(const glm::mat3& m) {
+  return std::memcmp(&m, &kIdentity, sizeof m) == 0;
+}
+
+bool HitControl(const Control& c, glm::vec2 p) {
+  if (HasClip(c.clip) && !c.clip.Contains(p)) return false;
+  return c.rect.Contains(c.turned ? Apply(c.inverse, p) : p);
 }
 
 // Records the control and tells whether the pointer is on it now.
 bool Register(uint64_t id, const Rect& screen) {
   State& s = St();
-  glm::mat3 inv = glm::inverse(GUI::matrix);
-  s.controls.push_back({id, screen, s.clip, inv, GUI::depth, s.seq++});
-  return HitScreen(screen, s.clip, inv, GUI::pointer());
+  Control& c = s.controls.emplace_back();
+  c = {id, screen, s.clip, GUI::depth, s.seq++, !Identity(GUI::matrix), glm::mat3(1.0f)};
+  if (c.turned) c.inverse = glm::inverse(GUI::matrix);
+  return HitControl(c, GUI::pointer());
+}
+
+// The table index of the current GUI matrix (0: the identity, which needs no transform).
+[[gnu::always_inline]] inline uint32_t MatrixIndex() {
+  State& s = St();
+  if (Identity(GUI::matrix)) return 0;
+  if (s.matrices.back() == GUI::matrix) return static_cast<uint32_t>(s.matrices.size() - 1);
+  s.matrices.push_back(GUI::matrix);
+  return static_cast<uint32_t>(s.matrices.size() - 1);
+}
+
+template <class T>
+[[gnu::always_inline]] inline uint32_t TableIndex(std::vector<std::shared_ptr<T>>& table, std::array<State::Seen, 64>& seen,
+                    const std::shared_ptr<T>& p) {
+  State& s = St();
+  State::Seen& e = seen[(reinterpret_cast<uintptr_t>(p.get()) >> 4) % seen.size()];
+  if (e.gen == s.gen && e.ptr == p.get()) return e.index;
+  table.push_back(p);
+  e = {p.get(), s.gen, static_cast<uint32_t>(table.size() - 1)};
+  return e.index;
+}
+
+[[gnu::always_inline]] inline Record& NewRecord(DrawCommand::Kind kind, const Rect& screen, const Rect& clip) {
+  State& s = St();
+  s.cmdsMade = false;
+  // Only what every kind has; each kind fills its own fields (the rest are never read).
+  Record& r = *s.records.Grow(1);
+  r.kind = kind;
+  r.depth = GUI::depth;
+  r.matrix = MatrixIndex();
+  r.rect = screen;
+  r.clip = clip;
+  return r;
+}
+
+const glm::mat3* MatrixOf(const Record& r) { return r.matrix ? &St().matrices[r.matrix] : nullptr; }
+
+[[gnu::always_inline]] inline void AddTexture(const Rect& screen, const TexturePtr& texture, const Rect& uv,
+                                              glm::vec4 c, const Rect& clip) {
+  State& s = St();
+  Record& r = NewRecord(DrawCommand::Kind::Texture, screen, clip);
+  r.ref = TableIndex(s.textures, s.seenTextures, texture);
+  r.uv = uv;
+  r.color = c;
+  uint32_t first = s.builder.quads();
+  s.builder.Textured(texture, clip, MatrixOf(r), screen, uv, c);
+  r.span = {first, s.builder.quads() - first, 0};
+}
+
+void AddText(const Rect& screen, std::string_view text, const TextStyle& style, glm::vec2 offset) {
+  State& s = St();
+  Rect clip = style.clipping ? ClipAnd(s.clip, screen) : s.clip;
+  Record& r = NewRecord(DrawCommand::Kind::Text, screen, clip);
+  const FontPtr& font = style.font ? style.font : GUI::defaultFont;
+  r.ref = TableIndex(s.fonts, s.seenFonts, font);
+  r.textBegin = static_cast<uint32_t>(s.text.size());
+  r.textSize = static_cast<uint32_t>(text.size());
+  s.text.append(text);
+  r.fontSize = style.fontSize;
+  r.anchor = style.alignment;
+  r.richText = style.richText;
+  r.color = style.textColor * GUI::color;
+  r.textOffset = offset;
+  uint32_t first = s.builder.quads();
+  s.builder.Text(font, style.fontSize, text, style.richText, r.color, screen, style.alignment, offset, clip,
+                 MatrixOf(r));
+  r.span = {first, s.builder.quads() - first, 0};
+}
+
+// The readable commands of the records, in their order.
+void MakeCommands() {
+  State& s = St();
+  if (s.cmdsMade) return;
+  s.cmds.clear();
+  s.cmds.reserve(s.records.size());
+  for (const Record& r : s.records) {
+    DrawCommand& c = s.cmds.emplace_back();
+    c.kind = r.kind;
+    c.depth = r.depth;
+    c.rect = r.rect;
+    c.matrix = s.matrices[r.matrix];
+    c.clip = r.clip;
+    c.color = r.color;
+    switch (r.kind) {
+      case DrawCommand::Kind::Texture:
+        c.texture = s.textures[r.ref];
+        c.uv = r.uv;
+        break;
+      case DrawCommand::Kind::Text:
+        c.text = s.text.substr(r.textBegin, r.textSize);
+        c.font = s.fonts[r.ref];
+        c.fontSize = r.fontSize;
+        c.anchor = r.anchor;
+        c.richText = r.richText;
+        c.textOffset = r.textOffset;
+        break;
+      case DrawCommand::Kind::Scene: c.scene = s.scenes[r.ref]; break;
+    }
+  }
+  s.cmdsMade = true;
 }
 
 // A press on a control makes it the press's owner unless a control above it (lower depth, or
@@ -107,17 +297,6 @@ bool Register(uint64_t id, const Rect& screen) {
 void MaybeTake(uint64_t id, bool hit) {
   State& s = St();
   if (GUI::pointerPressed() && hit && s.hot == 0 && (s.top == 0 || s.top == id)) s.hot = id;
-}
-
-DrawCommand& Push(DrawCommand::Kind kind, const Rect& screen) {
-  State& s = St();
-  DrawCommand& c = s.cmds.emplace_back();
-  c.kind = kind;
-  c.depth = GUI::depth;
-  c.rect = screen;
-  c.matrix = GUI::matrix;
-  c.clip = s.clip;
-  return c;
 }
 
 const TexturePtr& White() {
@@ -187,27 +366,19 @@ void GUI::RotateAroundPivot(float angle, glm::vec2 pivot) {
   matrix = t * rot * back * matrix;
 }
 
-void GUI::DrawTexture(const Rect& r, const TexturePtr& texture) { DrawTextureWithTexCoords(r, texture, {0, 0, 1, 1}); }
+void GUI::DrawTexture(const Rect& r, const TexturePtr& texture) {
+  if (!texture || r.width == 0.0f || r.height == 0.0f) return;
+  AddTexture(ToScreen(r), texture, {0, 0, 1, 1}, color, St().clip);
+}
 
 void GUI::DrawTextureWithTexCoords(const Rect& r, const TexturePtr& texture, const Rect& uv) {
   if (!texture || r.width == 0.0f || r.height == 0.0f) return;
-  DrawCommand& c = Push(DrawCommand::Kind::Texture, ToScreen(r));
-  c.texture = texture;
-  c.uv = uv;
-  c.color = color;
+  AddTexture(ToScreen(r), texture, uv, color, St().clip);
 }
 
 void GUI::Label(const Rect& r, std::string_view text, const TextStyle& style) {
   if (text.empty()) return;
-  Rect sr = ToScreen(r);
-  DrawCommand& c = Push(DrawCommand::Kind::Text, sr);
-  c.text = std::string(text);
-  c.font = style.font ? style.font : defaultFont;
-  c.fontSize = style.fontSize;
-  c.anchor = style.alignment;
-  c.richText = style.richText;
-  c.color = style.textColor * color;
-  if (style.clipping) c.clip = ClipAnd(c.clip, sr);
+  AddText(ToScreen(r), text, style, {0.0f, 0.0f});
 }
 
 glm::vec2 GUI::CalcSize(std::string_view text, const TextStyle& style) {
@@ -216,8 +387,13 @@ glm::vec2 GUI::CalcSize(std::string_view text, const TextStyle& style) {
 
 void GUI::DrawScene(std::shared_ptr<const ScenePass> pass) {
   if (!pass) return;
-  DrawCommand& c = Push(DrawCommand::Kind::Scene, {0, 0, static_cast<float>(Screen::width), static_cast<float>(Screen::height)});
-  c.scene = std::move(pass);
+  State& s = St();
+  Record& r = NewRecord(DrawCommand::Kind::Scene,
+                        {0, 0, static_cast<float>(Screen::width), static_cast<float>(Screen::height)}, s.clip);
+  r.ref = static_cast<uint32_t>(s.scenes.size());
+  r.color = glm::vec4(1.0f);
+  s.scenes.push_back(pass);
+  r.span = s.builder.Scene(std::move(pass), s.clip);
 }
 
 bool GUI::Button(const Rect& r, ControlKey key) {
@@ -316,21 +492,13 @@ std::string GUI::TextField(const Rect& r, const std::string& textIn, const TextS
   } else if (focused) {
     s.textScroll = 0.0f;
   }
-  if (!text.empty()) {
-    Label(r, text, st);
-    St().cmds.back().textOffset = offset;
-  }
+  if (!text.empty()) AddText(sr, text, st, offset);
   if (focused && std::fmod(Time::realtimeSinceStartup - s.lastEdit, 1.0f) < 0.5f) {
     float lh = Fonts::LineHeight(font, style.fontSize);
     float top = std::round(r.y + (r.height - lh) * (a / 3) * 0.5f);
     float w = std::max(1.0f, std::round(static_cast<float>(style.fontSize) / 14.0f));
-    glm::vec4 keep = color;
-    color = style.textColor * keep;
-    DrawCommand& c = Push(DrawCommand::Kind::Texture, ToScreen({std::round(lineStart + caretX + offset.x), top, w, lh}));
-    c.texture = White();
-    c.color = color;
-    c.clip = ClipAnd(c.clip, sr);
-    color = keep;
+    AddTexture(ToScreen({std::round(lineStart + caretX + offset.x), top, w, lh}), White(), {0, 0, 1, 1},
+               style.textColor * color, ClipAnd(s.clip, sr));
   }
   return text;
 }
@@ -392,7 +560,7 @@ float GUI::HorizontalSlider(const Rect& r, float value, float start, float end, 
   };
   value = std::clamp(value, lo, hi);
   Rect thumb = thumbAt(value);
-  glm::vec2 p = glm::vec2(glm::inverse(matrix) * glm::vec3(pointer(), 1.0f)) - s.origin;
+  glm::vec2 p = (Identity(matrix) ? pointer() : Apply(glm::inverse(matrix), pointer())) - s.origin;
   bool wasHot = s.hot == id;
   MaybeTake(id, hit);
   if (!wasHot && s.hot == id) s.grab = thumb.Contains(p) ? p.x - thumb.x : thumbW * 0.5f;
@@ -402,7 +570,9 @@ float GUI::HorizontalSlider(const Rect& r, float value, float start, float end, 
     thumb = thumbAt(value);
   }
   DrawTexture(r, style.track);
-  bool active = s.hot == id || HitScreen(ToScreen(thumb), s.clip, glm::inverse(matrix), pointer());
+  Control thumbArea{0, ToScreen(thumb), s.clip, 0, 0, !Identity(matrix), glm::mat3(1.0f)};
+  if (thumbArea.turned) thumbArea.inverse = glm::inverse(matrix);
+  bool active = s.hot == id || HitControl(thumbArea, pointer());
   DrawTexture(thumb, active && style.thumbActive ? style.thumbActive : style.thumb);
   return value;
 }
@@ -428,10 +598,19 @@ std::string& GUI::typedText() { return St().typed; }
 
 void GUI::BeginFrame() {
   State& s = St();
+  s.records.clear();
+  s.textures.clear();
+  s.fonts.clear();
+  s.scenes.clear();
+  s.matrices.resize(1);
+  s.text.clear();
+  ++s.gen;
+  s.builder.Begin(s.mesh);
   s.cmds.clear();
+  s.cmdsMade = false;
   s.prevControls.swap(s.controls);
   s.controls.clear();
-  s.occurrences.clear();
+  s.occurrences.Clear();
   s.idScopes.clear();
   s.seq = 0;
   s.scrolls.clear();
@@ -449,7 +628,7 @@ void GUI::BeginFrame() {
   const Control* best = nullptr;
   glm::vec2 p = pointer();
   for (const Control& c : s.prevControls) {
-    if (!HitScreen(c.rect, c.clip, c.inverse, p)) continue;
+    if (!HitControl(c, p)) continue;
     if (!best || c.depth < best->depth || (c.depth == best->depth && c.seq < best->seq)) best = &c;
   }
   if (best) s.top = best->id;
@@ -458,22 +637,38 @@ void GUI::BeginFrame() {
 void GUI::EndFrame() {
   State& s = St();
   if (pointerReleased() || !pointerHeld()) s.hot = 0;
-  // Most passes draw at one depth; only reorder (by index, the commands are large) when needed.
-  auto deeper = [](const DrawCommand& a, const DrawCommand& b) { return a.depth > b.depth; };
-  if (std::is_sorted(s.cmds.begin(), s.cmds.end(), deeper)) return;
-  std::vector<size_t> order(s.cmds.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return deeper(s.cmds[a], s.cmds[b]); });
-  std::vector<DrawCommand> sorted;
-  sorted.reserve(s.cmds.size());
-  for (size_t i : order) sorted.push_back(std::move(s.cmds[i]));
-  s.cmds.swap(sorted);
+  // Most passes draw at one depth; only reorder (by index) when needed.
+  auto deeper = [](const Record& a, const Record& b) { return a.depth > b.depth; };
+  if (std::is_sorted(s.records.begin(), s.records.end(), deeper)) {
+    s.builder.Finish();
+  } else {
+    std::vector<uint32_t> order(s.records.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return deeper(s.records[a], s.records[b]); });
+    PodBuffer<Record> sorted;
+    std::vector<GuiMeshBuilder::Span> spans;
+    spans.reserve(s.records.size());
+    for (uint32_t i : order) {
+      sorted.push_back(s.records[i]);
+      spans.push_back(s.records[i].span);
+    }
+    s.records.swap(sorted);
+    s.builder.Finish(&spans);
+  }
+  s.cmdsMade = false;
 }
 
-const std::vector<DrawCommand>& GUI::commands() { return St().cmds; }
+const std::vector<DrawCommand>& GUI::commands() {
+  MakeCommands();
+  return St().cmds;
+}
+
+const GuiMesh& GUI::mesh() { return St().mesh; }
 
 void GUI::Reset() {
-  St() = State{};
+  State& s = St();
+  s = State{};
+  s.builder.Begin(s.mesh);
   depth = 0;
   color = glm::vec4(1.0f);
   matrix = glm::mat3(1.0f);

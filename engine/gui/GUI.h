@@ -16,6 +16,7 @@
 namespace engine {
 
 struct ScenePass;
+struct GuiMesh;
 
 /// How a text is drawn: font, pixel size, alignment, colour, colour markup, clipping.
 struct TextStyle {
@@ -147,8 +148,12 @@ class GUI {
   static void BeginFrame();
   /// Ends the passes: sorts the commands by depth (stable) and settles the pointer's owner.
   static void EndFrame();
-  /// The commands of the last frame, in drawing order once EndFrame has run.
+  /// The commands of the last frame, in drawing order once EndFrame has run: the readable form
+  /// of what was recorded, made when asked for (tests and tools read it; the renderer takes mesh).
   static const std::vector<DrawCommand>& commands();
+  /// The frame's quads and batches, written while recording and put in drawing order by
+  /// EndFrame.
+  static const GuiMesh& mesh();
   /// Clears every state (tests).
   static void Reset();
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -185,6 +186,12 @@ std::optional<AtlasSlot> GuiAtlas::Allocate(int w, int h) {
 
 const std::vector<TexturePtr>& GuiAtlas::Pages() { return AtlasTextures(); }
 
+const TexturePtr* GuiAtlas::FindPage(const Texture* texture) {
+  for (const TexturePtr& p : AtlasTextures())
+    if (p.get() == texture) return &p;
+  return nullptr;
+}
+
 void GuiAtlas::Reset() {
   AtlasPages().clear();
   AtlasTextures().clear();
@@ -199,56 +206,92 @@ struct Glyph {
   float advance = 0.0f;
   int left = 0, top = 0;  // bitmap offset from the pen position (top: up from the baseline)
   std::optional<AtlasSlot> slot;
+  // From the slot, ready for layout.
+  const Texture* page = nullptr;
+  Rect uv;
+  float w = 0.0f, h = 0.0f;
 };
 
 struct SizeMetrics {
   float ascender = 0.0f, lineHeight = 0.0f;
 };
 
-// A text broken into lines with each glyph's pen position from the line start: what a layout
-// needs besides the rectangle. Kept per text, because screens draw the same texts every pass.
-struct ShapedGlyph {
-  float x;
-  const Glyph* glyph;  // glyphs live in a node map, so the pointer stays valid
-  glm::vec4 color;
-};
-struct ShapedLine {
-  float width = 0.0f;
-  std::vector<ShapedGlyph> glyphs;
-};
-struct ShapeKey {
-  int px;
-  bool rich;
-  glm::vec4 color;
-  std::string text;
-};
-// Looked up by a view of the text, so that a hit costs no copy of it.
-struct ShapeKeyView {
-  int px;
-  bool rich;
-  glm::vec4 color;
-  std::string_view text;
-};
-struct ShapeKeyHash {
-  using is_transparent = void;
-  size_t operator()(const ShapeKeyView& k) const {
-    size_t h = std::hash<std::string_view>()(k.text);
-    auto mix = [&](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-    mix(static_cast<size_t>(k.px) * 2 + (k.rich ? 1 : 0));
-    for (int i = 0; i < 4; ++i) mix(std::hash<float>()(k.color[i]));
-    return h;
+// Shaped texts of one face, found by text, size, markup and colour: open addressing on a hash,
+// so that the frequent hit costs one hash of a short text and one comparison.
+class ShapeCache {
+ public:
+  struct Entry {
+    uint64_t hash;
+    int px;
+    bool rich;
+    glm::vec4 color;
+    std::string text;
+    std::vector<ShapedLine> lines;
+  };
+  static uint64_t Hash(int px, bool rich, glm::vec4 color, std::string_view text) {
+    // Eight bytes at a time: the texts are short and hashed on every draw.
+    uint64_t h = text.size() * 0x9e3779b97f4a7c15ull;
+    const char* p = text.data();
+    size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      h = (h ^ w) * 0xff51afd7ed558ccdull;
+      h ^= h >> 32;
+    }
+    if (n) {
+      // The last bytes, gathered in a register (a short copy through memory would stall the load).
+      uint64_t w = 0;
+      if (text.size() >= 8) {
+        std::memcpy(&w, text.data() + text.size() - 8, 8);
+      } else {
+        for (size_t i = 0; i < n; ++i) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+      }
+      h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
+      h ^= h >> 29;
+    }
+    uint32_t bits[4];
+    std::memcpy(bits, &color[0], sizeof bits);
+    uint64_t extra = (static_cast<uint64_t>(px) << 1 | (rich ? 1 : 0)) ^
+                     (static_cast<uint64_t>(bits[0] ^ bits[2]) << 32 | (bits[1] ^ bits[3]));
+    h ^= extra + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h * 0x9e3779b97f4a7c15ull;
   }
-  size_t operator()(const ShapeKey& k) const { return (*this)(ShapeKeyView{k.px, k.rich, k.color, k.text}); }
-};
-struct ShapeKeyEqual {
-  using is_transparent = void;
-  static ShapeKeyView View(const ShapeKey& k) { return {k.px, k.rich, k.color, k.text}; }
-  static const ShapeKeyView& View(const ShapeKeyView& k) { return k; }
-  template <typename A, typename B>
-  bool operator()(const A& a, const B& b) const {
-    const ShapeKeyView &x = View(a), &y = View(b);
-    return x.px == y.px && x.rich == y.rich && x.color == y.color && x.text == y.text;
+  const Entry* Find(uint64_t h, int px, bool rich, glm::vec4 color, std::string_view text) const {
+    if (slots_.empty()) return nullptr;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = h >> 20 & mask;; i = (i + 1) & mask) {
+      int32_t e = slots_[i];
+      if (e < 0) return nullptr;
+      const Entry& x = entries_[static_cast<size_t>(e)];
+      if (x.hash == h && x.px == px && x.rich == rich && x.color == color && x.text == text) return &x;
+    }
   }
+  const Entry& Add(Entry e) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(256, slots_.size() * 2));
+    entries_.push_back(std::move(e));
+    Place(entries_.size() - 1);
+    return entries_.back();
+  }
+  size_t size() const { return entries_.size(); }
+  void Clear() {
+    entries_.clear();
+    std::fill(slots_.begin(), slots_.end(), -1);
+  }
+
+ private:
+  void Place(size_t index) {
+    size_t mask = slots_.size() - 1;
+    size_t i = entries_[index].hash >> 20 & mask;
+    while (slots_[i] >= 0) i = (i + 1) & mask;
+    slots_[i] = static_cast<int32_t>(index);
+  }
+  void Rehash(size_t n) {
+    slots_.assign(n, -1);
+    for (size_t k = 0; k < entries_.size(); ++k) Place(k);
+  }
+  std::vector<Entry> entries_;
+  std::vector<int32_t> slots_;
 };
 
 struct Face {
@@ -258,7 +301,7 @@ struct Face {
   int currentPx = 0;
   std::unordered_map<uint64_t, Glyph> glyphs;
   std::map<int, SizeMetrics> metrics;
-  std::unordered_map<ShapeKey, std::vector<ShapedLine>, ShapeKeyHash, ShapeKeyEqual> shaped;
+  ShapeCache shaped;
   ~Face() {
     if (face) FT_Done_Face(face);
   }
@@ -267,6 +310,7 @@ struct Face {
 struct FontState {
   FT_Library lib = nullptr;
   std::map<const Font*, std::unique_ptr<Face>> faces;
+  uint64_t generation = 1;  // bumped when faces go away
   ~FontState() {
     faces.clear();
     if (lib) FT_Done_FreeType(lib);
@@ -338,6 +382,10 @@ const Glyph& GetGlyph(Face* f, int px, char32_t cp) {
           for (int x = 0; x < w; ++x)
             page.SetPixel(g.slot->x + x, g.slot->y + y, {255, 255, 255, bm.buffer[y * bm.pitch + x]});
         ++page.version;
+        g.page = g.slot->page.get();
+        g.uv = g.slot->uv();
+        g.w = static_cast<float>(w);
+        g.h = static_cast<float>(h);
       }
     }
   }
@@ -354,10 +402,16 @@ float Kerning(Face* f, char32_t a, char32_t b) {
 
 constexpr size_t kMaxShapedTexts = 4096;
 
-const std::vector<ShapedLine>& Shape(Face* f, int px, std::string_view text, bool rich, glm::vec4 color) {
-  auto it = f->shaped.find(ShapeKeyView{px, rich, color, text});
-  if (it != f->shaped.end()) return it->second;
-  if (f->shaped.size() >= kMaxShapedTexts) f->shaped.clear();  // texts that change every pass
+uint32_t PackRgba(glm::vec4 c) {
+  glm::vec4 k = glm::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f;
+  return static_cast<uint32_t>(k.r) | static_cast<uint32_t>(k.g) << 8 | static_cast<uint32_t>(k.b) << 16 |
+         static_cast<uint32_t>(k.a) << 24;
+}
+
+const std::vector<ShapedLine>& ShapeIn(Face* f, int px, std::string_view text, bool rich, glm::vec4 color) {
+  uint64_t h = ShapeCache::Hash(px, rich, color, text);
+  if (const ShapeCache::Entry* e = f->shaped.Find(h, px, rich, color, text)) return e->lines;
+  if (f->shaped.size() >= kMaxShapedTexts) f->shaped.Clear();  // texts that change every pass
   bool tags = rich && text.find('<') != std::string_view::npos;
   std::vector<TextRun> runs = tags ? ParseColorMarkup(text, color) : std::vector<TextRun>{{std::string(text), color}};
   // Tagged colours keep the fading (alpha) of the text they are in.
@@ -378,12 +432,14 @@ const std::vector<ShapedLine>& Shape(Face* f, int px, std::string_view text, boo
       ShapedLine& l = lines.back();
       l.width += Kerning(f, prev, cp);
       const Glyph& g = GetGlyph(f, px, cp);
-      l.glyphs.push_back({l.width, &g, r.color});
+      if (g.page)
+        l.glyphs.push_back({std::round(l.width) + static_cast<float>(g.left), static_cast<float>(g.top), g.w, g.h, g.uv,
+                            g.page, r.color, PackRgba(r.color)});
       l.width += g.advance;
       prev = cp;
     }
   }
-  return f->shaped.emplace(ShapeKey{px, rich, color, std::string(text)}, std::move(lines)).first->second;
+  return f->shaped.Add({h, px, rich, color, std::string(text), std::move(lines)}).lines;
 }
 
 }  // namespace
@@ -398,34 +454,43 @@ float Fonts::LineHeight(const FontPtr& font, int px) {
 glm::vec2 Fonts::Measure(const FontPtr& font, int px, std::string_view text, bool rich) {
   Face* f = px > 0 ? GetFace(font) : nullptr;
   if (!f) return {0.0f, 0.0f};
-  const std::vector<ShapedLine>& lines = Shape(f, px, text, rich, glm::vec4(1.0f));
+  const std::vector<ShapedLine>& lines = ShapeIn(f, px, text, rich, glm::vec4(1.0f));
   float w = 0.0f;
   for (const ShapedLine& l : lines) w = std::max(w, l.width);
   return {std::ceil(w), Metrics(f, px).lineHeight * static_cast<float>(lines.size())};
 }
 
+ShapedText Fonts::Shape(const FontPtr& font, int px, std::string_view text, bool rich, glm::vec4 color) {
+  if (px <= 0 || text.empty()) return {};
+  // Texts come in long runs of one font and size: the last face and metrics are kept.
+  static const Font* lastFont = nullptr;
+  static int lastPx = 0;
+  static Face* lastFace = nullptr;
+  static SizeMetrics lastMetrics;
+  static uint64_t lastGeneration = 0;
+  if (font.get() != lastFont || px != lastPx || !lastFace || FS().generation != lastGeneration) {
+    lastFace = GetFace(font);
+    if (!lastFace) return {};
+    lastFont = font.get();
+    lastPx = px;
+    lastMetrics = Metrics(lastFace, px);
+    lastGeneration = FS().generation;
+  }
+  return {&ShapeIn(lastFace, px, text, rich, color), lastMetrics.ascender, lastMetrics.lineHeight};
+}
+
 void Fonts::Layout(const FontPtr& font, int px, std::string_view text, bool rich, glm::vec4 color, const Rect& r,
                    TextAnchor anchor, std::vector<GlyphQuad>& out, glm::vec2 offset) {
-  Face* f = px > 0 ? GetFace(font) : nullptr;
-  if (!f || text.empty()) return;
-  const SizeMetrics& m = Metrics(f, px);
-  const std::vector<ShapedLine>& lines = Shape(f, px, text, rich, color);
+  ShapedText t = Shape(font, px, text, rich, color);
+  if (!t.lines) return;
   int a = static_cast<int>(anchor);
   float hx = (a % 3) * 0.5f, vy = (a / 3) * 0.5f;
-  float total = m.lineHeight * static_cast<float>(lines.size());
-  float top = r.y + (r.height - total) * vy + offset.y;
-  for (size_t li = 0; li < lines.size(); ++li) {
-    const ShapedLine& l = lines[li];
-    float pen = std::round(r.x + (r.width - l.width) * hx + offset.x);
-    float baseline = std::round(top + m.ascender + m.lineHeight * static_cast<float>(li));
-    for (const ShapedGlyph& sg : l.glyphs) {
-      const Glyph& g = *sg.glyph;
-      if (!g.slot) continue;
-      float x = pen + std::round(sg.x) + static_cast<float>(g.left);
-      float y = baseline - static_cast<float>(g.top);
-      out.push_back({{x, y, static_cast<float>(g.slot->w), static_cast<float>(g.slot->h)}, g.slot->uv(), g.slot->page,
-                     sg.color});
-    }
+  float top = r.y + (r.height - t.lineHeight * static_cast<float>(t.lines->size())) * vy + offset.y;
+  for (size_t li = 0; li < t.lines->size(); ++li) {
+    const ShapedLine& l = (*t.lines)[li];
+    float pen = RoundHalfAway(r.x + (r.width - l.width) * hx + offset.x);
+    float baseline = RoundHalfAway(top + t.ascender + t.lineHeight * static_cast<float>(li));
+    for (const ShapedGlyph& g : l.glyphs) out.push_back({{pen + g.x, baseline - g.top, g.w, g.h}, g.uv, g.page, g.color});
   }
 }
 
@@ -442,6 +507,9 @@ float Fonts::CaretX(const FontPtr& font, int px, std::string_view text, size_t b
   return std::round(x);
 }
 
-void Fonts::Reset() { FS().faces.clear(); }
+void Fonts::Reset() {
+  FS().faces.clear();
+  ++FS().generation;
+}
 
 }  // namespace engine

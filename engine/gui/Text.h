@@ -1,6 +1,7 @@
 // Text of the GUI: colour markup, the glyph atlas, and measuring and laying out text in a font
 // at a pixel size (glyphs rasterised by FreeType on first use).
 #pragma once
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <optional>
 #include <string>
@@ -11,6 +12,12 @@
 #include "engine/gui/Rect.h"
 
 namespace engine {
+
+/// X rounded to the nearest whole number, halves away from zero (as std::round, for the sizes of
+/// a screen), without a library call: text is placed on whole pixels many times a pass.
+inline float RoundHalfAway(float x) {
+  return static_cast<float>(static_cast<int64_t>(x + (x < 0.0f ? -0.5f : 0.5f)));
+}
 
 /// Where text sits in its rectangle: 0 upper-left ... 8 lower-right, row by row.
 enum class TextAnchor : int {
@@ -60,15 +67,38 @@ class GuiAtlas {
   /// An area of W x H pixels (with a free pixel around it), or none when W or H is too large.
   static std::optional<AtlasSlot> Allocate(int w, int h);
   static const std::vector<TexturePtr>& Pages();
+  /// The page that is TEXTURE, or none.
+  static const TexturePtr* FindPage(const Texture* texture);
   static void Reset();
 };
 
-/// One glyph to draw: the pixels of RECT show the UV area of PAGE in COLOR.
+/// One glyph to draw: the pixels of RECT show the UV area of PAGE (an atlas page, alive until
+/// GuiAtlas::Reset) in COLOR.
 struct GlyphQuad {
   Rect rect;
   Rect uv;
-  TexturePtr page;
+  const Texture* page = nullptr;
   glm::vec4 color{1.0f};
+};
+
+/// One glyph of a shaped line: its bitmap placed from the line start (on whole pixels) and from
+/// the baseline (TOP: up from it), the UV area of PAGE that holds it, its colour.
+struct ShapedGlyph {
+  float x, top, w, h;
+  Rect uv;
+  const Texture* page;
+  glm::vec4 color;
+  uint32_t rgba;  // COLOR as bytes, red first
+};
+struct ShapedLine {
+  float width = 0.0f;
+  std::vector<ShapedGlyph> glyphs;  // only those with pixels
+};
+/// A text shaped in a font at a size and colour, kept by Fonts (valid until the next Shape, Measure
+/// or Layout): screens draw the same texts every pass, so each is shaped once.
+struct ShapedText {
+  const std::vector<ShapedLine>* lines = nullptr;  // none: nothing to draw
+  float ascender = 0.0f, lineHeight = 0.0f;
 };
 
 /// Fonts at pixel sizes: metrics, measuring and layout. Lines break at line feeds only.
@@ -80,6 +110,8 @@ class Fonts {
   static float LineHeight(const FontPtr& font, int px);
   /// Width of the widest line and height of all lines of TEXT (markup not counted when RICH).
   static glm::vec2 Measure(const FontPtr& font, int px, std::string_view text, bool rich);
+  /// TEXT broken into lines of placed glyphs (markup applied when RICH, in COLOR otherwise).
+  static ShapedText Shape(const FontPtr& font, int px, std::string_view text, bool rich, glm::vec4 color);
   /// Appends the glyphs of TEXT placed in R by ANCHOR, on whole pixels. OFFSET shifts the text
   /// inside R (text fields scroll their text with it).
   static void Layout(const FontPtr& font, int px, std::string_view text, bool rich, glm::vec4 color, const Rect& r,

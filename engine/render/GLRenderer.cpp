@@ -288,6 +288,7 @@ struct GLRenderer::Impl {
   int samples = 0;  // of the current frame
   GLint maxSamples = -1;  // what the driver allows, asked once
   GLuint guiVao = 0, guiVbo = 0, guiIbo = 0;
+  size_t guiIndices = 0;  // indices in the GUI's index buffer (the fixed pattern of quads)
   GLuint white = 0;
   int width = 0, height = 0;
   int drawCalls = 0;
@@ -796,8 +797,12 @@ void GLRenderer::DrawGui(const GuiMesh& mesh, size_t first) {
   glBindBuffer(GL_ARRAY_BUFFER, i.guiVbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(GuiVertex)),
                mesh.vertices.data(), GL_STREAM_DRAW);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * 4), mesh.indices.data(),
-               GL_STREAM_DRAW);
+  // The indices are the fixed pattern of quads: sent again only when a pass has more quads.
+  if (mesh.indices.size() > i.guiIndices) {
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * 4), mesh.indices.data(),
+                 GL_STATIC_DRAW);
+    i.guiIndices = mesh.indices.size();
+  }
   glActiveTexture(GL_TEXTURE0);
   bool blendOff = false;
   for (size_t n = first; n < mesh.batches.size(); ++n) {

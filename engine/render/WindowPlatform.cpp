@@ -113,12 +113,12 @@ class WindowPlatform : public Platform {
   }
 
   void EndGUI() override {
-    BuildGuiMesh(GUI::commands(), mesh_);
-    size_t first = renderer_->FirstVisibleBatch(mesh_);
+    const GuiMesh& mesh = GUI::mesh();
+    size_t first = renderer_->FirstVisibleBatch(mesh);
     if (first == 0)
       for (const auto& pass : passes_) renderer_->DrawScene(*pass);
     passes_.clear();
-    renderer_->DrawGui(mesh_, first);
+    renderer_->DrawGui(mesh, first);
   }
 
   void Present() override {
@@ -182,7 +182,6 @@ class WindowPlatform : public Platform {
   SDL_GLContext context_;
   WindowOptions options_;
   std::unique_ptr<GLRenderer> renderer_;
-  GuiMesh mesh_;
   std::vector<std::shared_ptr<const ScenePass>> passes_;
   glm::vec2 scale_{1.0f};
   bool appliedFullScreen_ = false;

@@ -119,8 +119,10 @@ glm::vec4 GUIM::Color(BaseColor c) {
 }
 
 void GUIM::SetStyle(int pos, BaseColor color, int fontpos, int px) {
-  guistyle.font = fontpos >= 0 && fontpos < static_cast<int>(fontlist.size()) ? fontlist[static_cast<size_t>(fontpos)]
-                                                                                : nullptr;
+  static const engine::FontPtr none;
+  const engine::FontPtr& font =
+      fontpos >= 0 && fontpos < static_cast<int>(fontlist.size()) ? fontlist[static_cast<size_t>(fontpos)] : none;
+  if (guistyle.font != font) guistyle.font = font;  // every text sets it: no reference counting when unchanged
   guistyle.alignment = static_cast<engine::TextAnchor>(std::clamp(pos, 0, 8));
   guistyle.fontSize = px;
   guistyle.textColor = Color(color);

@@ -6,6 +6,7 @@
 #include "engine/gui/GuiMesh.h"
 #include "engine/input/Input.h"
 #include "engine/io/Resources.h"
+#include "engine/render/RenderList.h"
 
 using namespace engine;
 
@@ -256,6 +257,62 @@ TEST_F(GuiFixture, ControlsAreKnownByKeyNotByOrderOrPlace) {
   Pass(keyed);
   EXPECT_EQ(left, 1);
   EXPECT_EQ(right, 0);
+}
+
+// The mesh the GUI writes while it records is the one its readable commands describe: the same
+// quads in drawing order (depths out of order, turned, clipped, scenes between) and the same
+// batches; the indices are the fixed pattern of quads.
+TEST_F(GuiFixture, TheMeshWrittenWhileRecordingMatchesItsCommands) {
+  auto small = Texture::Solid("s", 8, 8, {0, 0, 0, 255});
+  auto big = Texture::Solid("b", 64, 64, {9, 9, 9, 255});
+  auto pass = std::make_shared<ScenePass>();
+  auto& cmds = Pass([&] {
+    GUI::depth = 0;
+    GUI::DrawTexture({0, 0, 10, 10}, small);
+    GUI::Label({0, 20, 200, 30}, "Hello <color=red>red</color>", style);
+    GUI::depth = -3;  // drawn on top of what follows
+    GUI::DrawTexture({5, 5, 50, 50}, big);
+    GUI::Label({0, 60, 200, 30}, "On top", style);
+    GUI::depth = 0;
+    GUI::DrawScene(pass);
+    GUI::RotateAroundPivot(30, {100, 100});
+    GUI::DrawTextureWithTexCoords({80, 80, 40, 40}, big, {0.25f, 0.25f, 0.5f, 0.5f});
+    GUI::matrix = glm::mat3(1.0f);
+    GUI::BeginScrollView({0, 100, 100, 50}, {0, 20}, {0, 0, 100, 400});
+    GUI::Label({0, 0, 100, 30}, "clipped away", style);
+    GUI::Label({0, 30, 100, 30}, "in view", style);
+    GUI::DrawTexture({0, 35, 10, 10}, small);
+    GUI::EndScrollView();
+    GUI::color = {1, 1, 1, 0.5f};
+    GUI::DrawTexture({300, 300, 10, 10}, small);
+    GUI::color = glm::vec4(1.0f);
+  });
+  GuiMesh replay;
+  BuildGuiMesh(cmds, replay);
+  const GuiMesh& recorded = GUI::mesh();
+  ASSERT_EQ(recorded.vertices.size(), replay.vertices.size());
+  ASSERT_GT(recorded.vertices.size(), 40u);
+  for (size_t i = 0; i < replay.vertices.size(); ++i) {
+    const GuiVertex &a = recorded.vertices[i], &b = replay.vertices[i];
+    ASSERT_TRUE(a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v && a.r == b.r && a.a == b.a) << "vertex " << i;
+  }
+  ASSERT_EQ(recorded.batches.size(), replay.batches.size());
+  for (size_t i = 0; i < replay.batches.size(); ++i) {
+    EXPECT_EQ(recorded.batches[i].texture, replay.batches[i].texture) << i;
+    EXPECT_EQ(recorded.batches[i].clip, replay.batches[i].clip) << i;
+    EXPECT_EQ(recorded.batches[i].firstIndex, replay.batches[i].firstIndex) << i;
+    EXPECT_EQ(recorded.batches[i].indexCount, replay.batches[i].indexCount) << i;
+    EXPECT_EQ(recorded.batches[i].scene, replay.batches[i].scene) << i;
+  }
+  ASSERT_GE(cmds.size(), 2u);
+  EXPECT_EQ(cmds[cmds.size() - 2].texture, big) << "the depth -3 draws come last (on top)";
+  EXPECT_EQ(cmds.back().text, "On top");
+  ASSERT_EQ(recorded.indices.size(), recorded.vertices.size() / 4 * 6);
+  for (size_t q = 0; q < recorded.indices.size() / 6; ++q) {
+    auto v = static_cast<uint32_t>(q * 4);
+    ASSERT_EQ((std::vector<uint32_t>(recorded.indices.begin() + q * 6, recorded.indices.begin() + q * 6 + 6)),
+              (std::vector<uint32_t>{v, v + 1, v + 2, v, v + 2, v + 3}));
+  }
 }
 
 }  // namespace
