@@ -98,6 +98,7 @@ void Client::Connect() {
 }
 
 bool Client::cl_send() {
+  if (onSend && !NET::writeerror) onSend(NET::Message());
   if (!Active || !link_->Connected()) return false;
   if (NET::writeerror) {
     Log("Client - cl_send message does not fit the send buffer");
@@ -226,6 +227,7 @@ void Client::EndMatch() {
 
 void Client::ResetStatics() {
   cs = nullptr;
+  onSend = nullptr;
   Rate = 30000;
   IP = "127.0.0.1";
   PORT = 25000;

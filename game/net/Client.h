@@ -1,6 +1,7 @@
 // The game-server link: one TCP connection per match, its message handlers and its sends.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -54,6 +55,8 @@ class Client : public engine::Component {
   void Connect();
   /// Sends the message the codec has just finished; false when it was not sent.
   bool cl_send();
+  /// Sees every message the client means to send, connected or not (tests record with it).
+  static inline std::function<void(std::span<const uint8_t>)> onSend;
   void AddMsg(const uint8_t* buf, int32_t n);
   /// Dispatches the message in buffer/len by its id.
   static void ProcessData();

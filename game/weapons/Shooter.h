@@ -6,19 +6,26 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include "engine/assets/Assets.h"
+#include "engine/assets/ObjectTemplate.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "game/weapons/AttackData.h"
 #include "game/weapons/WeaponData.h"
+#include "game/weapons/WeaponRig.h"
 
 namespace engine {
-class GameObject;
+class Animation;
 class Transform;
 class MeshRenderer;
 }  // namespace engine
 
 /// One weapon of the local player: its first-person model and the parts the game drives, its
-/// sounds, slot and class, magazine, reserve and timings. Model, sound and texture handles are
-/// owned elsewhere (the scene, the assets) and are null while the weapon has no model.
+/// sounds, slot and class, magazine, reserve and timings. The model is owned by the scene and
+/// outlives map loads; the pointers to its parts are valid while `go` gives the model, and are
+/// null while the weapon has no model.
 class Weapon {
  public:
   Weapon(int idx, std::string weaponname, engine::GameObject* go, engine::Transform* tr,
@@ -27,7 +34,7 @@ class Weapon {
 
   int idx = 0;
   std::string weaponname;
-  engine::GameObject* go = nullptr;
+  engine::ObjectHandle go;
   engine::Transform* tr = nullptr;
   engine::Transform* trBoneCamera = nullptr;
   engine::GameObject* goMuzzle = nullptr;
@@ -59,12 +66,19 @@ class Weapon {
   int currskinid = 255;
   engine::MeshRenderer* smrGun = nullptr;
   engine::MeshRenderer* smrButt = nullptr;
+  engine::Animation* wa = nullptr;
 
+  /// The model while it exists, else null (every part pointer is then stale).
+  engine::GameObject* model() const { return go.get(); }
+  /// Makes clip NAME current and plays it from its start; false when the model lacks it.
+  bool PlayClip(const std::string& name) const;
   /// Fills the magazine and the reserve to their upgraded sizes and renews both texts.
   void Refill();
 };
 
-/// The weapon component (one instance, on the boot object). All catalogue state is static.
+/// The weapon component (one instance, on the boot object): the catalogue, the local player's
+/// weapon in hand and its handling, run once a frame during a match. All state is static;
+/// weapons are referred to by id (-1 = none), since InitWeapons builds the records anew.
 class Shooter : public engine::Component {
  public:
   static inline Shooter* cs = nullptr;
@@ -72,8 +86,78 @@ class Shooter : public engine::Component {
   static inline std::array<std::unique_ptr<Weapon>, kWeaponCount> weapon;
   /// Knife sounds shared by the three knives (null until loaded).
   static inline engine::AudioClipPtr knife_draw, knife_slash, knife_body, knife_wall;
+  /// Blood splashes, muzzle templates by weapon class (index 5 the silent one) and the red dot.
+  static inline std::array<engine::ObjectTemplatePtr, 5> blood;
+  static inline std::array<engine::ObjectTemplatePtr, 7> pgoMuzzle;
+  static inline engine::ObjectTemplatePtr p_dot;
+  /// Glove materials by team (set 0 red, set 1 blue and nobody's), two materials each.
+  static inline std::array<engine::MaterialPtr, 2> matHand0, matHand1;
+
+  /// The local player's cameras, body and controller operations.
+  static inline WeaponRig rig;
+
+  // The weapon in hand and the loadout, by id (-1 = none).
+  static inline int cw = -1, lastcw = -1;
+  static inline int primary = -1, secondary = -1, special = -1, melee = -1;
+  static inline float currattack = 0.0f, nextattack = 0.0f, nextattack2 = 0.0f;
+  static inline bool hidebold = false;
+  static inline std::vector<AttackData> attacklist;
+  /// A special weapon is in use.
+  static inline bool use = false;
+  static inline bool inZoom = false;
+  /// Scoping requested (the zoom key toggles it; the right mouse button holds it).
+  static inline bool HoldZoom = false;
+  /// One attack requested regardless of the aim (the fire key, the left mouse button).
+  static inline bool forceattack = false;
+  static inline bool inReload = false;
+  /// 0 a full reload, 1 a single round.
+  static inline int ReloadType = 0;
+  static inline float reload_start = 0.0f, reload_end = 0.0f;
+  static inline float muzzle_end = 0.0f;
+  static inline bool muzzle_active = false;
+  static inline float tSendUse = 0.0f, enduse = 0.0f;
+  static inline bool senduse = false;
+  static inline float targetzoom = 65.0f, nextzoom = 0.0f;
+  static constexpr float kNormalFov = 65.0f;
 
   void Awake() override;
+  /// Loads the shared sounds, effects and glove materials.
+  void LoadEnd() override;
+  /// The weapon step: keys, reload, zoom, throw, attack, muzzle, then the sway.
+  void Update() override;
+
+  /// The weapon in hand, or null.
+  static Weapon* Current() { return Get(cw); }
+  /// Loads the shared resources (idempotent; LoadEnd calls it).
+  static void LoadShared();
+
+  // Handling.
+  static void SetWeapon(int w0, int w1, int w2, int w3, int s0, int s1, int s2, int s3);
+  static void SelectWeapon(int id);
+  static void SwapWeapon();
+  static void SelectKnife();
+  static void UseSpecial();
+  static void UseSkill();
+  static void StartReload();
+  static void SetZoom(bool v, float zoomval, bool showweapon);
+  static void StartWeaponIdle();
+  /// The local player died: scope off, weapon off, nothing in hand.
+  static void OnDeath();
+  /// Reads the keys and the mouse (selection, reload, skill, special, idle, fire and scope).
+  static void UpdateKey();
+  static void UpdateReload();
+  static void UpdateZoom();
+  static void UpdateThrow();
+  static void UpdateAttack();
+  static void UpdateMuzzle();
+  /// The weapon in hand onto the weapon camera (dressed, its draw clip and sound) or off it.
+  static void ShowWeapon(bool val);
+  /// The skin SKINID's textures onto weapon W's model; refused for an id outside the catalogue.
+  static void ApplySkin(Weapon& w);
+  /// The pellets of weapon ID's shot.
+  static int Pellets(int id) { return id == 2 || id == 11 || id == 21 ? 6 : 1; }
+  /// The weapons with a scope or a red-dot sight.
+  static bool Scoped(int id) { return id == 3 || id == 12 || id == 15 || id == 22 || id == 23 || id == 24; }
 
   /// Builds every entry from the weapon table (base values, no upgrades).
   static void InitWeapons();
@@ -88,7 +172,8 @@ class Shooter : public engine::Component {
   /// Applies bought magazine and reserve levels (0 = none bought) from the catalogue's upgrade
   /// steps; ids outside the table, and weapons without a catalogue entry, are ignored.
   static void SetWeaponDataUpgrades(int id, int cliplevel, int ammolevel);
-  /// Destroys the model of every built entry (InitWeapons is always run after it).
+  /// Forgets the weapon in hand and destroys the model of every built entry (InitWeapons is
+  /// always run after it).
   static void Clear();
   /// Marks every entry's applied skin as none, so the chosen skin is applied again when shown.
   static void ResetWeaponSkins();
