@@ -72,7 +72,9 @@ TEST_F(WeaponModels, EveryWeaponGetsItsModelAndParts) {
     EXPECT_TRUE(w.trBoneCamera);
     EXPECT_TRUE(w.wa);
     EXPECT_TRUE(w.smrGun);
-    if (id != 20) EXPECT_TRUE(w.smrHand);
+    if (id != 20) {
+      EXPECT_TRUE(w.smrHand);
+    }
     const bool fires = w.classid <= 4;
     ASSERT_EQ(w.goMuzzle != nullptr, fires);
     EXPECT_EQ(w.goMuzzle2 != nullptr, id == 21) << "only the double barrel has two flashes";
@@ -83,8 +85,12 @@ TEST_F(WeaponModels, EveryWeaponGetsItsModelAndParts) {
       const auto& t = Shooter::pgoMuzzle[silent ? 5 : static_cast<size_t>(w.classid)];
       EXPECT_EQ(w.goMuzzle->name, t->nodes[0].name);
     }
-    if (w.slot == 3) EXPECT_EQ(w.sDraw, Shooter::knife_draw);
-    if (w.slot <= 1) EXPECT_TRUE(w.sFire && w.sReload) << "every gun has its shot and reload sounds";
+    if (w.slot == 3) {
+      EXPECT_EQ(w.sDraw, Shooter::knife_draw);
+    }
+    if (w.slot <= 1) {
+      EXPECT_TRUE(w.sFire && w.sReload) << "every gun has its shot and reload sounds";
+    }
   }
   for (int id : {22, 24}) {
     Weapon& w = *Shooter::Get(id);
@@ -200,7 +206,9 @@ TEST_F(WeaponModels, AShotFlashesTheMuzzleBrieflyAndMissesFlyAFullTracer) {
     Shooter::forceattack = true;
     Tick(0.01f);
     ASSERT_TRUE(w.goMuzzle->activeSelf());
-    if (w.goMuzzle2) EXPECT_TRUE(w.goMuzzle2->activeSelf());
+    if (w.goMuzzle2) {
+      EXPECT_TRUE(w.goMuzzle2->activeSelf());
+    }
     glm::vec3 along = w.goMuzzle->transform.localRotation * glm::vec3(1, 0, 0);
     EXPECT_NEAR(along.x, -1.0f, 1e-4f) << "the flame's axis turned down the barrel, whatever its roll";
     ASSERT_GE(Made(8), 1u);
@@ -211,7 +219,9 @@ TEST_F(WeaponModels, AShotFlashesTheMuzzleBrieflyAndMissesFlyAFullTracer) {
     engine::Time::time += 0.01f;
     Shooter::UpdateMuzzle();
     EXPECT_FALSE(w.goMuzzle->activeSelf());
-    if (w.goMuzzle2) EXPECT_FALSE(w.goMuzzle2->activeSelf());
+    if (w.goMuzzle2) {
+      EXPECT_FALSE(w.goMuzzle2->activeSelf());
+    }
     engine::Time::time += 2.0f;
   }
 }
