@@ -658,7 +658,7 @@ void PLC::RagdollCreate(int id, PlayerObject& po, int wid, bool head) {
     dir = {0.0f, 1.0f, 0.0f};
   else if (killer)
     dir = body->transform.position() - killer->Pos;
-  else
+  else if (id >= 0 && id < MAX_PLAYERS)  // (an id out of range was said by Kill)
     engine::Log("PLC - RagdollCreate - killer {} is not in the roster, no push", id);
   const float len = glm::length(dir);
   if (!std::isfinite(len) || len < 1e-4f) {
@@ -726,6 +726,8 @@ void PLC::recv_playerupdate(const RecvPlayerUpdate& m) {
   if (!Named("recv_playerupdate", m.id)) return;
   for (int w : m.wid)
     if (w < 0 || w >= kWeaponCount) engine::Log("PLC - recv_playerupdate - player {} weapon {} out of range", m.id, w);
+  for (int k : m.sid)
+    if (k != 255 && (k < 0 || k >= kSkinPlaces)) engine::Log("PLC - recv_playerupdate - player {} skin {} out of range", m.id, k);
   UpdatePlayer(m.id, m.team, m.classid, m.maxhealth, m.defaultspeed, m.wid, m.sid);
 }
 

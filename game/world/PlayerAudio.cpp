@@ -58,7 +58,8 @@ engine::AudioClipPtr PlayerAudio::Clip(int floor, int n) {
 }
 
 void PlayerAudio::UpdateAudio(Player& p, const engine::Transform* t) {
-  if (p.health == 0 || p.dist < p.tFS) return;
+  // Not before the first movement: a player who stands makes no step.
+  if (p.health == 0 || p.dist <= p.tFS) return;
   const glm::vec3 at = t ? t->localPosition : p.currPos;
   const int floor = GetMaterialDown(at);
   if (floor == kNone) return;  // tried again next frame
