@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -44,6 +45,9 @@
 #include "game/menus/GUIName.h"
 #include "game/menus/GUITop.h"
 #include "game/menus/Screens.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "game/player/GUIOptions.h"
+#include "game/world/GOP.h"
 #include "game/world/PLC.h"
 #include "tests/support/NetPeer.h"
 
@@ -107,6 +111,44 @@ TEST_F(StartScene, EveryHandlerFindsItsOwner) {
       {"Client.recv_playerupdate (roster)",
        [] { ToClient(Encode(gamemsg::RecvPlayerUpdate{3, 1, 2, 100, 100, {1, 2, 3, 4}, {255, 255, 255, 255}})); },
        [] { return PLC::GetPlayer(3) && PLC::GetPlayer(3)->team == 1; }},
+      {"Client.recv_playerupdate (avatar)",
+       [] {
+         ToClient(Encode(gamemsg::RecvPlayerInfo{4, "bot", 3}));
+         ToClient(Encode(gamemsg::RecvPlayerUpdate{4, 0, 1, 100, 100, {0, 4, 5, 17}, {255, 255, 255, 255}}));
+       },
+       [] { return PLC::GetPlayer(4) && PLC::GetPlayer(4)->po && PLC::GetPlayer(4)->po->go; }},
+      {"Client.recv_pos (roster, avatar)", [] { ToClient(Encode(gamemsg::RecvPos{3, 2, 0, 1, 0, 90, 4})); },
+       [] { return PLC::GetPlayer(3) && PLC::GetPlayer(3)->Pos == glm::vec3(2, 0, 1); }},
+      {"Client.recv_changeweapon (avatar)", [] { ToClient(Encode(gamemsg::RecvChangeWeapon{3, 1})); },
+       [] { return PLC::GetPlayer(3) && PLC::GetPlayer(3)->currwid == 2; }},
+      {"Client.recv_reload (avatar)",
+       [] {
+         PLC::GetPlayer(3)->resetanim = false;
+         ToClient(Encode(gamemsg::RecvReload{3}));
+       },
+       [] { return PLC::GetPlayer(3) && PLC::GetPlayer(3)->resetanim; }},
+      {"Client.recv_effect (pool)", [] { ToClient(Encode(gamemsg::RecvEffect{3, 0})); },
+       [] { return !GOP::po.empty() && GOP::po.back().c == GOP::kRegen; }},
+      {"Client.recv_bolt (pool)", [] { ToClient(Encode(gamemsg::RecvBolt{0, 1, 2, 3, 0, 0, 0})); },
+       [] { return !GOP::po.empty() && GOP::po.back().c == GOP::kArrow; }},
+      {"Client.recv_detonate (pool)", [] { ToClient(Encode(gamemsg::RecvDetonate{77, 1, 0, 1})); },
+       [] { return !GOP::po.empty() && GOP::po.back().c == GOP::kExplosion; }},
+      {"Client.recv_specialdrop (avatar)",
+       [] {
+         PLC::GetPlayer(3)->resetanim = false;
+         ToClient(Encode(gamemsg::RecvSpecialDrop{3, 5, 7, 0, 0, 0, 0, 0, 0, 0}));
+       },
+       [] { return PLC::GetPlayer(3) && PLC::GetPlayer(3)->resetanim; }},
+      {"Client.recv_spawn (avatar)", [] { ToClient(Encode(gamemsg::RecvSpawn{4, 5, 0, 5, 90, 60})); },
+       [] { return PLC::GetPlayer(4) && PLC::GetPlayer(4)->po && PLC::GetPlayer(4)->po->go->transform.position() == glm::vec3(5, 0, 5); }},
+      {"Client.recv_attack (avatar, pool)", [] { ToClient(Encode(gamemsg::RecvAttack{4, {}})); },
+       [] { return !GOP::po.empty() && GOP::po.back().c == GOP::kTracer; }},
+      {"Client.recv_kill (avatar)", [] { ToClient(Encode(gamemsg::RecvKill{3, 4, 0, 0})); },
+       [] { return PLC::GetPlayer(4) && PLC::GetPlayer(4)->health == 0 && !PLC::GetPlayer(4)->po->bc()->enabled(); }},
+      {"Client.recv_playerscore (roster)", [] { ToClient(Encode(gamemsg::RecvPlayerScore{4, 30, 2, 1, 250})); },
+       [] { return PLC::GetPlayer(4) && PLC::GetPlayer(4)->sFrags == "2"; }},
+      {"Client.recv_disconnect (roster)", [] { ToClient(Encode(gamemsg::RecvDisconnect{4})); },
+       [] { return PLC::GetPlayer(4) == nullptr; }},
       {"Client.recv_health (roster, HUD)", [] { ToClient(Encode(gamemsg::RecvHealth{3, 55, 10})); },
        [] { return HUD::cs && HUD::cs->sHealth == "55"; }},
       {"Client.recv_startround (HUD)", [] { ToClient(Encode(gamemsg::RecvStartRound{0, 300})); },
@@ -182,6 +224,63 @@ TEST_F(StartScene, TheEndOfAMatchReleasesEverythingItMadeButTheLocalSlot) {
   EXPECT_EQ(Controll::speed_factor, 1.0f);
   EXPECT_TRUE(Screens::IsShown(Screen::Result));
   EXPECT_EQ(GUIResult::sExp, "120") << "the results screen keeps its copy";
+}
+
+// Ten matches with everything a match makes (map, avatars, weapons, ragdolls, blood, pooled
+// effects): after each, the scene, the physics world, the pool and the roster are as before the
+// first, but for what is kept on purpose (the local slot id).
+TEST_F(StartScene, TenMatchesLeaveNothingBehind) {
+  GUIOptions::ragdoll = 1;
+  auto& world = engine::PhysicsWorld::Current();
+  for (int i = 0; i < 3; ++i) loop.RunFrame(0.016f);
+  auto names = [] {
+    std::multiset<std::string> n;
+    for (const auto& o : engine::Scene::Objects())
+      if (!o->IsDestroyed()) n.insert(o->name);
+    return n;
+  };
+  const std::multiset<std::string> before = names();
+  const int bodies = world.objectCount(), joints = world.jointCount();
+  for (int match = 0; match < 10; ++match) {
+    ToClient(Encode(gamemsg::RecvAuth{2, 0, "map6"}));
+    for (int i = 0; i < 1000 && engine::Scene::CurrentName() != "map6"; ++i) {
+      loop.RunFrame(0.016f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(engine::Scene::CurrentName(), "map6") << "match " << match << ": the map is open";
+    loop.RunFrame(0.016f);
+    ASSERT_GT(world.objectCount(), bodies) << "the map's colliders are in the world";
+    for (int id = 0; id < 5; ++id) {
+      ToClient(Encode(gamemsg::RecvPlayerInfo{id, "p" + std::to_string(id), 1}));
+      ToClient(Encode(gamemsg::RecvPlayerUpdate{id, id % 2, id % 4, 100, 100, {0, 4, 5, 17}, {255, 255, 255, 255}}));
+      ToClient(Encode(gamemsg::RecvChangeWeapon{id, 0}));
+      if (id != 2) ToClient(Encode(gamemsg::RecvSpawn{id, float(id), 0.5f, 3, 0, 300}));
+      ToClient(Encode(gamemsg::RecvHealth{id, 100, 0}));
+    }
+    for (int f = 0; f < 20; ++f) {
+      for (int id : {0, 1, 3, 4}) ToClient(Encode(gamemsg::RecvPos{id, float(id), 0.5f, 3.0f + 0.2f * f, 0, 0, 4}));
+      ToClient(Encode(gamemsg::RecvAttack{0, {{1, 1}}}));
+      loop.RunFrame(0.016f);
+    }
+    ToClient(Encode(gamemsg::RecvKill{0, 1, 1, 0}));
+    ToClient(Encode(gamemsg::RecvEffect{3, 0}));
+    ToClient(Encode(gamemsg::RecvBolt{0, 1, 1, 1, 0, 0, 0}));
+    ToClient(Encode(gamemsg::RecvDetonate{9, 2, 1, 2}));
+    for (int f = 0; f < 10; ++f) loop.RunFrame(0.016f);
+    ASSERT_FALSE(GOP::po.empty());
+    ASSERT_FALSE(PLC::timed.empty()) << "a ragdoll and blood";
+    ASSERT_GT(world.jointCount(), joints) << "the ragdoll is in the world";
+    Console::Command("dropmenu");
+    for (int f = 0; f < 5; ++f) loop.RunFrame(0.016f);
+    for (int id = 0; id < PLC::MAX_PLAYERS; ++id) EXPECT_EQ(PLC::GetPlayer(id), nullptr) << "match " << match << " slot " << id;
+    EXPECT_TRUE(GOP::po.empty()) << "match " << match;
+    EXPECT_TRUE(PLC::timed.empty()) << "match " << match;
+    EXPECT_EQ(world.objectCount(), bodies) << "match " << match;
+    EXPECT_EQ(world.jointCount(), joints) << "match " << match;
+    EXPECT_EQ(names(), before) << "match " << match;
+    EXPECT_EQ(PLC::cs->localID, 2) << "kept";
+    if (HasFailure()) break;
+  }
 }
 
 TEST_F(StartScene, AMapStillLoadingWhenTheMatchIsLeftNeverOpens) {
