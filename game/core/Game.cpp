@@ -70,6 +70,7 @@ void ApplySettings() {
   Client::IP = Settings::GetString("game.host");
   Client::PORT = Settings::GetInt("game.port");
   NetTrace::enabled = Settings::GetInt("net.trace") == 1;
+  PLC::trace = Settings::GetInt("world.trace") == 1;
   GUILobby::countdown = Settings::GetInt("lobby.seconds");
   engine::Input::trace = Settings::GetInt("input.trace") == 1;
   engine::Time::timeScale = Settings::GetFloat("time.scale");

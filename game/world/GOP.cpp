@@ -360,10 +360,12 @@ void GOP::KillbyUID(int uid) {
 }
 
 void GOP::Clear() {
+  const size_t n = po.size();
   for (PullObject& o : po)
     if (engine::GameObject* g = o.go.get()) engine::GameObject::Destroy(g);
   po.clear();
   lastp = -1;
+  if (PLC::trace) engine::Log("GOP ~ pool cleared: {} objects released, {} left", n, po.size());
 }
 
 void GOP::Update() { Step(engine::Time::time, engine::Time::deltaTime); }

@@ -42,7 +42,7 @@ Player* Named(const char* op, int id) {
 }
 
 // The avatar of a slot, when both exist and the avatar's root lives.
-PlayerObject* Avatar(Player* p) { return p && p->po && p->po->go ? p->po.get() : nullptr; }
+PlayerObject* Avatar(const Player* p) { return p && p->po && p->po->go ? p->po.get() : nullptr; }
 
 const char* HoldingPose(int slot) {
   switch (slot) {
@@ -152,6 +152,8 @@ int PLC::MuzzleOf(int wid) {
 void PLC::ResetStatics() {
   cs = nullptr;
   localgame = false;
+  trace = false;
+  tTrace = 0.0f;
   hitbox = 0;
   pgoPlayer.reset();
   pgoRagdol.reset();
@@ -237,6 +239,19 @@ void PLC::Delete(int id) {
 void PLC::Clear() {
   for (int i = 0; i < MAX_PLAYERS; ++i) Delete(i);
   ClearTimed();
+  if (trace && cs) {
+    int left = 0;
+    for (const auto& slot : cs->pl) left += slot ? 1 : 0;
+    engine::Log("PLC ~ roster cleared: {} players, {} ragdolls and blood", left, timed.size());
+  }
+}
+
+void PLC::TraceDrawn() {
+  for (const auto& slot : cs->pl) {
+    if (!slot || IsLocal(slot->index) || slot->health == 0 || !Avatar(&*slot)) continue;
+    const glm::vec3 d = slot->po->go->transform.position(), t = slot->Pos;
+    engine::Log("PLC ~ drawn {} at {:.3f} {:.3f} {:.3f} target {:.3f} {:.3f} {:.3f}", slot->index, d.x, d.y, d.z, t.x, t.y, t.z);
+  }
 }
 
 void PLC::ClearTimed() {
@@ -307,6 +322,7 @@ void PLC::Spawn(int id, const glm::vec3& pos, float rotation) {
   p->currRot[1] = rotation;
   po->go->transform.localPosition = pos;
   po->go->transform.SetLocalEulerAngles({0.0f, rotation, 0.0f});
+  if (trace) engine::Log("PLC ~ spawn {} at {:.3f} {:.3f} {:.3f}", id, pos.x, pos.y, pos.z);
 }
 
 void PLC::SetSpeed(int id, int speed) {
@@ -364,6 +380,7 @@ std::shared_ptr<PlayerObject> PLC::CreatePlayer(int id, int team, int classid) {
       if (const engine::MaterialPtr& m = mSkinPlayer[team == 0 ? 0 : 1]) r->materials.assign(std::max<size_t>(r->materials.size(), 1), m);
   }
   engine::Scene::DontDestroyOnLoad(go);
+  if (trace) engine::Log("PLC ~ avatar {} class {} team {}", id, classid, team);
   return po;
 }
 
@@ -529,6 +546,10 @@ void PLC::Update() {
       if (p.po->goMuzzle) p.po->goMuzzle->SetActive(false);
     }
   }
+  if (trace && engine::Time::time >= tTrace) {
+    tTrace = engine::Time::time + 0.25f;
+    TraceDrawn();
+  }
   // Ragdolls and blood of the match go when their time is up.
   std::erase_if(timed, [](const Timed& t) {
     engine::GameObject* g = t.go.get();
@@ -609,10 +630,13 @@ void PLC::Kill(int id, int vid, int hitbox, int wid) {
   if (wid < 0 || wid >= kWeaponCount) engine::Log("PLC - Kill - weapon id {} out of range", wid);
   v->health = 0;
   po->SetBC(false);
-  if (GUIOptions::ragdoll != 0 && pgoRagdol)
+  if (GUIOptions::ragdoll != 0 && pgoRagdol) {
     RagdollCreate(id, *po, wid, hitbox != 0);
-  else if (engine::Animator* an = po->an())
+    if (trace) engine::Log("PLC ~ ragdoll {} {} by {}", IsLocal(vid) ? "local" : "remote", vid, id);
+  } else if (engine::Animator* an = po->an()) {
     an->Play("Death" + std::to_string(engine::Random::Range(0, 3)), 0, 0.0f);
+    if (trace) engine::Log("PLC ~ death animation {} {} by {}", IsLocal(vid) ? "local" : "remote", vid, id);
+  }
   // The kill confirmation is heard flat, on the local player's own avatar.
   if (IsLocal(id))
     if (PlayerObject* own = Avatar(GetPlayer(id)))

@@ -32,6 +32,9 @@ class PLC : public engine::Component {
   int localID = -1;
   std::array<std::optional<Player>, MAX_PLAYERS> pl;
 
+  /// Logs what the avatars do (the world.trace setting).
+  static inline bool trace = false;
+  static inline float tTrace = 0.0f;
   /// Which part the last lookup by transform or collider matched: 0 body, 1 head.
   static inline int hitbox = 0;
 
@@ -128,4 +131,6 @@ class PLC : public engine::Component {
   static void recv_playerupdate(const gamemsg::RecvPlayerUpdate& m);
 
   static void ResetStatics();
+  /// One trace line per remote avatar alive: where it is drawn and where it is heading.
+  static void TraceDrawn();
 };

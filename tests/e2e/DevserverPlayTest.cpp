@@ -14,6 +14,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
+
+#include <glm/glm.hpp>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -410,4 +414,72 @@ TEST_F(ClientAndDevserver, ConsoleDcDialsTheGameServerOfTheSettings) {
   // Dialled before the sign-in has given it a game key, so the server turns it away: the answer
   // of the right server.
   EXPECT_TRUE(server.WaitForLog("GameServer " + port + " - closing 127.0.0.1:")) << server.Log();
+}
+
+// Bots of the devserver as the client draws them: each bot's avatar glides towards its relayed
+// positions (no jumps between spawns), a bot the server kills falls as a ragdoll, and "dropmenu"
+// leaves the roster and the pool empty.
+TEST_F(ClientAndDevserver, BotsRunAsSmoothAvatarsFallAsRagdollsAndGoWithTheMatch) {
+  Start({"--maps", "map2", "--prep-seconds", "1"});
+  const std::string token = "e2e-token-world-0123456789";
+  Scripted first;
+  first.SignIn(server.master, token);
+  ASSERT_FALSE(HasFatalFailure());
+  first.Join(server.games[0], 0);
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    std::ofstream prefs(dir / "prefs");
+    prefs << "i ragdoll 1\n";
+    std::ofstream script(dir / "leave.txt");
+    script << "0 wait log PLC ~ ragdoll remote\n"
+              "2 mouse at 640 360\n2.1 key down F10\n2.2 key up F10\n2.3 text dropmenu\n2.4 key down Return\n2.5 key up Return\n";
+  }
+  client.Start(server, token, 100,
+               {"--set", "game.host=127.0.0.1", "--set", "game.port=" + std::to_string(server.games[0]), "--set",
+                "world.trace=1", "--input", (dir / "leave.txt").string()});
+  ASSERT_TRUE(client.WaitFor("Client < recv_auth ", 15)) << client.Log() << server.Log();
+  EXPECT_TRUE(client.WaitFor("PLC ~ ragdoll remote", 80)) << "no bot died in time";
+  EXPECT_TRUE(client.WaitFor("GOP ~ pool cleared", 15));
+  client.Stop();
+  const std::string log = client.Log();
+
+  // Each bot's drawn places, sample by sample, a spawn starting a new run.
+  struct Sample {
+    glm::vec3 drawn, target;
+  };
+  std::map<int, std::vector<std::vector<Sample>>> runs;
+  std::istringstream in(log);
+  int samples = 0, lagging = 0;
+  float farthestStep = 0.0f, travelled = 0.0f;
+  for (std::string l; std::getline(in, l);) {
+    int id = 0;
+    glm::vec3 d, t;
+    if (size_t at = l.find("PLC ~ spawn "); at != std::string::npos) {
+      std::sscanf(l.c_str() + at, "PLC ~ spawn %d", &id);
+      runs[id].emplace_back();
+    } else if (size_t at2 = l.find("PLC ~ drawn "); at2 != std::string::npos &&
+               std::sscanf(l.c_str() + at2, "PLC ~ drawn %d at %f %f %f target %f %f %f", &id, &d.x, &d.y, &d.z, &t.x, &t.y,
+                           &t.z) == 7) {
+      if (runs[id].empty()) runs[id].emplace_back();
+      auto& run = runs[id].back();
+      if (!run.empty()) {
+        float step = glm::length(d - run.back().drawn);
+        farthestStep = std::max(farthestStep, step);
+        travelled += step;
+      }
+      run.push_back({d, t});
+      ++samples;
+      lagging += glm::length(d - t) > 0.01f ? 1 : 0;
+    }
+  }
+  ASSERT_GT(samples, 40) << log;
+  EXPECT_GT(travelled, 10.0f) << "the bots ran";
+  // A bot runs about 1.4 m in a quarter second: the drawn body follows without jumping.
+  EXPECT_LT(farthestStep, 2.5f);
+  EXPECT_GT(lagging, 0) << "the body is smoothed towards the target, not set to it";
+  // The kill came from the server and fell as a ragdoll; leaving emptied everything.
+  EXPECT_NE(At(log, "Client < recv_kill "), std::string::npos);
+  EXPECT_NE(At(log, "PLC ~ roster cleared: 0 players, 0 ragdolls and blood"), std::string::npos) << log;
+  EXPECT_NE(At(log, " objects released, 0 left"), std::string::npos);
+  EXPECT_LT(At(log, "PLC ~ ragdoll remote"), At(log, "PLC ~ roster cleared"));
 }
