@@ -479,7 +479,8 @@ TEST_F(ClientAndDevserver, BotsRunAsSmoothAvatarsFallAsRagdollsAndGoWithTheMatch
   EXPECT_GT(lagging, 0) << "the body is smoothed towards the target, not set to it";
   // The kill came from the server and fell as a ragdoll; leaving emptied everything.
   EXPECT_NE(At(log, "Client < recv_kill "), std::string::npos);
-  EXPECT_NE(At(log, "PLC ~ roster cleared: 0 players, 0 ragdolls and blood"), std::string::npos) << log;
-  EXPECT_NE(At(log, " objects released, 0 left"), std::string::npos);
-  EXPECT_LT(At(log, "PLC ~ ragdoll remote"), At(log, "PLC ~ roster cleared"));
+  const size_t died = At(log, "PLC ~ ragdoll remote");
+  ASSERT_NE(died, std::string::npos);
+  EXPECT_NE(At(log, "PLC ~ roster cleared: 0 players, 0 ragdolls and blood", died), std::string::npos) << log.substr(died);
+  EXPECT_NE(At(log, " objects released, 0 left", died), std::string::npos);
 }

@@ -235,8 +235,9 @@ TEST_F(StartScene, TenMatchesLeaveNothingBehind) {
   for (int i = 0; i < 3; ++i) loop.RunFrame(0.016f);
   auto names = [] {
     std::multiset<std::string> n;
+    // Avatars are named with their object's number: the menu's preview soldier is a new one.
     for (const auto& o : engine::Scene::Objects())
-      if (!o->IsDestroyed()) n.insert(o->name);
+      if (!o->IsDestroyed()) n.insert(o->name.rfind("Player_", 0) == 0 ? o->name.substr(0, o->name.find('(')) : o->name);
     return n;
   };
   const std::multiset<std::string> before = names();
@@ -272,7 +273,10 @@ TEST_F(StartScene, TenMatchesLeaveNothingBehind) {
     ASSERT_GT(world.jointCount(), joints) << "the ragdoll is in the world";
     Console::Command("dropmenu");
     for (int f = 0; f < 5; ++f) loop.RunFrame(0.016f);
-    for (int id = 0; id < PLC::MAX_PLAYERS; ++id) EXPECT_EQ(PLC::GetPlayer(id), nullptr) << "match " << match << " slot " << id;
+    // The main menu is back with its preview soldier, roster entry 0; nobody else is left.
+    ASSERT_NE(PLC::GetPlayer(0), nullptr);
+    EXPECT_EQ(PLC::GetPlayer(0)->playername, "PREVIEW");
+    for (int id = 1; id < PLC::MAX_PLAYERS; ++id) EXPECT_EQ(PLC::GetPlayer(id), nullptr) << "match " << match << " slot " << id;
     EXPECT_TRUE(GOP::po.empty()) << "match " << match;
     EXPECT_TRUE(PLC::timed.empty()) << "match " << match;
     EXPECT_EQ(world.objectCount(), bodies) << "match " << match;
