@@ -16,11 +16,13 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/content/CLoader.h"
+#include "game/content/Map.h"
 #include "game/economy/GUIChar.h"
 #include "game/economy/GUIInv.h"
 #include "game/hud/HUD.h"
 #include "game/net/Client.h"
 #include "game/player/Controll.h"
+#include "game/player/GUIOptions.h"
 #include "game/weapons/ShotTrace.h"
 #include "game/weapons/WeaponBob.h"
 #include "game/world/PLC.h"
@@ -45,6 +47,8 @@ engine::AudioSource* WeaponRig::source() const {
 
 namespace {
 
+constexpr glm::vec4 kBlack{0.0f, 0.0f, 0.0f, 1.0f};
+
 // How far automatic fire looks for an enemy under the centre of the view: the whole map.
 constexpr float kAimRange = 100000.0f;
 
@@ -55,7 +59,7 @@ void Say(const char* what) { engine::Log("[{}] Shooter - {}", Time::realtimeSinc
 void PlayLocal(const engine::AudioClipPtr& clip) {
   engine::AudioSource* src = Shooter::rig.source();
   if (!clip || !src) return;
-  src->volume = Shooter::rig.volume;
+  src->volume = GUIOptions::volume;
   src->pitch = engine::Random::Range(0.9f, 1.1f);
   src->PlayOneShot(clip);
 }
@@ -340,7 +344,7 @@ void Shooter::ResetStatics() {
   p_dot.reset();
   matHand0 = {};
   matHand1 = {};
-  ShotTrace::targets = ShotTargets{};
+  ShotTrace::targets = ShotTrace::GameTargets();
   WeaponBob::Reset();
   knife_draw.reset();
   knife_slash.reset();
@@ -509,6 +513,22 @@ void Shooter::StartWeaponIdle() {
   if (Weapon* w = Current()) w->PlayClip("idle");
 }
 
+void Shooter::Spawn(const Player& p) {
+  SetWeapon(p.wid[0], p.wid[1], p.wid[2], p.wid[3], p.sid[0], p.sid[1], p.sid[2], p.sid[3]);
+  SetZoom(false, 30.0f, false);
+  use = false;
+  inReload = false;
+  for (int id : {primary, secondary})
+    if (Weapon* w = Get(id)) w->Refill();
+  cw = -1;
+  if (Map::gamemode == 1) {
+    primary = secondary = -1;
+    if (melee >= 0) SelectWeapon(melee);
+  } else if (primary >= 0) {
+    SelectWeapon(primary);
+  }
+}
+
 void Shooter::OnDeath() {
   SetZoom(false, 30.0f, false);
   ShowWeapon(false);
@@ -609,14 +629,14 @@ void Shooter::UpdateZoom() {
       SetZoom(true, 55.0f, true);
       w->PlayClip("zoom");
     } else {
-      if (rig.fadeBlack) rig.fadeBlack(0.15f, 0.9f);
+      HUD::SetFade(kBlack, 0.15f, 0.9f);
       SetZoom(true, id == 12 ? 35.0f : id == 15 ? 20.0f : 30.0f, false);
     }
   } else if (!HoldZoom && inZoom) {
     if (id == 22 || id == 24)
       w->PlayClip("unzoom");
     else
-      if (rig.fadeBlack) rig.fadeBlack(0.15f, 0.9f);
+      HUD::SetFade(kBlack, 0.15f, 0.9f);
     SetZoom(false, 30.0f, false);
     nextzoom = Time::time + 0.2f;
   }
@@ -680,7 +700,7 @@ void Shooter::UpdateAttack() {
   }
   w->currclip = std::max(0, w->currclip - (w->idx == 21 ? 2 : 1));
   w->sCurrclip = std::to_string(w->currclip);
-  if (rig.crosshairKick) rig.crosshairKick();
+  HUD::SetAttack();
   const float now = Time::time;
   nextattack = now + w->firerate;
   muzzle_end = now + 0.02f;

@@ -141,6 +141,9 @@ class Shooter : public engine::Component {
   static void StartReload();
   static void SetZoom(bool v, float zoomval, bool showweapon);
   static void StartWeaponIdle();
+  /// The local player spawned with the loadout of record P (the controller has set the rig up
+  /// and cleared inDeath first): guns filled, the primary in hand, the knife in the knife mode.
+  static void Spawn(const struct Player& p);
   /// The local player died: scope off, weapon off, nothing in hand.
   static void OnDeath();
   /// Reads the keys and the mouse (selection, reload, skill, special, idle, fire and scope).

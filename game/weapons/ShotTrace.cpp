@@ -7,7 +7,11 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/GameObject.h"
+#include "engine/anim/Animator.h"
 #include "game/net/Client.h"
+#include "game/player/GUIOptions.h"
+#include "game/world/GOP.h"
+#include "game/world/PlayerObject.h"
 #include "game/weapons/Shooter.h"
 #include "game/world/DelayDestroy.h"
 #include "game/world/PLC.h"
@@ -26,7 +30,7 @@ constexpr float kBloodSeconds = 2.0f;
 void PlayKnife(const WeaponRig& rig, const engine::AudioClipPtr& clip) {
   engine::AudioSource* src = rig.source();
   if (!clip || !src) return;
-  src->volume = rig.volume;
+  src->volume = GUIOptions::volume;
   src->pitch = engine::Random::Range(0.9f, 1.1f);
   src->PlayOneShot(clip);
 }
@@ -54,6 +58,35 @@ void Create(int kind, const glm::vec3& pos, const glm::vec3& rot, const glm::vec
 }
 
 }  // namespace
+
+ShotTargets ShotTrace::GameTargets() {
+  ShotTargets t;
+  t.playerOf = [](const GameObject* obj) -> std::optional<int> {
+    const Player* p = obj ? PLC::GetPlayer(&obj->transform) : nullptr;
+    if (!p || !p->po) return std::nullopt;
+    return p->index;
+  };
+  t.flinch = [](int index, int heldSlot) {
+    Player* p = PLC::GetPlayer(index);
+    engine::Animator* an = p && p->po ? p->po->an() : nullptr;
+    if (!an) return;
+    if (heldSlot == 0)
+      an->Play("Damage" + std::to_string(engine::Random::Range(0, 3)), 1);
+    else if (heldSlot == 1)
+      an->Play("DamageHandgun", 1);
+    an->SetLayerWeight(1, 1.0f);
+    p->resetanim = p->skipframe = true;
+  };
+  t.poolOf = [](const GameObject* obj) -> std::optional<ShotTargets::Pooled> {
+    const PullObject* o = GOP::Get(obj);
+    if (!o) return std::nullopt;
+    return ShotTargets::Pooled{o->c, o->uid, o->ownerid};
+  };
+  t.create = [](int kind, const glm::vec3& pos, const glm::vec3& rot, const glm::vec3& force, int iparam, int iparam2) {
+    GOP::Create(kind, pos, rot, force, {0.0f, 0.0f, 0.0f, 1.0f}, iparam, iparam2);
+  };
+  return t;
+}
 
 bool ShotTrace::ShotAccepts(const GameObject* obj, bool isTrigger) {
   return !isTrigger || (obj && obj->layer == PhysicsLayers::kAvatars);
@@ -91,7 +124,7 @@ bool ShotTrace::Trace(engine::PhysicsWorld& world, const WeaponRig& rig, Weapon&
   if (tracer && glm::distance(m, hit.point) > kTracerMinDistance)
     Create(8, m + right * 2.5f, e + offset * 90.0f, dir, static_cast<int>(hit.distance) - 5);
   if (knife) w.PlayClip("fire1");
-  if (CheckPlayerDamage(world, rig, hit, dir, hits)) {
+  if (CheckPlayerDamage(world, hit, dir, hits)) {
     if (knife) PlayKnife(rig, Shooter::knife_body);
     return knife;
   }
@@ -102,7 +135,7 @@ bool ShotTrace::Trace(engine::PhysicsWorld& world, const WeaponRig& rig, Weapon&
   return knife;
 }
 
-bool ShotTrace::CheckPlayerDamage(engine::PhysicsWorld& world, const WeaponRig& rig, const engine::RaycastHit& hit,
+bool ShotTrace::CheckPlayerDamage(engine::PhysicsWorld& world, const engine::RaycastHit& hit,
                                   const glm::vec3& dir, std::vector<AttackData>& hits) {
   GameObject* obj = hit.gameObject();
   std::optional<int> index = PlayerOf(obj);
@@ -110,22 +143,31 @@ bool ShotTrace::CheckPlayerDamage(engine::PhysicsWorld& world, const WeaponRig& 
   if (!p) return false;
   int hitbox = 0;
   if (hit.point.y > p->currPos.y + kHeadBand) {
-    // Above the band a hit counts on the head when the head's own box was struck, or when a
-    // short probe on beyond the body's box meets the same player again.
+    // Above the band a hit counts on the head when the head's own box was struck, or when the
+    // probe on beyond the body's box meets the same player's head. The probe looks both ways
+    // along its span, since it may start inside a head box that stands out of the body's.
     const GameObject* struckObj = hit.collider ? hit.collider->gameObject() : obj;
     if (struckObj && struckObj->name == kHeadBone) {
       hitbox = 1;
     } else {
-      ShotFilter sf(rig);
+      std::function<bool(const engine::Collider*)> headOnly = [](const engine::Collider* c) {
+        return c->gameObject() && c->gameObject()->name == kHeadBone;
+      };
+      engine::QueryFilter hf;
+      hf.hitTriggers = true;
+      hf.accept = &headOnly;
+      const glm::vec3 a = hit.point + dir * 0.1f, b = hit.point + dir * 1.0f;
       engine::RaycastHit probe;
-      if (world.Linecast(hit.point + dir * 0.1f, hit.point + dir * 1.0f, &probe, sf.filter)) {
-        const GameObject* probed = probe.collider ? probe.collider->gameObject() : probe.gameObject();
-        if (PlayerOf(probe.gameObject()) == index || (probed && PlayerOf(probed) == index)) hitbox = 1;
+      for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+        if (world.Linecast(from, to, &probe, hf) && probe.collider && PlayerOf(probe.collider->gameObject()) == index) {
+          hitbox = 1;
+          break;
+        }
       }
     }
   }
   hits.push_back({p->index, hitbox, hit.point});
-  if (rig.blood >= 1) {
+  if (GUIOptions::blood >= 1) {
     const auto& t = Shooter::blood[static_cast<size_t>(engine::Random::Range(0, 5))];
     if (t) {
       if (GameObject* splash = engine::Instantiate(*t)) {

@@ -18,8 +18,8 @@ struct RaycastHit;
 class Weapon;
 struct WeaponRig;
 
-/// What a shot can strike, as the roster and the pool know it. The roster and the pool fill it;
-/// a part left empty finds nothing (no player, no pooled object) or does nothing (flinch, create).
+/// What a shot can strike, as the roster and the pool know it (tests put in their own); a part
+/// left empty finds nothing (no player, no pooled object) or does nothing (flinch, create).
 struct ShotTargets {
   /// The roster index of the player whose hit box OBJ is (or is below), when that player has
   /// its avatar; none otherwise.
@@ -46,7 +46,9 @@ class ShotTrace {
   static constexpr float kTracerMinDistance = 6.0f;
   static constexpr float kHeadBand = 1.5f;
 
-  static inline ShotTargets targets;
+  /// The roster's avatars and the pool's objects.
+  static ShotTargets GameTargets();
+  static inline ShotTargets targets = GameTargets();
 
   /// One pellet of weapon W along DIR (camera forward plus OFFSET, not normalised) from the
   /// rig's camera: appends the player hit to HITS, sends the object and bolt reports, plays
@@ -56,8 +58,8 @@ class ShotTrace {
                     const glm::vec3& offset, std::vector<AttackData>& hits);
 
   /// The hit belongs to a player: it is recorded (with the head test), bled on and flinched.
-  static bool CheckPlayerDamage(engine::PhysicsWorld& world, const WeaponRig& rig, const engine::RaycastHit& hit,
-                                const glm::vec3& dir, std::vector<AttackData>& hits);
+  static bool CheckPlayerDamage(engine::PhysicsWorld& world, const engine::RaycastHit& hit, const glm::vec3& dir,
+                                std::vector<AttackData>& hits);
   /// The hit is on a pooled object that counts as struck (shields and enemy mines are reported).
   static bool CheckEntDamage(const engine::RaycastHit& hit);
 

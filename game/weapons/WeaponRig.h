@@ -25,9 +25,6 @@ struct WeaponRig {
   engine::ObjectHandle audio;
   /// The local player is dead (or not spawned).
   bool inDeath = true;
-  /// The settings' sound volume (0..1) and blood option (0 off).
-  float volume = 1.0f;
-  int blood = 1;
   /// Recoil: the camera rig's shake.
   std::function<void(float x, float y, float amount)> addShake;
   /// The server clock, sent with each attack.
@@ -35,11 +32,6 @@ struct WeaponRig {
   /// The movement stick (x, z, each -1..1) and the look delta of the frame; on desktop, when
   /// nothing fills it, the keyboard's move keys and the mouse's motion.
   std::function<glm::vec3()> moveInput;
-
-  /// The HUD's crosshair kick of a shot, and its black fade of scoping in or out (in, out
-  /// seconds).
-  std::function<void()> crosshairKick;
-  std::function<void(float in, float out)> fadeBlack;
 
   engine::Camera* mainCamera() const;
   engine::Camera* weaponCam() const;

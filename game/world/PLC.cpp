@@ -299,8 +299,9 @@ void PLC::Spawn(int id, const glm::vec3& pos, float rotation) {
   Player* p = GetPlayer(id);
   if (!p) return;
   if (IsLocal(id)) {
-    // The local body is placed by the local controller; the HUD comes up with it.
+    // The local body is placed by the local controller; the HUD and the weapons come up with it.
     HUD::SetActive(true);
+    Shooter::Spawn(*p);
     return;
   }
   PlayerObject* po = Avatar(p);

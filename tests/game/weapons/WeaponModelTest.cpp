@@ -243,3 +243,39 @@ TEST_F(WeaponModels, TheCrossbowShowsItsBoltWhileLoaded) {
   Shooter::StartReload();
   EXPECT_TRUE(w.smrBolt->enabled());
 }
+
+TEST_F(WeaponModels, ShotsAtARealAvatarAreRecordedWithTheHeadRule) {
+  ShotTrace::targets = ShotTrace::GameTargets();
+  AddPlayer(1, 1);
+  ASSERT_TRUE(PLC::GetPlayer(1)->po) << "the roster built the avatar";
+  PLC::Spawn(1, {0, 0, 6}, 180.0f);
+  struct Aim {
+    const char* what;
+    float y;
+    int hits, head;
+  } aims[] = {{"legs", 0.5f, 1, 0}, {"chest", 1.3f, 1, 0}, {"face", 1.72f, 1, 1}, {"over the helmet", 2.1f, 0, 0}};
+  Weapon& w = Hold(22);
+  for (const Aim& a : aims) {
+    SCOPED_TRACE(a.what);
+    cam->transform.localPosition = {0, a.y, 0};
+    sent.clear();
+    w.currclip = 10;
+    Shooter::nextattack = 0.0f;
+    Shooter::forceattack = true;
+    Tick(0.01f);
+    auto attacks = Sent<gamemsg::SendAttack>();
+    ASSERT_EQ(attacks.size(), 1u);
+    ASSERT_EQ(attacks[0].hits.size(), static_cast<size_t>(a.hits));
+    if (a.hits) {
+      EXPECT_EQ(attacks[0].hits[0].vid, 1);
+      EXPECT_EQ(attacks[0].hits[0].hitbox, a.head);
+      EXPECT_NEAR(attacks[0].hits[0].hitpos.y, a.y, 1e-3f);
+    }
+  }
+  // Automatic fire sees the enemy avatar too.
+  sent.clear();
+  cam->transform.localPosition = {0, 1.3f, 0};
+  engine::Time::time += 1.0f;
+  Tick(0.01f);
+  EXPECT_EQ(Count(gamemsg::Out::attack), 1u);
+}
