@@ -346,3 +346,27 @@ TEST_F(HandlingFixture, DeathTakesTheWeaponAndStopsEverything) {
   Tick(0.1f);
   EXPECT_EQ(Count(Out::attack), 0u);
 }
+
+TEST_F(HandlingFixture, SpawnFillsTheGunsAndPutsTheModesWeaponInHand) {
+  struct Case {
+    int mode;
+    int inHand, primary, secondary;
+  } cases[] = {{0, 9, 9, 14}, {1, 18, -1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Map::gamemode = c.mode;
+    PLC::UpdatePlayer(0, 0, 0, 100, 100, {9, 14, 6, 18}, {255, 255, 255, 255});
+    Shooter::Get(9)->currclip = 3;
+    Shooter::inReload = true;
+    Shooter::cw = -1;
+    PLC::Spawn(0, {0, 0, 0}, 0.0f);
+    EXPECT_EQ(Shooter::cw, c.inHand);
+    EXPECT_EQ(Shooter::primary, c.primary);
+    EXPECT_EQ(Shooter::secondary, c.secondary);
+    EXPECT_EQ(Shooter::special, 6);
+    EXPECT_FALSE(Shooter::inReload);
+    EXPECT_EQ(Shooter::Get(9)->currclip, 30);
+    EXPECT_EQ(Shooter::Get(14)->sCurrammo, "35");
+  }
+  Map::gamemode = 0;
+}
