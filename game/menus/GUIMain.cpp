@@ -317,6 +317,11 @@ void GUIMain::DrawPlayer() {
     if (on) menu::Fill({c.x, c.yMax() - S(3), c.width, S(3)}, menu::kAccent);
     else if (GUIM::Contains(c)) menu::Fill(c, {1, 1, 1, 0.06f});
   }
+  // The slot pictures behind the cells: one for the primary, one for secondary and special, one
+  // for the melee cell (only under the cell: the row has nothing else).
+  const Rect backs[3] = {cells[0], {w / 2 - S(200), S(360), S(200), S(80)}, cells[3]};
+  for (int k = 0; k < 3; ++k)
+    if (TexturePtr t = menu::Picture("GUI/menuslot" + std::to_string(k))) menu::Image(backs[k], t, {1, 1, 1, 0.25f});
   for (int s = 0; s < 4; ++s) {
     WeaponInv* wpn = SlotWeapon(s);
     if (!wpn) continue;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/anim/Animation.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -60,6 +61,33 @@ TexturePtr TrackPicture(const WeaponInv& w, int t) {
   if (w.id == kShieldWeapon) return menu::Picture("GUI/perks/perk_shield");
   if (PerkData* p = GUIWeapon::perks[static_cast<size_t>(t)].get()) return menu::Picture(p->PictureName());
   return nullptr;
+}
+
+// The bounds of MR's mesh as drawn: a skinned mesh's vertices where its bones put them, any other
+// mesh's bounds where its object is.
+engine::Bounds PosedBounds(const engine::MeshRenderer& mr) {
+  const auto* skinned = dynamic_cast<const engine::SkinnedMeshRenderer*>(&mr);
+  if (!skinned || skinned->bones.empty() || !mr.mesh || !mr.mesh->skinned()) return mr.worldBounds();
+  const engine::Mesh& m = *mr.mesh;
+  std::vector<glm::mat4> pose(skinned->bones.size(), glm::mat4(1.0f));
+  for (size_t i = 0; i < pose.size(); ++i) {
+    if (skinned->bones[i]) pose[i] = skinned->bones[i]->localToWorldMatrix();
+    if (i < skinned->inverseBindMatrices.size()) pose[i] = pose[i] * skinned->inverseBindMatrices[i];
+  }
+  engine::Bounds out;
+  for (size_t v = 0; v < m.positions.size(); ++v) {
+    glm::vec4 p(m.positions[v], 1.0f), sum(0.0f);
+    float total = 0.0f;
+    for (int k = 0; k < 4; ++k) {
+      float w = v < m.weights.size() ? m.weights[v][k] : (k == 0 ? 1.0f : 0.0f);
+      size_t j = m.joints[v][k];
+      if (w <= 0.0f || j >= pose.size()) continue;
+      sum += w * (pose[j] * p);
+      total += w;
+    }
+    if (total > 0.0f) out.Encapsulate(glm::vec3(sum) / total);
+  }
+  return out.empty ? mr.worldBounds() : out;
 }
 
 }  // namespace
@@ -126,9 +154,16 @@ void WeaponScreen::CreateView(WeaponInv* w) {
   root->SetLayerRecursively(GUI3D::kLayer);
   engine::Transform* gun = inst->transform.Find("MeshGun/Gun");
   if (!gun) gun = inst->transform.Find("MeshGun/Grenade");
+  // The model rests in its idle pose rather than being drawn up from below.
+  if (auto* anim = inst->GetComponent<engine::Animation>()) {
+    anim->playAutomatically = false;
+    if (anim->Play("idle")) anim->Sample(0.0f);
+  }
   if (auto* mr = gun ? gun->gameObject->GetComponent<engine::MeshRenderer>() : nullptr) {
-    // The model turns about the gun's centre.
-    engine::Bounds b = mr->worldBounds();
+    // The model turns about the gun's centre, where its bones put it.
+    engine::Bounds b = PosedBounds(*mr);
+    if (engine::Transform* butt = inst->transform.Find("MeshGun/Butt"))
+      if (auto* bm = butt->gameObject->GetComponent<engine::MeshRenderer>()) b.Encapsulate(PosedBounds(*bm));
     inst->transform.localPosition = -(b.min + b.max) * 0.5f;
     GUIWeapon::mrGun = mr;
     if (!mr->materials.empty() && mr->materials[0]) {
@@ -317,7 +352,8 @@ void WeaponScreen::DrawWeapon() {
   GUIM::DrawText({wd / 2 - S(100), S(156), S(200), S(32)},
                  GUIMain::sClass[static_cast<size_t>(std::clamp(w->classid, 0, 5))], 4, BaseColor::LightGray, 0, 14,
                  true);
-  Rect view{wd / 2 - h, 0, 2 * h, h};
+  // The whole screen (a viewport reaching past its edges would be cut, moving the model off centre).
+  Rect view{0, 0, wd, h};
   // A mouse drag across the middle of the screen turns the model.
   Rect drag{wd / 2 - S(260), S(190), S(520), h - S(420)};
   glm::vec2 p = GUI::pointer();
@@ -331,6 +367,15 @@ void WeaponScreen::DrawWeapon() {
     turnx = p.x;
   }
   if (GUIWeapon::go) {
+    // The clips move the gun within its template, so it is centred on the turning point again
+    // where it is now.
+    if (GUIWeapon::mrGun && !GUIWeapon::go->transform.children().empty()) {
+      engine::Bounds b = PosedBounds(*GUIWeapon::mrGun);
+      if (GUIWeapon::mrButt) b.Encapsulate(PosedBounds(*GUIWeapon::mrButt));
+      glm::vec3 c = glm::vec3(glm::inverse(GUIWeapon::go->transform.localToWorldMatrix()) *
+                              glm::vec4((b.min + b.max) * 0.5f, 1.0f));
+      GUIWeapon::go->transform.children()[0]->localPosition -= c;
+    }
     GUI3D::Draw(view, GUIWeapon::go, GUIWeapon::go->transform.localPosition, {0, GUIWeapon::ry, 0});
   } else if (w->img) {
     menu::Image({wd / 2 - S(200), S(220), S(400), S(200)}, w->img);
