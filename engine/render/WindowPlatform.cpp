@@ -1,10 +1,13 @@
 #include "engine/render/WindowPlatform.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -19,6 +22,27 @@
 
 namespace engine {
 namespace {
+
+// The paths of the shared libraries loaded into the process.
+std::set<std::string> LoadedLibraries() {
+  std::set<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        if (info->dlpi_name && *info->dlpi_name) static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  return names;
+}
+
+// Keeps the libraries loaded since BEFORE (the GL driver that the window and its context brought
+// in) loaded to the end of the process. SDL unloads the driver when video shuts down, and Mesa's
+// leaves allocations that only its own globals point to: unloaded, they would be reported as
+// leaks of an unknown module by the leak checker, which only the process's own code should trip.
+void KeepLoadedSince(const std::set<std::string>& before) {
+  for (const std::string& name : LoadedLibraries())
+    if (!before.count(name)) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 class WindowPlatform : public Platform {
  public:
@@ -199,6 +223,7 @@ std::unique_ptr<Platform> CreateWindowPlatform(const WindowOptions& options) {
     Log("Window - no display; using the offscreen video driver");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   }
+  const std::set<std::string> before = LoadedLibraries();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Log("Window - cannot start video: {}", SDL_GetError());
     return nullptr;
@@ -226,6 +251,7 @@ std::unique_ptr<Platform> CreateWindowPlatform(const WindowOptions& options) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  KeepLoadedSince(before);
   Log("Window - {} x {}, {} on {}", options.width, options.height,
       reinterpret_cast<const char*>(glGetString(GL_VERSION)), reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   auto p = std::make_unique<WindowPlatform>(w, c, options);

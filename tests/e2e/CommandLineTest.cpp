@@ -133,9 +133,8 @@ TEST_F(CommandLine, GoodValuesAtTheEdgesRun) {
   }
 }
 
-// These runs open a window: the GL driver keeps allocations to the end that are not the client's
-// to free, so a sanitizer build checks them without its leak report (the headless runs keep it).
-const char* const kWindowed = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
+// These runs open a window, on the offscreen video driver, and play on OpenAL Soft's null device.
+const char* const kWindowed = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null";
 
 // A screenshot whose file cannot be written when its frame comes ends the run with status 1; one
 // whose frame never comes is only a warning in the log.

@@ -20,10 +20,8 @@ struct ClientRun : ::testing::Test {
 
   std::string Run(const std::string& args) {
     std::string log = (dir / ("client" + std::to_string(++runs) + ".log")).string();
-    // The null backend of OpenAL Soft is a device that plays into nothing. Mesa's GL driver,
-    // unloaded at exit, leaves allocations the leak checker cannot name; the other sanitizer
-    // checks stay on.
-    std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" timeout 60 '" + std::string(VOLTRANE_BIN_DIR) +
+    // The null backend of OpenAL Soft is a device that plays into nothing.
+    std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout 60 '" + std::string(VOLTRANE_BIN_DIR) +
                       "/voltrane' --frames 5 --size 320x180 --set content.startup=none --set prefs.file='" +
                       (dir / "prefs").string() + "' --log '" + log + "' " + args + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;

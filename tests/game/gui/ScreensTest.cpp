@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <dlfcn.h>
-#include <link.h>
 
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Platform.h"
@@ -36,27 +34,6 @@ using engine::TexturePtr;
 namespace {
 
 constexpr int kGoldenWidth = 320;
-
-// Mesa's GL driver leaves a few allocations behind when it is unloaded, and the leak checker
-// can then no longer tell whose they are. Keeping the driver's libraries loaded lets the
-// suppressions below name them; what the driver allocates is not ours to free.
-bool IsDriverLibrary(const std::string& name) {
-  for (const char* part : {"_dri.so", "libEGL_mesa", "libglapi", "libLLVM", "libgallium"})
-    if (name.find(part) != std::string::npos) return true;
-  return false;
-}
-
-void PinDriverLibraries() {
-  std::vector<std::string> names;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* out) {
-        std::string n = info->dlpi_name ? info->dlpi_name : "";
-        if (IsDriverLibrary(n)) static_cast<std::vector<std::string>*>(out)->push_back(n);
-        return 0;
-      },
-      &names);
-  for (const std::string& n : names) dlopen(n.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
 
 // Every element of the toolkit once, laid out in reference units.
 struct ToolkitScreen : engine::Component {
@@ -222,7 +199,6 @@ struct Screens : ::testing::Test {
     o.height = h;
     o.screenshots.push_back({frames, file});
     std::unique_ptr<engine::Platform> platform = engine::CreateWindowPlatform(o);
-    PinDriverLibraries();
     EXPECT_TRUE(platform) << "the offscreen driver gives a GLES 3 context";
     if (!platform) return nullptr;
     EXPECT_EQ(engine::Screen::width, w);
@@ -294,7 +270,6 @@ TEST_F(Screens, OnlyAnOpaqueFullScreenQuadHidesWhatIsDrawnBeforeIt) {
   o.width = 320;
   o.height = 180;
   std::unique_ptr<engine::Platform> platform = engine::CreateWindowPlatform(o);
-  PinDriverLibraries();
   ASSERT_TRUE(platform);
   engine::GLRenderer r;
   ASSERT_TRUE(r.Init());
@@ -434,7 +409,3 @@ TEST_P(ToolkitScreens, EveryElementAtEachHeight) {
 INSTANTIATE_TEST_SUITE_P(Heights, ToolkitScreens, ::testing::Values(720, 1080, 1440));
 
 }  // namespace
-
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:_dri.so\nleak:libEGL_mesa\nleak:libglapi\nleak:libLLVM\nleak:libgallium\n";
-}
