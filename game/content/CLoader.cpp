@@ -37,7 +37,7 @@ std::shared_ptr<T> FindByName(const std::vector<std::shared_ptr<T>>& list, const
 
 // How long a frame may block on the download or the pack worker: a short while when frames run
 // unpaced (the start-up queue, nothing else to do), not at all when frames are paced.
-double IdleWait() { return engine::Application::runUnpaced ? 0.005 : 0.0; }
+double IdleWait() { return engine::Application::runUnpaced ? CLoader::unpacedWait : 0.0; }
 
 }  // namespace
 
@@ -285,4 +285,5 @@ void CLoader::ResetStatics() {
   audioList.clear();
   fontList.clear();
   failed.clear();
+  unpacedWait = UNPACED_WAIT;
 }

@@ -59,6 +59,11 @@ class CLoader {
   /// Names of the packs of the current queue that failed to load.
   static inline std::vector<std::string> failed;
 
+  /// Seconds an unpaced frame (the start-up queue) may block on a download or the pack worker
+  /// before it lets the frame go; paced frames never block.
+  static constexpr double UNPACED_WAIT = 0.005;
+  static inline double unpacedWait = UNPACED_WAIT;
+
   /// A pack or map name from outside (a game server, the console) is only ever letters, digits,
   /// "_" and "-", at most 64 characters: it becomes a download address and a resource name.
   static bool IsPlainName(const std::string& name);

@@ -154,6 +154,9 @@ TEST_F(LoaderFixture, TheStartupQueueRunsUnpacedAndKeepsItsFrameWaits) {
   Builtin("p1", KindsPack("p1", {255, 0, 0, 255}));
   Builtin("p2", KindsPack("p2", {0, 0, 255, 255}));
   Queue({"p1", "p2"});
+  // A frame waits for the pack worker however long a loaded machine takes, so the count below is
+  // of the loader's own frame waits only.
+  CLoader::unpacedWait = 60;
   int frames = 0, unpaced = 0;
   while (seen->loadEnd == 0 && frames < 200) {
     loop.RunFrame(1 / 60.0f);
