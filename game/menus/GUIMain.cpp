@@ -446,6 +446,7 @@ void GUIMain::ResetStatics() {
   tClass = {};
   goChar = nullptr;
   goShadow = nullptr;
+  goBack = nullptr;
   btime = {};
   bscale = {1, 1, 1, 1};
 }

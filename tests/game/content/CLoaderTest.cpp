@@ -16,6 +16,7 @@
 #include "game/core/Config.h"
 #include "game/core/Console.h"
 #include "game/core/Loader.h"
+#include "game/menus/GUIMain.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/PackMaker.h"
 
@@ -71,6 +72,7 @@ struct LoaderFixture : ::testing::Test {
     CLoader::ResetStatics();
     Loader::ResetStatics();
     Console::ResetStatics();
+    GUIMain::ResetStatics();  // a failed map goes back to the menu, which builds its backdrop
     engine::Settings::ResetAll();
   }
 
