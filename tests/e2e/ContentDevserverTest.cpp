@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +21,15 @@
 extern char** environ;
 
 namespace {
+
+// The value of KEY in the devserver's "DEVSERVER_PORTS key=value ..." line; empty in any other line.
+std::string PortsField(const std::string& line, const std::string& key) {
+  if (line.rfind("DEVSERVER_PORTS ", 0) != 0) return {};
+  std::istringstream words(line);
+  for (std::string w; words >> w;)
+    if (w.rfind(key + "=", 0) == 0) return w.substr(key.size() + 1);
+  return {};
+}
 
 // voltrane-devserver on free ports for at most 90 s; reads the line that names its ports.
 struct Devserver {
@@ -42,13 +51,12 @@ struct Devserver {
     argv.push_back(nullptr);
     if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&fa);
-    std::regex ports(R"(DEVSERVER_PORTS .*content=(\d+) .*cafile=(\S+))");
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (pid > 0 && content == 0 && std::chrono::steady_clock::now() < until) {
       std::ifstream in(outFile);
       for (std::string l; std::getline(in, l);) {
-        std::smatch m;
-        if (std::regex_search(l, m, ports)) content = std::stoi(m[1]), cafile = m[2];
+        std::string port = PortsField(l, "content"), ca = PortsField(l, "cafile");
+        if (!port.empty() && !ca.empty()) content = std::stoi(port), cafile = ca;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -47,11 +47,16 @@ struct ScriptRun : ::testing::Test {
 
 size_t Find(const std::string& log, const std::string& text, size_t from = 0) { return log.find(text, from); }
 
-// The frame number of the first trace line matching PATTERN (a regex with one group, the frame).
-long FrameOf(const std::string& log, const std::string& pattern) {
-  std::smatch m;
-  if (!std::regex_search(log, m, std::regex("Input - frame (\\d+) " + pattern))) return -1;
-  return std::stol(m[1]);
+// The frame number N of the first trace line "Input - frame N EVENT...", or -1.
+long FrameOf(const std::string& log, const std::string& event) {
+  const std::string head = "Input - frame ";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    size_t digits = at + head.size(), end = digits;
+    while (end < log.size() && std::isdigit(static_cast<unsigned char>(log[end]))) ++end;
+    if (end > digits && log.compare(end, event.size() + 1, " " + event) == 0)
+      return std::stol(log.substr(digits, end - digits));
+  }
+  return -1;
 }
 
 TEST_F(ScriptRun, MouseKeysAndTextReachInputAndAWaitHoldsTheScript) {

@@ -245,7 +245,7 @@ TEST(MasterWire, ListRowsStopAtTheEndAndDropAPartialRow) {
   cut[2] = static_cast<uint8_t>(cut.size());
   auto m = DecodeMessage<mastermsg::RecvList>(cut);
   ASSERT_EQ(m.rows.size(), 2u) << "a string cut short is returned whole";
-  cut.resize(cut.size() - 8);  // into the second row's address
+  cut.erase(cut.end() - 8, cut.end());  // into the second row's address
   cut[2] = static_cast<uint8_t>(cut.size());
   m = DecodeMessage<mastermsg::RecvList>(cut);
   ASSERT_EQ(m.rows.size(), 1u);
