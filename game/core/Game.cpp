@@ -120,6 +120,7 @@ void BuildStartScene() {
   gui->AddComponent<GUIStats>();
   gui->AddComponent<GUIDev>();
   gui->AddComponent<GUIResult>();
+  gui->AddComponent<GUIOptions>();
   gui->AddComponent<HUD>();
   GameObject* core = GameObject::Create("Core");
   core->AddComponent<PLC>();

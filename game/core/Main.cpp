@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include "game/player/Controll.h"
+#include "game/player/GUIOptions.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -57,8 +58,10 @@ void Main::LoadEnd() {
   GUIInv::SetTTX();
   GUIInv::SetUpgrade();
   // The menu opens on the home screen (the sign-in screen until the master server accepts us).
-  GUIName::Load();
   Screens::Show(Screen::Main);
+  // The saved settings, applied to the engine before anything is drawn with them.
+  GUIOptions::Load();
+  GUIName::Load();
   loadEndSeen_ = true;
   // Last: the platform sign-in, whose success opens the master connection.
   if (GP::cs) GP::cs->Auth();

@@ -15,6 +15,7 @@
 #include "game/menus/MenuDraw.h"
 #include "game/menus/Screens.h"
 #include "game/player/Controll.h"
+#include "game/player/GUIOptions.h"
 
 using engine::GUI;
 using engine::TexturePtr;
@@ -116,7 +117,11 @@ void GUITop::Draw(bool inMatch) {
   }
   if (Screens::Available(Screen::Options) &&
       menu::IconButton({w - S(54), S(13), S(41), S(41)}, menu::Picture("GUI/menu/settingsicon"), "S", menu::kBlue)) {
-    if (!inMatch) Screens::Show(Screen::Options);
+    // Over a match the settings open above the pause menu, hiding nothing.
+    if (!inMatch)
+      Screens::Show(Screen::Options);
+    else
+      GUIOptions::SetActive(true);
   }
   if (inMatch && !Screens::IsShown(Screen::Options)) {
     backoffset = menu::StepArrowPhase(backoffset, engine::Time::deltaTime);

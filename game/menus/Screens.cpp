@@ -14,6 +14,7 @@
 #include "game/menus/GUIServer.h"
 #include "game/menus/GUIStats.h"
 #include "game/net/MasterClient.h"
+#include "game/player/GUIOptions.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::array<Entry, kScreenCount> MakeTable() {
   put(Screen::Rank, &GUIRank::SetActive, &GUIRank::show, "rank");
   put(Screen::Stats, &GUIStats::SetActive, &GUIStats::show, "stats");
   put(Screen::Dev, &GUIDev::SetActive, &GUIDev::show, "dev");
-  put(Screen::Options, nullptr, nullptr, "options");
+  put(Screen::Options, &GUIOptions::SetActive, &GUIOptions::show, "options");
   put(Screen::Result, &SetResult, &GUIResult::show, "result");
   return t;
 }

@@ -1,28 +1,75 @@
-// The player's local settings that the match reads directly: sound volume, ragdolls and blood.
-// The settings screen edits and saves them; Load reads the stored ones.
+// The player's local settings and their screen: look sensitivity (also while zoomed), sound
+// volume, graphics quality, frame-rate limit, ragdolls, and on desktops the window mode and mouse
+// inversion. Kept in the preference store, applied to the engine as soon as they change, read
+// again at start. The match reads the values directly (volume, ragdoll, blood, sensitivity).
 #pragma once
-#include <algorithm>
-#include <cmath>
+#include <string>
 
-#include "engine/core/Prefs.h"
+#include "engine/gui/Rect.h"
+#include "engine/scene/Component.h"
 
-struct GUIOptions {
+class GUIOptions : public engine::Component {
+ public:
+  static inline GUIOptions* cs = nullptr;
+
   /// Volume of every sound of a match, 0..1.
   static inline float volume = 0.5f;
+  /// 0 low, 1 medium, 2 high.
+  static inline int quality = 0;
+  /// 0: 30 frames a second, 1: 60, 2: no limit of our own.
+  static inline int framerate = 2;
   /// 1: the dead fall as ragdolls; 0: they play a death animation. Read when avatars are built.
   static inline int ragdoll = 0;
   /// Blood effects on hits when above 0 (not stored).
   static inline int blood = 1;
+  /// Mouse (and right stick) up looks down.
+  static inline int invertmouse = 0;
 
-  /// Reads the stored values; a damaged volume falls back to the default.
-  static void Load() {
-    float v = engine::Prefs::GetFloat("volume", 0.5f);
-    volume = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.5f;
-    ragdoll = engine::Prefs::GetInt("ragdoll", 0) != 0 ? 1 : 0;
-  }
-  static void ResetStatics() {
-    volume = 0.5f;
-    ragdoll = 0;
-    blood = 1;
-  }
+  // Screen state.
+  static inline bool show = false;
+  static inline bool changed = false;
+  static inline bool showhint = false;
+  static inline std::string sSens = "5.0", sZoomSens = "5.0", sVolume = "0.5";
+  /// What the close button does over a match (the HUD's pause menu sets it); none: the settings
+  /// close and the soldier takes input again.
+  static inline void (*onCloseInMatch)() = nullptr;
+  /// The stored values have been read once (until then nothing is written back).
+  static inline bool loaded = false;
+
+  void Awake() override;
+  void LoadEnd() override;
+  void OnResize() override;
+  /// Keeps the stored window mode in step with the full-screen switch, wherever it was flipped.
+  void Update() override;
+  void OnGUI() override;
+
+  /// Reads the stored values (defaults for missing or damaged ones) and applies them.
+  static void Load();
+  /// Stores the values under their keys.
+  static void Save();
+  static void SetActive(bool v);
+  /// Applies quality, frame rate, volume and window mode to the engine.
+  static void Apply();
+
+  /// A slider's value on its 0.1 grid: trunc((a + 0.05) x 10) / 10.
+  static float Snap(float a);
+  /// "0.0" of V.
+  static std::string Format(float v);
+  /// Whether the settings are drawn for a match (the ragdoll row is left out then).
+  static bool InMatch();
+
+  static void ResetStatics();
+
+ private:
+  void LoadLang();
+  /// One slider row; true when the value moved to a new step.
+  bool SliderRow(const engine::Rect& row, const std::string& label, float& value, std::string& text, float end, int key);
+  /// One row of choices; true when one was pressed.
+  bool ChoiceRow(const engine::Rect& row, const std::string& label, int& value, const std::string* names, int count, int key);
+
+  std::string sTitle, sSensLabel, sZoomLabel, sVolumeLabel, sQualityLabel, sFpsLabel, sRagdollLabel, sSave,
+      sCancel, sSaved, sWindowLabel, sInvertLabel;
+  std::string sQuality[3], sFps[3], sOnOff[2], sWindow[2];
+  engine::Rect rBody, rLine, rClose, rSave, rCancel, rHint;
+  float colWidth = 0, rowTop = 0;
 };

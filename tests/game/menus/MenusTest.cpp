@@ -52,7 +52,7 @@ struct Menus : MenusFixture {
 TEST_F(Menus, TheHomeScreenOpensOnceContentIsLoadedAndEachScreenHidesTheOthers) {
   EXPECT_EQ(Screens::Current(), Screen::Main);
   const Screen all[] = {Screen::Main,  Screen::Name,  Screen::Weapon, Screen::Char, Screen::Server, Screen::Play,
-                        Screen::Lobby, Screen::Rank,  Screen::Stats,  Screen::Dev,  Screen::Result};
+                        Screen::Lobby, Screen::Rank,  Screen::Stats,  Screen::Dev,  Screen::Options, Screen::Result};
   for (Screen s : all) {
     SCOPED_TRACE(std::string(Screens::Name(s)));
     Screens::Show(s);
@@ -63,7 +63,7 @@ TEST_F(Menus, TheHomeScreenOpensOnceContentIsLoadedAndEachScreenHidesTheOthers) 
   }
   Screens::Show(Screen::None);
   EXPECT_EQ(ShownCount(), 0);
-  EXPECT_FALSE(Screens::Available(Screen::Options)) << "no settings screen is registered in these tests";
+  EXPECT_TRUE(Screens::Available(Screen::Options));
 }
 
 TEST_F(Menus, EscapeGoesOneScreenBackAndAsksToQuitAtHome) {
@@ -74,6 +74,7 @@ TEST_F(Menus, EscapeGoesOneScreenBackAndAsksToQuitAtHome) {
   const Case cases[] = {{Screen::Name, Screen::Main},   {Screen::Weapon, Screen::Main}, {Screen::Char, Screen::Main},
                         {Screen::Server, Screen::Main}, {Screen::Play, Screen::Server}, {Screen::Rank, Screen::Main},
                         {Screen::Stats, Screen::Main},  {Screen::Dev, Screen::Main},    {Screen::Result, Screen::Main},
+                        {Screen::Options, Screen::Main},
                         {Screen::Lobby, Screen::Lobby}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(Screens::Name(c.from)));
