@@ -204,6 +204,7 @@ std::vector<Shot> AllShots() {
          GUIDev::cs->state = 1;
          GUIDev::LoadMapList(GUIDev::LocalMapDir());
        }},
+      {"menu_options", [] { Screens::Show(Screen::Options); }},
   };
 }
 
