@@ -55,8 +55,12 @@ class Camera : public Component {
   /// point, for the current screen size.
   glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
 
-  /// The camera on an object tagged as main, set by whoever owns it; may be null.
+  /// The camera on an object tagged as main, set by whoever owns it; may be null. A destroyed
+  /// camera lets go of it.
   static inline Camera* main = nullptr;
+  void OnDestroy() override {
+    if (main == this) main = nullptr;
+  }
 };
 
 /// The scene's main light: one directional light lights the scene, objects on layers in its

@@ -21,6 +21,7 @@
 #include "game/economy/SkinInv.h"
 #include "game/economy/WeaponInv.h"
 #include "game/gui/GUIM.h"
+#include "game/hud/HUD.h"
 #include "game/menus/GUILobby.h"
 #include "game/menus/Screens.h"
 #include "game/menus/GUIMain.h"
@@ -28,6 +29,7 @@
 #include "game/net/Client.h"
 #include "game/net/MasterClient.h"
 #include "game/player/Controll.h"
+#include "game/player/Spectator.h"
 #include "game/world/PLC.h"
 
 namespace {
@@ -114,6 +116,19 @@ void CmdDc2(Args) {
 void CmdDropMenu(Args) {
   Controll::DropMenu();
   Screens::Show(Screen::Main);
+  HUD::SetScoreName("", 1.0f);
+}
+// Frees the spectator from its viewpoint to fly with the keys and the mouse.
+void CmdSpec(Args) { Spectator::freeze = false; }
+// In the offline test game: the local player appears at (x, 64, z) and falls to the ground.
+void CmdTp(Args w) {
+  if (!PLC::localgame) return;
+  auto x = ParseFloat(w[1]), z = ParseFloat(w[2]);
+  if (!x || !z || !std::isfinite(*x) || !std::isfinite(*z)) {
+    Console::Log("tp: two numbers x z");
+    return;
+  }
+  PLC::Spawn(0, {*x, 64.0f, *z}, 0.0f);
 }
 void CmdSkipAuth(Args) { GUIMain::auth = true; }
 void CmdStatus(Args) {
@@ -180,6 +195,7 @@ void CmdMap(Args w) {
   std::string version = w.size() == 3 ? w[2] : CLoader::map_version;
   GUIMain::HideAll();
   GUIMain::SetActive(false);
+  GUIMain::SetActiveCamera(false);
   std::string host = "file://";
   std::string data = engine::Application::DataPath();
   size_t start = 0;
@@ -193,9 +209,11 @@ void CmdMap(Args w) {
   CLoader::ext = engine::Settings::GetString("content.mapext");
   Map::mapname = w[1];
   Map::gamemode = 0;
+  Map::loading = true;
   CLoader::LoadLevel(w[1], version);
   PLC::localgame = true;
   if (PLC::cs) PLC::cs->localID = 0;
+  PLC::Create(0, "PLAYER", 1);
 }
 
 void CmdVsync(Args w) {
@@ -257,7 +275,7 @@ constexpr Console::CommandDef kCommands[] = {
     {"dc2", W::Any(), CmdDc2},
     {"poligon", W::Any(), CmdPoligon},
     {"dropmenu", W::Any(), CmdDropMenu},
-    {"spec", W::Any(), nullptr},
+    {"spec", W::Any(), CmdSpec},
     {"skipauth", W::Any(), CmdSkipAuth},
     {"hd", W::Any(), nullptr},
     {"status", W::Any(), CmdStatus},
@@ -271,7 +289,7 @@ constexpr Console::CommandDef kCommands[] = {
     {"patch", W::Any(), CmdPatch},
     {"dump", W::Any(), CmdDump},
     {"map", {2, 3}, CmdMap},
-    {"tp", W::Exactly(3), nullptr},
+    {"tp", W::Exactly(3), CmdTp},
     {"input", W::Exactly(2), CmdInput},
     {"help", W::Any(), CmdHelp},
 };
@@ -372,7 +390,7 @@ bool Console::OnKey(Key key, bool pressed) {
       if (pressed) engine::Screen::fullScreen = !engine::Screen::fullScreen;
       return false;
     case Key::L:
-      if (pressed) Controll::lockcursor = !Controll::lockcursor;
+      if (pressed) Controll::SetLockCursor(!Controll::lockcursor);
       return false;
     case Key::F6:
       if (!pressed) engine::Log("Console - F6");

@@ -9,6 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "game/content/Map.h"
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
 #include "game/core/Lang.h"
@@ -266,6 +267,7 @@ void HUD::recv_special(const RecvSpecial& m) {
 
 void HUD::recv_capture(const RecvCapture& m) {
   UpdatePoints(m.p0, m.p1);
+  Map::UpdateCapture(m.pointsteam);
   if (cs) cs->pointsteam = m.pointsteam;
 }
 
@@ -291,6 +293,7 @@ void HUD::recv_startround(const RecvStartRound& m) {
   SetTimer(m.timeleft2, static_cast<int>(std::clamp<int64_t>(visual, 0, std::numeric_limits<int>::max())));
   // Grenades, mines and axes of the last round do not outlive it.
   for (int c : {GOP::kGrenade, GOP::kMine, GOP::kTomahawk}) GOP::KillClass(c);
+  Map::StartRound(m.timeleft);
 }
 
 // Chat lines go to the chat and kill feed, which comes with the HUD's overlays.

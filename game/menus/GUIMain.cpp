@@ -120,7 +120,7 @@ void GUIMain::SetActive(bool val) {
   } else {
     DestroyChar();
   }
-  Controll::lockcursor = !val;
+  Controll::SetLockCursor(!val);
 }
 
 void GUIMain::HideAll() { Screens::HideAll(); }

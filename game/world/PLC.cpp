@@ -227,6 +227,7 @@ void PLC::UpdatePlayer(int id, int team, int classid, int maxhealth, int default
   p->skinmat = {};
   if (p->po) p->po->Clear();
   p->po = CreatePlayer(id, team, classid);
+  if (IsLocal(id)) Controll::SetSpeedLimits(defaultspeed);
 }
 
 void PLC::Delete(int id) {
@@ -299,8 +300,10 @@ void PLC::Spawn(int id, const glm::vec3& pos, float rotation) {
   Player* p = GetPlayer(id);
   if (!p) return;
   if (IsLocal(id)) {
-    // The local body is placed by the local controller; the HUD and the weapons come up with it.
-    HUD::SetActive(true);
+    // The local body is placed by the local controller, which brings up the HUD and the view;
+    // the weapons come up with it and the own avatar stays hidden while alive.
+    if (p->po) p->po->HideRender();
+    Controll::SpawnLocal(pos, rotation, p->defaultspeed);
     Shooter::Spawn(*p);
     return;
   }
@@ -625,6 +628,8 @@ void PLC::Damage(int id, int vid, int vbox) {
 
 void PLC::Kill(int id, int vid, int hitbox, int wid) {
   Player* v = Named("Kill", vid);
+  // Control ends with the local death whether or not the own avatar could be built.
+  if (v && IsLocal(vid)) Controll::Kill();
   PlayerObject* po = Avatar(v);
   if (!po) return;
   if (id < 0 || id >= MAX_PLAYERS) engine::Log("PLC - Kill - killer id {} out of range", id);

@@ -148,6 +148,19 @@ engine::ObjectTemplate MapScene(const MapSource& m, const std::function<engine::
   engine::ObjectTemplate t;
   t.name = m.name;
   t.nodes.push_back(Node("map", -1));
+  // An open sky with a light haze: far walls soften into the horizon instead of ending sharply.
+  {
+    engine::EnvironmentDesc env;
+    engine::SkySettings sky;
+    env.sky = sky;
+    engine::FogSettings fog;
+    fog.enabled = true;
+    fog.color = sky.horizon;
+    fog.start = 45.0f;
+    fog.end = 260.0f;
+    env.fog = fog;
+    t.nodes[0].environment = env;
+  }
   // World geometry: one mesh with a sub-mesh per surface kind, so that a ray hit on the mesh
   // collider tells the footsteps which material is underfoot.
   MeshBuilder mb;
