@@ -261,8 +261,10 @@ void HUD::recv_special(const RecvSpecial& m) {
       cooldown = 30.0f - static_cast<float>(GUIChar::perktree[static_cast<size_t>(local->classid)].GetBonus(3));
     timeskill = Time::time + cooldown;
   }
-  // The radar skill reveals every enemy; the other skills' effects show in the pool.
+  // The radar skill reveals every enemy; the others refill the primary or heal, with their
+  // effects in the pool.
   if (m.kind == 1) PLC::RevealEnemies(4.0f);
+  Shooter::OnSkill(m.id, m.kind, m.ammo);
 }
 
 void HUD::recv_capture(const RecvCapture& m) {
@@ -315,7 +317,15 @@ void HUD::recv_gameend(const RecvGameEnd& m) {
 }
 
 // A shield's health bar needs the pool object the id names; the pool comes with the world.
-void HUD::recv_enthealth(const RecvEntHealth&) {}
+void HUD::recv_enthealth(const RecvEntHealth& m) {
+  // Only a placed shield shows a health bar, for 2 s (half a second once it is broken).
+  const PullObject* o = GOP::Get(m.uid);
+  if (!o || !o->go || o->c != GOP::kShield) return;
+  trEnt = m.uid;
+  drawenttime = Time::time + (m.hp == 0 ? 0.5f : 2.0f);
+  enthp = static_cast<float>(m.hp);
+  entmaxhp = 100.0f;
+}
 
 void HUD::ResetStatics() {
   cs = nullptr;

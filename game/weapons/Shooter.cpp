@@ -25,6 +25,7 @@
 #include "game/player/GUIOptions.h"
 #include "game/weapons/ShotTrace.h"
 #include "game/weapons/WeaponBob.h"
+#include "game/world/GOP.h"
 #include "game/world/PLC.h"
 
 using engine::GameObject;
@@ -527,6 +528,28 @@ void Shooter::Spawn(const Player& p) {
   } else if (primary >= 0) {
     SelectWeapon(primary);
   }
+}
+
+void Shooter::OnSkill(int id, int kind, int ammo) {
+  constexpr glm::vec4 black{0.0f, 0.0f, 0.0f, 1.0f};
+  if (kind == 0) {
+    if (Weapon* w = Get(primary)) {
+      w->currammo = ammo;
+      w->sCurrammo = std::to_string(ammo);
+    }
+  } else if (kind == 2) {
+    GOP::Create(GOP::kRegen, glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f), black, 0, 0);
+    const PullObject* o = GOP::Get();
+    GameObject* fx = o ? o->go.get() : nullptr;
+    if (GameObject* camObj = rig.camera.get(); fx && camObj) {
+      fx->transform.SetParent(&camObj->transform, false);
+      fx->transform.localPosition = {0.0f, -0.5f, 0.5f};
+      fx->transform.SetLocalEulerAngles({-90.0f, 0.0f, 0.0f});
+    }
+  }
+  const Player* p = PLC::GetPlayer(id);
+  if (p && kind >= 0 && kind <= 2)
+    GOP::Create(GOP::kScanRed + kind, p->currPos + glm::vec3(0.0f, 0.1f, 0.0f), glm::vec3(0.0f), glm::vec3(0.0f), black, 0, 0);
 }
 
 void Shooter::OnDeath() {

@@ -144,6 +144,10 @@ class Shooter : public engine::Component {
   /// The local player spawned with the loadout of record P (the controller has set the rig up
   /// and cleared inDeath first): guns filled, the primary in hand, the knife in the knife mode.
   static void Spawn(const struct Player& p);
+  /// Player ID used class skill KIND: the assault's refill of the primary's reserve to AMMO (the
+  /// local player's), the heavy's effect on the local camera, and the skill's effect at the
+  /// player's feet.
+  static void OnSkill(int id, int kind, int ammo);
   /// The local player died: scope off, weapon off, nothing in hand.
   static void OnDeath();
   /// Reads the keys and the mouse (selection, reload, skill, special, idle, fire and scope).

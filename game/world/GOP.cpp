@@ -16,7 +16,12 @@
 #include "game/gui/TEX.h"
 #include "game/net/Client.h"
 #include "game/player/GUIOptions.h"
+#include "game/world/Contact.h"
+#include "game/world/Grenade.h"
+#include "game/world/Mine.h"
 #include "game/world/PLC.h"
+#include "game/world/Shield.h"
+#include "game/world/Tomahawk.h"
 
 using namespace gamemsg;
 
@@ -267,6 +272,14 @@ engine::GameObject* GOP::Build(int c, const glm::vec3& pos, const glm::vec3& rot
         s->volume = GUIOptions::volume;
         s->spatialBlend = 1.0f;
       }
+      // The behaviour of each thrown object: its contact rules and reports.
+      switch (c) {
+        case kGrenade: g->AddComponent<Grenade>(); break;
+        case kMine: g->AddComponent<Mine>(); break;
+        case kTomahawk: g->AddComponent<Tomahawk>(); break;
+        case kContact: g->AddComponent<Contact>(); break;
+        default: g->AddComponent<Shield>(); break;
+      }
       break;
     }
     default: break;
@@ -439,7 +452,11 @@ void GOP::recv_specialdrop(const RecvSpecialDrop& m) {
 
 void GOP::recv_detonate(const RecvDetonate& m) {
   PullObject* o = Get(m.uid);
-  if (o && o->c == kShield) return;  // a shield's destruction is its own behaviour's
+  if (o && o->c == kShield) {
+    // A shield does not explode: it folds away and leaves the pool a moment later.
+    if (Shield* s = o->go ? o->go->GetComponent<Shield>() : nullptr) s->SetDestroy(m.uid);
+    return;
+  }
   KillbyUID(m.uid);
   Create(kExplosion, {m.x, m.y, m.z}, glm::vec3(0.0f), glm::vec3(0.0f), {0, 0, 0, 1}, 0, 0);
 }
