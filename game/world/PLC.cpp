@@ -13,6 +13,7 @@
 #include "engine/render/Components.h"
 #include "engine/scene/Scene.h"
 #include "game/content/CLoader.h"
+#include "game/content/Map.h"
 #include "game/economy/GUIInv.h"
 #include "game/economy/SkinInv.h"
 #include "game/economy/WeaponInv.h"
@@ -314,12 +315,9 @@ void PLC::Spawn(int id, const glm::vec3& pos, float rotation) {
   }
   po->go->SetActive(true);
   po->ShowRender();
-  // The weapon in hand comes back with the body (a death hid it).
-  for (size_t s = 0; s < 4; ++s)
-    if (po->goPWeapon[s] && s != 2 && p->wid[s] == p->currwid) {
-      po->goPWeapon[s]->SetActive(true);
-      break;
-    }
+  // A soldier comes back holding the weapon a spawn gives, as the local player does: the
+  // primary, or the knife in a knife-only match. A later weapon change replaces it.
+  SelectWeapon(id, Map::gamemode == 1 ? 3 : 0);
   if (engine::Animator* an = po->an()) an->Play("Idle", 0);
   Move(id, pos, 0.0f, rotation, 0);
   p->currPos = pos;

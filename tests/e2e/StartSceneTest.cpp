@@ -141,8 +141,13 @@ TEST_F(StartScene, EveryHandlerFindsItsOwner) {
        [] { return PLC::GetPlayer(3) && PLC::GetPlayer(3)->resetanim; }},
       {"Client.recv_spawn (avatar)", [] { ToClient(Encode(gamemsg::RecvSpawn{4, 5, 0, 5, 90, 60})); },
        [] { return PLC::GetPlayer(4) && PLC::GetPlayer(4)->po && PLC::GetPlayer(4)->po->go->transform.position() == glm::vec3(5, 0, 5); }},
-      {"Client.recv_attack (avatar, pool)", [] { ToClient(Encode(gamemsg::RecvAttack{4, {}})); },
-       [] { return !GOP::po.empty() && GOP::po.back().c == GOP::kTracer; }},
+      // A knife-only match (the game mode of the reply above): the spawn put the knife in hand.
+      {"Client.recv_attack (avatar)",
+       [] {
+         PLC::GetPlayer(4)->resetanim = false;
+         ToClient(Encode(gamemsg::RecvAttack{4, {}}));
+       },
+       [] { return PLC::GetPlayer(4) && PLC::GetPlayer(4)->currwid == 17 && PLC::GetPlayer(4)->resetanim; }},
       {"Client.recv_kill (avatar)", [] { ToClient(Encode(gamemsg::RecvKill{3, 4, 0, 0})); },
        [] { return PLC::GetPlayer(4) && PLC::GetPlayer(4)->health == 0 && !PLC::GetPlayer(4)->po->bc()->enabled(); }},
       {"Client.recv_playerscore (roster)", [] { ToClient(Encode(gamemsg::RecvPlayerScore{4, 30, 2, 1, 250})); },

@@ -123,6 +123,8 @@ TEST_F(Avatars, ARemoteSpawnPlacesAtOnceAndRevivesTheBody) {
   Player& p = Remote();
   Dispatch(RecvPos{2, 100, 0, 100, 0, 90, 0});
   Frame(1.0f / 60.0f);
+  Dispatch(RecvChangeWeapon{2, 1});
+  EXPECT_EQ(p.currwid, 4);
   Dispatch(RecvKill{1, 2, 0, 0});
   EXPECT_EQ(p.health, 0);
   EXPECT_FALSE(p.po->bc()->enabled()) << "a dead body is not hit";
@@ -134,6 +136,7 @@ TEST_F(Avatars, ARemoteSpawnPlacesAtOnceAndRevivesTheBody) {
   EXPECT_EQ(Root(p), glm::vec3(20, 0, -5)) << "nothing left to smooth";
   EXPECT_TRUE(p.po->bc()->enabled());
   EXPECT_TRUE(p.po->bchead()->enabled());
+  EXPECT_EQ(p.currwid, 0) << "back with the primary in hand";
 }
 
 TEST_F(Avatars, TheLocalSpawnLeavesTheLocalAvatarToItsController) {
