@@ -205,6 +205,7 @@ void GuiMeshBuilder::Finish(const std::vector<Span>* order) {
     inOrder.reserve(order->size());
     for (const Span& s : *order) {
       inOrder.push_back({static_cast<uint32_t>(sortedKey_.size()), s.count, s.scene});
+      if (s.count == 0) continue;
       std::memcpy(sorted_.Grow(s.count * 4), &m.vertices[s.first * 4], s.count * 4 * sizeof(GuiVertex));
       std::memcpy(sortedKey_.Grow(s.count), &quadKey_[s.first], s.count * sizeof(uint32_t));
     }

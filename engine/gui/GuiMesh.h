@@ -39,11 +39,16 @@ class PodBuffer {
  public:
   PodBuffer() = default;
   PodBuffer(const PodBuffer& o) { *this = o; }
+  PodBuffer(PodBuffer&& o) noexcept { swap(o); }
   PodBuffer& operator=(const PodBuffer& o) {
     if (this != &o) {
       clear();
-      std::memcpy(Grow(o.size()), o.data(), o.size() * sizeof(T));
+      if (!o.empty()) std::memcpy(Grow(o.size()), o.data(), o.size() * sizeof(T));
     }
+    return *this;
+  }
+  PodBuffer& operator=(PodBuffer&& o) noexcept {
+    swap(o);
     return *this;
   }
   size_t size() const { return size_; }
