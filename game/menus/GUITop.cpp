@@ -9,6 +9,7 @@
 #include "game/core/Console.h"
 #include "game/core/Lang.h"
 #include "game/economy/GUIInv.h"
+#include "game/hud/HUD.h"
 #include "game/gui/GUIM.h"
 #include "engine/scene/GameObject.h"
 #include "game/menus/GUIMain.h"
@@ -69,8 +70,8 @@ void GUITop::SetMoney(int crystal, int coin) {
   sCoin = std::to_string(coin);
 }
 
-void GUITop::DrawMenu(bool inMatch) {
-  if (cs) cs->Draw(inMatch);
+void GUITop::DrawMenu() {
+  if (cs) cs->Draw(HUD::show);
 }
 
 void GUITop::Draw(bool inMatch) {
@@ -114,6 +115,7 @@ void GUITop::Draw(bool inMatch) {
   } else if (menu::IconButton({w - S(103), S(13), S(41), S(41)}, menu::Picture("GUI/menu/fullscreen"), "F",
                               menu::kAccent)) {
     engine::Screen::fullScreen = !engine::Screen::fullScreen;
+    HUD::ToggleEscapeMenu();
   }
   if (Screens::Available(Screen::Options) &&
       menu::IconButton({w - S(54), S(13), S(41), S(41)}, menu::Picture("GUI/menu/settingsicon"), "S", menu::kBlue)) {
@@ -138,7 +140,7 @@ void GUITop::Draw(bool inMatch) {
       menu::Fill(a, GUIM::Color(BaseColor::Yellow));
     }
     GUIM::DrawText(a, sContinue, 4, BaseColor::Black, 0, 16, false);
-    if (GUIM::HideButton(a) && onContinue) onContinue();
+    if (GUIM::HideButton(a)) HUD::SetEscapeMenu(false);
   }
   GUI::PopId();
 }
@@ -179,7 +181,6 @@ void GUITop::ResetStatics() {
   sCrystal = "0";
   sCoin = "0";
   backoffset = 0.0f;
-  onContinue = nullptr;
 }
 
 // ---------------------------------------------------------------- handlers of the master link

@@ -17,8 +17,6 @@ class GUITop : public engine::Component {
   static inline std::string sCoin = "0";
   /// Phase 0..1 of the continue arrow's animation.
   static inline float backoffset = 0.0f;
-  /// What the continue control does over a match (the match's pause menu sets it).
-  static inline void (*onContinue)() = nullptr;
 
   std::string sContinue = "CONTINUE", sOptions = "SETTINGS", sLeaveBattle;
   engine::Rect rLogo, rLogoBack, rLogoLeft, rLogoRight, rLine, rBottom, rFull, rFullCenter;
@@ -30,9 +28,9 @@ class GUITop : public engine::Component {
   /// The Home key opens the developer map loader while a menu screen is shown.
   void Update() override;
 
-  /// The bar of every menu screen; IN_MATCH draws the match's version (full screen, continue)
-  /// instead of the name box and balances.
-  static void DrawMenu(bool inMatch = false);
+  /// The bar of every menu screen; over a match (the HUD shown) it has the full-screen icon and
+  /// the continue control instead of the name box and balances.
+  static void DrawMenu();
   /// The two balances, as the money message reports them (crystals first).
   static void SetMoney(int crystal, int coin);
 

@@ -13,6 +13,7 @@
 #include "engine/render/Png.h"
 #include "engine/io/Resources.h"
 #include "game/core/Lang.h"
+#include "game/player/GUIOptions.h"
 #include "game/gui/TEX.h"
 
 using engine::GUI;
@@ -201,7 +202,7 @@ void PlayPickup() {
   if (!clip || !cam) return;
   auto* src = cam->GetComponent<engine::AudioSource>();
   if (!src) src = cam->AddComponent<engine::AudioSource>();
-  src->PlayOneShot(clip, engine::Prefs::GetFloat("volume", 1.0f));
+  src->PlayOneShot(clip, GUIOptions::volume);
 }
 
 std::string LevelNote(int level) {

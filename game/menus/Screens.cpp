@@ -65,6 +65,10 @@ void Screens::Show(Screen s) {
   if (SetActiveFn fn = Table()[static_cast<size_t>(s)].setActive) fn(true);
 }
 
+void Screens::Open(Screen s) {
+  if (SetActiveFn fn = Table()[static_cast<size_t>(s)].setActive) fn(true);
+}
+
 bool Screens::IsShown(Screen s) {
   const Entry& e = Table()[static_cast<size_t>(s)];
   return e.shown && *e.shown;

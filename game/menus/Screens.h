@@ -29,7 +29,9 @@ class Screens {
   static void HideAll();
   /// Hides every screen, then shows S (nothing more for Screen::None).
   static void Show(Screen s);
-  /// The screen last shown by Show (or found shown by Current()).
+  /// Shows S over whatever is shown, hiding nothing (the settings over a match's pause menu).
+  static void Open(Screen s);
+  /// The menu screen shown now (the first in the enum's order if several are), or None.
   static Screen Current();
   /// The screen that Escape and the back buttons lead to from S; Screen::None for the home
   /// screen (there Escape asks whether to quit) and for screens outside the menu.

@@ -13,6 +13,8 @@
 #include "game/economy/GUIInv2.h"
 #include "game/economy/GUIWeapon.h"
 #include "game/hud/GUIResult.h"
+#include "game/hud/HUD.h"
+#include "game/menus/MenuDraw.h"
 #include "game/menus/CharScreen.h"
 #include "game/menus/GUIDev.h"
 #include "game/menus/GUILobby.h"
@@ -662,4 +664,69 @@ TEST_F(Menus, HelpListsEveryCommandWithItsWordsAndDumpPrintsTheLoadouts) {
             "<color=yellow></color>");
   Console::ParsingCommand("order 7");
   EXPECT_EQ(Console::loglist.back(), "order: a number 0..5");
+}
+
+TEST_F(Menus, TheTopBarShowsNameAndBalancesInTheMenusAndContinueOverAMatch) {
+  SignIn();
+  Controll::playername = "TOPBAR";
+  GUITop::SetMoney(1500, 20);
+  struct Case {
+    bool inMatch;
+    bool name, balances, cont;
+  };
+  const Case cases[] = {{false, true, true, false}, {true, false, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inMatch);
+    HUD::show = c.inMatch;
+    Screens::Show(Screen::Server);
+    Frames(1);
+    bool name = false, crystals = false, coins = false, cont = false;
+    for (const auto& cmd : engine::GUI::commands()) {
+      name |= cmd.text == "TOPBAR";
+      crystals |= cmd.text == "1500";
+      coins |= cmd.text == "20";
+      cont |= cmd.text == "CONTINUE";
+    }
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(crystals && coins, c.balances);
+    EXPECT_EQ(cont, c.cont);
+  }
+  // Continue closes the match's pause menu.
+  HUD::SetEscapeMenu(true);
+  Frames(1);
+  Click(640, 360);
+  EXPECT_FALSE(HUD::showmenu);
+  HUD::show = false;
+}
+
+TEST_F(Menus, ADragAcrossTheShopTurnsTheWeapon) {
+  SignIn();
+  WeaponScreen::Open(GUIInv::GetWeapon(0));
+  Frames(1);
+  float before = GUIWeapon::ry;
+  InputInject::PointerMove(600, 300);
+  Frames(1);
+  InputInject::PointerDown(600, 300);
+  Frames(1);
+  InputInject::PointerMove(700, 300);
+  Frames(1);
+  InputInject::PointerUp(700, 300);
+  Frames(1);
+  EXPECT_FLOAT_EQ(GUIWeapon::ry, before - 50.0f) << "half a degree a pixel, dragging right turns it left";
+  InputInject::PointerMove(900, 300);
+  Frames(1);
+  EXPECT_FLOAT_EQ(GUIWeapon::ry, before - 50.0f) << "released: the pointer no longer turns it";
+}
+
+TEST(ClassColours, EveryClassAMemberCanHaveHasItsOwnColour) {
+  // Lobby members carry their weapon's group: the four classes, the handgun and the special.
+  std::vector<glm::vec4> seen;
+  for (int c = 0; c <= 5; ++c) {
+    glm::vec4 col = menu::ClassColor(c);
+    EXPECT_TRUE(std::find(seen.begin(), seen.end(), col) == seen.end()) << "class " << c;
+    seen.push_back(col);
+  }
+  EXPECT_EQ(menu::ClassColor(0), glm::vec4(1.0f, 90 / 255.0f, 20 / 255.0f, 1));
+  EXPECT_EQ(menu::ClassColor(3), glm::vec4(0, 150 / 255.0f, 1.0f, 1));
+  EXPECT_EQ(menu::ClassColor(6), menu::ClassColor(-1)) << "anything else is the neutral grey";
 }
