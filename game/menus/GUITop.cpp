@@ -70,8 +70,10 @@ void GUITop::SetMoney(int crystal, int coin) {
   sCoin = std::to_string(coin);
 }
 
-void GUITop::DrawMenu() {
-  if (cs) cs->Draw(HUD::show);
+void GUITop::DrawMenu() { DrawMenu(HUD::show); }
+
+void GUITop::DrawMenu(bool inMatch) {
+  if (cs) cs->Draw(inMatch);
 }
 
 void GUITop::Draw(bool inMatch) {

@@ -31,6 +31,8 @@ class GUITop : public engine::Component {
   /// The bar of every menu screen; over a match (the HUD shown) it has the full-screen icon and
   /// the continue control instead of the name box and balances.
   static void DrawMenu();
+  /// The same with the match's face chosen by the caller.
+  static void DrawMenu(bool inMatch);
   /// The two balances, as the money message reports them (crystals first).
   static void SetMoney(int crystal, int coin);
 
