@@ -8,6 +8,7 @@
 #include "engine/core/Platform.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Settings.h"
+#include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Utf8.h"
 #include "engine/gui/GUI.h"
@@ -22,6 +23,8 @@
 #include "game/economy/WeaponInv.h"
 #include "game/gui/GUIM.h"
 #include "game/hud/HUD.h"
+#include "game/hud/HUDMessage.h"
+#include "game/economy/GUIInv.h"
 #include "game/menus/GUILobby.h"
 #include "game/menus/Screens.h"
 #include "game/menus/GUIMain.h"
@@ -100,6 +103,18 @@ void CmdDc(Args) {
   Client::IP = engine::Settings::GetString("game.host");
   Client::PORT = engine::Settings::GetInt("game.port");
   GUIMain::Connect();
+}
+// A made-up kill-feed line with a random weapon of the catalogue.
+void CmdHd(Args) {
+  int w = engine::Random::Range(0, static_cast<int>(GUIInv::weapon.size()) - 1);
+  HUDMessage::death.push_back(
+      {"<color=#76d0ff>Attacker</color>", "<color=#ffbd76>Victim</color>", w, engine::Time::time});
+  while (HUDMessage::death.size() > HUDMessage::kDeathLines) HUDMessage::death.pop_front();
+}
+// The results screen over whatever is shown.
+void CmdResult(Args) {
+  GUIMain::HideAll();
+  Screens::Show(Screen::Result);
 }
 // The test ground on top of whatever is shown, then the local game server as "dc".
 void CmdPoligon(Args w) {
@@ -270,14 +285,14 @@ constexpr Console::CommandDef kCommands[] = {
     {"mmstart", W::Any(), CmdMmStart},
     {"mmstop", W::Any(), CmdMmStop},
     {"module", W::Any(), CmdNothing},
-    {"result", W::Any(), nullptr},
+    {"result", W::Any(), CmdResult},
     {"dc", W::Any(), CmdDc},
     {"dc2", W::Any(), CmdDc2},
     {"poligon", W::Any(), CmdPoligon},
     {"dropmenu", W::Any(), CmdDropMenu},
     {"spec", W::Any(), CmdSpec},
     {"skipauth", W::Any(), CmdSkipAuth},
-    {"hd", W::Any(), nullptr},
+    {"hd", W::Any(), CmdHd},
     {"status", W::Any(), CmdStatus},
     {"anim", W::Exactly(2), CmdAnim},
     {"animstate", W::Exactly(2), CmdAnimState},

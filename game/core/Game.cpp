@@ -32,6 +32,8 @@
 #include "game/gui/TEX.h"
 #include "game/hud/GUIResult.h"
 #include "game/hud/HUD.h"
+#include "game/hud/HUDMessage.h"
+#include "game/hud/HUDScore.h"
 #include "game/menus/CharScreen.h"
 #include "game/menus/GUIDev.h"
 #include "game/menus/GUILobby.h"
@@ -122,6 +124,8 @@ void BuildStartScene() {
   gui->AddComponent<GUIResult>();
   gui->AddComponent<GUIOptions>();
   gui->AddComponent<HUD>();
+  gui->AddComponent<HUDMessage>();
+  gui->AddComponent<HUDScore>();
   GameObject* core = GameObject::Create("Core");
   core->AddComponent<PLC>();
   core->AddComponent<GOP>();
@@ -200,6 +204,8 @@ void Shutdown() {
   Screens::ResetStatics();
   GUIResult::ResetStatics();
   HUD::ResetStatics();
+  HUDMessage::ResetStatics();
+  HUDScore::ResetStatics();
   Controll::ResetStatics();
   Map::ResetStatics();
   PLC::ResetStatics();

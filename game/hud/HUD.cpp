@@ -22,6 +22,8 @@
 #include "game/economy/GUIChar.h"
 #include "game/menus/Screens.h"
 #include "game/hud/GUIResult.h"
+#include "game/hud/HUDMessage.h"
+#include "game/hud/HUDScore.h"
 #include "game/net/AM.h"
 #include "game/net/Client.h"
 #include "game/player/Controll.h"
@@ -100,6 +102,11 @@ void HUD::LoadEnd() {
                menu::Picture("GUI/hud/skill/skill_health")};
 }
 
+const std::array<engine::TexturePtr, 3>& HUD::SkillIcons() {
+  static const std::array<engine::TexturePtr, 3> none{};
+  return cs ? cs->tex.skill : none;
+}
+
 void HUD::OnResize() {
   layout = HUDLayout::Make(static_cast<float>(engine::Screen::width), static_cast<float>(engine::Screen::height));
 }
@@ -115,15 +122,40 @@ void HUD::Update() {
       sRoundTime = left < 0 ? "00:00" : ClockText(static_cast<int>(std::min(left, 2.0e9f)));
     }
   }
+  UpdateKeys();
   // The finished match is left here, a few seconds after its end, for the results screen.
   if (tDevDropMenu != 0.0f && Time::time > tDevDropMenu) {
     tDevDropMenu = 0.0f;
+    engine::Log("HUD - the match is over: results");
     Controll::DropMenu();
     if (cs) GUIResult::result = cs->scorenamemsg;
     Screens::Show(Screen::Result);
     AM::ShowInterstitial();
     Controll::lockcursor = false;
   }
+}
+
+void HUD::UpdateKeys() {
+  using engine::Input;
+  using engine::KeyCode;
+  if (!show) return;
+  // Escape closes the typed chat line first, and only then opens or closes the menu.
+  if (Input::GetKeyUp(KeyCode::Escape) || Input::GetKeyUp(KeyCode::BackQuote)) {
+    if (HUDMessage::showchatedit)
+      HUDMessage::SetChatEdit(false, 0);
+    else
+      ToggleEscapeMenu();
+    return;
+  }
+  // The scoreboard shows while Tab is held.
+  if (Input::GetKeyDown(KeyCode::Tab)) HUDScore::show = true;
+  if (Input::GetKeyUp(KeyCode::Tab)) HUDScore::show = false;
+  if (HUDMessage::showchatedit || showmenu) return;
+  // Opened as the key goes down; the line ignores that key (it neither types nor sends).
+  if (Input::GetKeyDown(KeyCode::Return) || Input::GetKeyDown(KeyCode::KeypadEnter))
+    HUDMessage::SetChatEdit(true, 0);
+  else if (Input::GetKeyDown(KeyCode::T))
+    HUDMessage::SetChatEdit(true, 1);
 }
 
 void HUD::SetActive(bool v) {
@@ -148,6 +180,8 @@ void HUD::SetActive(bool v) {
     return;
   }
   SetEscapeMenu(false);
+  if (HUDMessage::showchatedit) HUDMessage::SetChatEdit(false, 0);
+  HUDScore::show = false;
   UpdateScore(0, 0, 0);
   showshield = false;
   timeskill = 0.0f;
@@ -260,6 +294,7 @@ void HUD::recv_special(const RecvSpecial& m) {
     if (const Player* local = PLC::GetLocalPlayer(); local && local->classid >= 0 && local->classid < 4)
       cooldown = 30.0f - static_cast<float>(GUIChar::perktree[static_cast<size_t>(local->classid)].GetBonus(3));
     timeskill = Time::time + cooldown;
+    HUDMessage::AddSkill(m.kind, m.kind == 1 ? 0 : m.val);
   }
   // The radar skill reveals every enemy; the others refill the primary or heal, with their
   // effects in the pool.
@@ -298,12 +333,12 @@ void HUD::recv_startround(const RecvStartRound& m) {
   Map::StartRound(m.timeleft);
 }
 
-// Chat lines go to the chat and kill feed, which comes with the HUD's overlays.
-void HUD::recv_chat(const RecvChat&) {}
+void HUD::recv_chat(const RecvChat& m) { HUDMessage::AddChat(m.id, m.msg, m.teamchat); }
 
 void HUD::recv_gameend(const RecvGameEnd& m) {
   GUIResult::sExp = std::to_string(m.exp);
   GUIResult::sGold = std::to_string(m.gold);
+  GUIResult::CopyData();
   if (cs) {
     const Player* local = PLC::GetLocalPlayer();
     const std::string& text = m.result == 2                      ? cs->sDraw
@@ -380,6 +415,7 @@ void HUD::OnGUI() {
     DrawTimed();
   }
   DrawDamage();
+  HUDMessage::_OnGUI();
   if (scorename && Time::time < scorenametimeend)
     DrawBanner(scorenamemsg, l.Y(120), scorenametime - 3.0f);
   else

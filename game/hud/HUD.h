@@ -137,6 +137,9 @@ class HUD : public engine::Component {
   static void recv_gameend(const gamemsg::RecvGameEnd& m);
   static void recv_enthealth(const gamemsg::RecvEntHealth& m);
 
+  /// The class-skill icons of classes 0..2 (none until loaded).
+  static const std::array<engine::TexturePtr, 3>& SkillIcons();
+
   static void ResetStatics();
 
  private:
@@ -155,4 +158,6 @@ class HUD : public engine::Component {
   void DrawTimed();
   void DrawDamage();
   void DrawBanner(const std::string& text, float y, float start);
+  /// The match's keys (released in this frame).
+  void UpdateKeys();
 };

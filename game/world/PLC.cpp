@@ -18,6 +18,7 @@
 #include "game/economy/SkinInv.h"
 #include "game/economy/WeaponInv.h"
 #include "game/hud/HUD.h"
+#include "game/hud/HUDMessage.h"
 #include "game/player/Controll.h"
 #include "game/player/GUIOptions.h"
 #include "game/weapons/Shooter.h"
@@ -628,6 +629,10 @@ void PLC::Kill(int id, int vid, int hitbox, int wid) {
   Player* v = Named("Kill", vid);
   // Control ends with the local death whether or not the own avatar could be built.
   if (v && IsLocal(vid)) Controll::Kill();
+  if (v) {
+    HUDMessage::AddDeath(id, vid, wid);
+    if (IsLocal(id) && !IsLocal(vid)) HUD::SetKillName(v->playername);
+  }
   PlayerObject* po = Avatar(v);
   if (!po) return;
   if (id < 0 || id >= MAX_PLAYERS) engine::Log("PLC - Kill - killer id {} out of range", id);

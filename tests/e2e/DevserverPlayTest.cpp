@@ -484,3 +484,55 @@ TEST_F(ClientAndDevserver, BotsRunAsSmoothAvatarsFallAsRagdollsAndGoWithTheMatch
   EXPECT_NE(At(log, "PLC ~ roster cleared: 0 players, 0 ragdolls and blood", died), std::string::npos) << log.substr(died);
   EXPECT_NE(At(log, " objects released, 0 left", died), std::string::npos);
 }
+
+// A whole match with bots and short rounds, played with the keyboard and the mouse only: the HUD
+// comes up with the client's spawn, a chat line typed after Return is sent cleaned and comes
+// back, a team line cancelled with Escape is never sent, Tab holds the scoreboard; the match
+// ends, the results screen follows it and its exit button leads back to the main menu.
+TEST_F(ClientAndDevserver, AWholeMatchToTheResultsAndBackToTheMenuByKeyboardAndMouse) {
+  Start({"--maps", "map2", "--prep-seconds", "1", "--round-seconds", "1", "--break-seconds", "1", "--bots", "1"});
+  const std::string token = "e2e-token-hud-0123456789";
+  Scripted first;
+  first.SignIn(server.master, token);
+  ASSERT_FALSE(HasFatalFailure());
+  first.Join(server.games[0], 0);
+  ASSERT_FALSE(HasFatalFailure());
+  const fs::path input = dir / "keys.txt";
+  std::ofstream(input) << "0 wait log HUD - shown\n"
+                          "0.3 key down Return\n"
+                          "0.4 key up Return\n"
+                          "0.6 text   hello   <b>team</b>  \n"
+                          "0.8 key down Return\n"
+                          "0.9 key up Return\n"
+                          "1.2 key down T\n"
+                          "1.3 key up T\n"
+                          "1.5 text never sent\n"
+                          "1.7 key down Escape\n"
+                          "1.8 key up Escape\n"
+                          "2.0 key down Tab\n"
+                          "2.6 key up Tab\n"
+                          "2.6 wait log HUD - the match is over: results\n"
+                          "0.5 mouse at 829 584\n"
+                          "0.7 mouse down left\n"
+                          "0.8 mouse up left\n";
+  client.Start(server, token, 60,
+               {"--size", "1280x720", "--input", input.string(), "--set", "game.host=127.0.0.1", "--set",
+                "game.port=" + std::to_string(server.games[0])});
+  ASSERT_TRUE(client.WaitFor("HUD - shown", 20)) << client.Log() << server.Log();
+  ASSERT_TRUE(client.WaitFor("GUIResult - exit to menu", 45)) << client.Log() << server.Log();
+  client.Stop();
+  const std::string log = client.Log();
+  size_t at = 0;
+  for (const std::string& step :
+       {std::string("HUD - shown"), std::string("Client > send_chat teamchat=0 msg=\"hello bteam/b\""),
+        std::string("Client < recv_chat id=" + std::to_string(first.slot) + " teamchat=0 msg=\"hello bteam/b\""),
+        std::string("Client < recv_gameend "), std::string("Client -> HUD.DevDropMenu()"),
+        std::string("HUD - the match is over: results"), std::string("HUD - hidden"),
+        std::string("GUIResult - exit to menu")}) {
+    size_t next = At(log, step, at);
+    ASSERT_NE(next, std::string::npos) << "missing or out of order: " << step << "\n" << log;
+    at = next;
+  }
+  EXPECT_EQ(At(log, "never sent"), std::string::npos) << "a cancelled line sends nothing";
+  EXPECT_EQ(LinesWith(log, "Client > send_chat ").size(), 1u);
+}

@@ -29,6 +29,8 @@
 #include "game/menus/GUIMain.h"
 #include "game/hud/GUIResult.h"
 #include "game/hud/HUD.h"
+#include "game/hud/HUDMessage.h"
+#include "game/hud/HUDScore.h"
 #include "game/menus/GUILobby.h"
 #include "game/menus/GUIServer.h"
 #include "game/menus/CharScreen.h"
@@ -154,6 +156,12 @@ TEST_F(StartScene, EveryHandlerFindsItsOwner) {
        [] { return PLC::GetPlayer(4) && PLC::GetPlayer(4)->sFrags == "2"; }},
       {"Client.recv_disconnect (roster)", [] { ToClient(Encode(gamemsg::RecvDisconnect{4})); },
        [] { return PLC::GetPlayer(4) == nullptr; }},
+      {"Client.recv_chat (chat)", [] { ToClient(Encode(gamemsg::RecvChat{3, 0, "gg"})); },
+       [] { return !HUDMessage::chat.empty() && HUDMessage::chat.back().msg == "gg"; }},
+      {"Client.recv_kill (roster, kill feed)", [] { ToClient(Encode(gamemsg::RecvKill{3, 3, 0, 1})); },
+       [] { return !HUDMessage::death.empty() && HUDMessage::death.back().wid == 1; }},
+      {"Client.recv_gameend (results' roster copy)", [] { ToClient(Encode(gamemsg::RecvGameEnd{7, 8, 2})); },
+       [] { return GUIResult::GetPlayer(3) != nullptr; }},
       {"Client.recv_health (roster, HUD)", [] { ToClient(Encode(gamemsg::RecvHealth{3, 55, 10})); },
        [] { return HUD::cs && HUD::cs->sHealth == "55"; }},
       {"Client.recv_startround (HUD)", [] { ToClient(Encode(gamemsg::RecvStartRound{0, 300})); },
@@ -312,6 +320,7 @@ TEST_F(StartScene, AMapStillLoadingWhenTheMatchIsLeftNeverOpens) {
 TEST_F(StartScene, EveryMenuScreenIsInTheSceneAndCanBeShown) {
   EXPECT_TRUE(GUITop::cs && GUIName::cs && GUIServer::cs && GUIPlay::cs && GUILobby::cs && GUIRank::cs &&
               GUIStats::cs && GUIDev::cs && WeaponScreen::cs && CharScreen::cs);
+  EXPECT_TRUE(HUD::cs && HUDMessage::cs && HUDScore::cs && GUIResult::cs) << "the match's screens";
   for (Screen s : {Screen::Name, Screen::Weapon, Screen::Char, Screen::Server, Screen::Play, Screen::Lobby,
                    Screen::Rank, Screen::Stats, Screen::Dev, Screen::Result, Screen::Main}) {
     Screens::Show(s);

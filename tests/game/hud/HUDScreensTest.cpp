@@ -20,7 +20,10 @@
 #include "game/content/CLoader.h"
 #include "game/core/Config.h"
 #include "game/core/Game.h"
+#include "game/hud/GUIResult.h"
 #include "game/hud/HUD.h"
+#include "game/hud/HUDMessage.h"
+#include "game/hud/HUDScore.h"
 #include "game/menus/Screens.h"
 #include "game/weapons/Shooter.h"
 #include "game/world/PLC.h"
@@ -54,6 +57,16 @@ void Match(int health) {
   HUD::SetTimer(192, 192);
 }
 
+// Ten players on both teams and a spectator, with their scores.
+void Roster() {
+  const char* names[] = {"PLAYER1", "VIPER", "NOVA", "KRAKEN", "ORION", "BLAZE", "FROST", "HAWK", "RAVEN", "ZEUS"};
+  for (int i = 1; i < 10; ++i) {
+    PLC::Create(i, names[i], 3 + i);
+    PLC::UpdatePlayer(i, i == 9 ? 2 : i % 2, i % 4, 100, 100, {4, 9, 17, 25}, {255, 255, 255, 255});
+  }
+  for (int i = 0; i < 9; ++i) PLC::SetScore(i, 1200 - i * 110, 9 - i, i / 2, 1500 - i * 130);
+}
+
 struct Shot {
   std::string name;
   std::function<void()> setup;
@@ -70,6 +83,46 @@ std::vector<Shot> AllShots() {
        },
        true},
       {"hud_dead", [] { Match(0); }},
+      {"hud_chat",
+       [] {
+         Match(90);
+         Roster();
+         HUDMessage::AddChat(1, "push the point", 0);
+         HUDMessage::AddChat(2, "what the fuck", 0);
+         HUDMessage::AddChat(0, "covering left", 1);
+         HUDMessage::AddDeath(0, 1, 0);
+         HUDMessage::AddDeath(2, 0, 4);
+         HUDMessage::AddDeath(3, 4, 17);
+         HUDMessage::AddSkill(0, 30);
+         HUDMessage::SetChatEdit(true, 1);
+         HUDMessage::sEdit = "on my way";
+       }},
+      {"hud_score",
+       [] {
+         HUDMessage::SetChatEdit(false, 0);
+         HUDMessage::chat.clear();
+         HUDMessage::death.clear();
+         HUDMessage::skill.clear();
+         Match(90);
+         Roster();
+         HUDScore::servername = "VOLTRANES SERVER #1";
+         HUDScore::show = true;
+       },
+       true},
+      {"result",
+       [] {
+         HUDScore::show = false;
+         Match(90);
+         Roster();
+         GUIResult::CopyData();
+         GUIResult::sExp = "120";
+         GUIResult::sGold = "35";
+         PLC::Clear();
+         HUD::SetActive(false);
+         GUIResult::result = HUD::cs->sWin;
+         Screens::Show(Screen::Result);
+       },
+       true},
       {"hud_prepare",
        [] {
          Match(100);

@@ -232,7 +232,7 @@ TEST_F(ClientLink, GameEndThenCloseIsAnOrdinaryEnd) {
   ConnectAndTakeAuth();
   ASSERT_TRUE(peer.Send(Encode(gamemsg::RecvGameEnd{120, 35, 1})));
   peer.Close();
-  ASSERT_TRUE(FramesUntil([&] { return !GUIResult::sExp.empty(); }));
+  ASSERT_TRUE(FramesUntil([&] { return GUIResult::sExp == "120"; }));
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_EQ(GUIResult::sExp, "120");
   EXPECT_EQ(GUIResult::sGold, "35");

@@ -1,0 +1,157 @@
+// The match chat with its word filter, the kill feed and the skill notices.
+#include <gtest/gtest.h>
+
+#include "engine/core/Time.h"
+#include "engine/gui/GUI.h"
+#include "engine/scene/GameObject.h"
+#include "game/core/Config.h"
+#include "game/core/Game.h"
+#include "game/hud/ChatFilter.h"
+#include "game/hud/HUDMessage.h"
+#include "game/world/PLC.h"
+
+namespace {
+
+TEST(ChatFilter, MasksStemsInAnyCaseAndSparesOrdinaryWords) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"hello there", "hello there"},
+      {"what the FUCK", "what the ****"},
+      {"FuCkInG shit", "****InG ****"},                 // unmasked letters keep their case
+      {"ну ты сука", "ну ты с*ка"},                     // the four-letter form keeps three letters
+      {"СУКА!", "С*КА!"},
+      {"you bitch", "you b**ch"},                       // the five-letter form keeps three letters
+      {"Бля, опять", "***, опять"},
+      {"не оскорбляй его", "не оскорбляй его"},         // an ordinary word holding a stem
+      {"употребляй бля", "употребляй ***"},
+      {"ПИЗДЕЦ", "****ЕЦ"},
+      {"ёлки", "ёлки"},
+      {"", ""},
+      {"**", "**"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chatfilter::Mask(c.in), c.out) << c.in;
+}
+
+TEST(ChatFilter, BrokenTextStaysTheSameLengthInLetters) {
+  // A stray byte becomes one replacement character; the stems around it are still found.
+  std::string bad = std::string("shit") + static_cast<char>(0xC3) + "ok";
+  EXPECT_EQ(chatfilter::Mask(bad), "****\xEF\xBF\xBDok");
+}
+
+TEST(ChatFilter, LowerCaseOfBothAlphabets) {
+  struct Case {
+    char32_t in, out;
+  };
+  const Case cases[] = {{U'A', U'a'}, {U'z', U'z'}, {U'Я', U'я'}, {U'Ё', U'ё'}, {U'ж', U'ж'}, {U'7', U'7'}};
+  for (const Case& c : cases) EXPECT_EQ(chatfilter::Lower(c.in), c.out) << static_cast<uint32_t>(c.in);
+}
+
+struct Messages : ::testing::Test {
+  PLC* plc = nullptr;
+  void SetUp() override {
+    game::DefineSettings();
+    engine::Time::Reset();
+    plc = engine::GameObject::Create("Core")->AddComponent<PLC>();
+    PLC::Create(1, "VIPER", 3);
+    PLC::UpdatePlayer(1, 0, 0, 100, 100, {}, {});
+    PLC::Create(2, "NOVA", 3);
+    PLC::UpdatePlayer(2, 1, 1, 100, 100, {}, {});
+  }
+  void TearDown() override { game::Shutdown(); }
+  static size_t Texts(const std::string& part) {
+    size_t n = 0;
+    for (const auto& c : engine::GUI::commands())
+      if (c.kind == engine::DrawCommand::Kind::Text && c.text.find(part) != std::string::npos) ++n;
+    return n;
+  }
+  static void Pass() {
+    engine::GUI::BeginFrame();
+    HUDMessage::_OnGUI();
+    engine::GUI::EndFrame();
+  }
+};
+
+TEST_F(Messages, ChatKeepsFifteenLinesAndHidesOldOnesUntilTheLineIsOpen) {
+  for (int i = 0; i < 16; ++i) {
+    engine::Time::time = static_cast<float>(i) * 0.1f;
+    HUDMessage::AddChat(1, "line " + std::to_string(i), 0);
+  }
+  ASSERT_EQ(HUDMessage::chat.size(), 15u);
+  EXPECT_EQ(HUDMessage::chat.front().msg, "line 1") << "the sixteenth line removes the oldest";
+  EXPECT_EQ(HUDMessage::chat.front().c, BaseColor::Red);
+  HUDMessage::AddChat(7, "from nobody", 0);
+  HUDMessage::AddChat(-1, "from nobody", 0);
+  EXPECT_EQ(HUDMessage::chat.size(), 15u) << "senders outside the roster are dropped";
+  engine::Time::time = 5.0f;
+  HUDMessage::AddChat(2, "fresh", 1);
+  EXPECT_EQ(HUDMessage::chat.back().c, BaseColor::Blue);
+  engine::Time::time = 10.0f;  // the sixteen first lines are older than 8 s, "fresh" is 5 s old
+  Pass();
+  EXPECT_EQ(Texts(" : line"), 0u);
+  // Chat text comes with its shadow: two texts a piece.
+  EXPECT_EQ(Texts(" : fresh"), 2u);
+  EXPECT_EQ(Texts(HUDMessage::sTeamChat), 2u);
+  HUDMessage::SetChatEdit(true, 0);
+  Pass();
+  EXPECT_EQ(Texts(" : line"), 2 * 14u) << "every kept line shows while the line is open";
+  HUDMessage::SetChatEdit(false, 0);
+  HUDMessage::chatenable = 0;
+  HUDMessage::AddChat(1, "muted", 0);
+  EXPECT_NE(HUDMessage::chat.back().msg, "muted");
+}
+
+TEST_F(Messages, ChatIsFilteredUnlessTheFilterIsOff) {
+  HUDMessage::AddChat(1, "Shit happens", 0);
+  EXPECT_EQ(HUDMessage::chat.back().msg, "**** happens");
+  HUDMessage::chatfilter = 0;
+  HUDMessage::AddChat(1, "Shit happens", 0);
+  EXPECT_EQ(HUDMessage::chat.back().msg, "Shit happens");
+}
+
+TEST_F(Messages, KillFeedKeepsTenAndLetsOneExpiredLineGoPerPass) {
+  for (int i = 0; i < 11; ++i) HUDMessage::AddDeath(1, 2, i);
+  ASSERT_EQ(HUDMessage::death.size(), 10u);
+  EXPECT_EQ(HUDMessage::death.front().wid, 1);
+  EXPECT_EQ(HUDMessage::death.front().aname, "<color=#ffbd76>VIPER</color>");
+  EXPECT_EQ(HUDMessage::death.front().vname, "<color=#76d0ff>NOVA</color>");
+  HUDMessage::AddDeath(1, 9, 0);
+  HUDMessage::AddDeath(9, 1, 0);
+  EXPECT_EQ(HUDMessage::death.size(), 10u) << "players outside the roster make no line";
+  engine::Time::time = 7.0f;  // all ten expire together
+  Pass();
+  EXPECT_EQ(HUDMessage::death.size(), 9u);
+  Pass();
+  EXPECT_EQ(HUDMessage::death.size(), 8u);
+  EXPECT_EQ(Texts("VIPER"), 8u);
+  // A weapon id outside the catalogue draws its names and no icon.
+  HUDMessage::death.clear();
+  HUDMessage::AddDeath(1, 2, 999);
+  HUDMessage::AddDeath(1, 2, -3);
+  Pass();
+  EXPECT_EQ(Texts("NOVA"), 2u);
+}
+
+TEST_F(Messages, SkillNoticesByKind) {
+  struct Case {
+    int id, val;
+    std::string msg;
+    float iconAlpha;
+  };
+  const Case cases[] = {{0, 30, "+30 " + HUDMessage::sSkillAmmo, 1},
+                        {1, 0, HUDMessage::sSkillScanner, 1},
+                        {2, 25, "+25 " + HUDMessage::sSkillHealth, 1},
+                        {7, 5, "", 0}};
+  for (const Case& c : cases) {
+    HUDMessage::AddSkill(c.id, c.val);
+    EXPECT_EQ(HUDMessage::skill.back().msg, c.msg) << c.id;
+    EXPECT_EQ(HUDMessage::skill.back().ci.a, c.iconAlpha) << c.id;
+  }
+  engine::Time::time = 5.0f;
+  Pass();
+  EXPECT_EQ(HUDMessage::skill.size(), 3u) << "one expired notice leaves per pass";
+}
+
+}  // namespace
