@@ -65,6 +65,7 @@ const char* const kKeys[] = {
     "_SKILLAMMO",
     "_SKILLSCANNER",
     "_SKILLHEALTH",
+    "_TEAM_CHAT",
     "_CHANGE_CLASS",
     "_PLAYER",
     "_POINTS",
