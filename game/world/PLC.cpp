@@ -273,14 +273,12 @@ void PLC::Health(int id, int val, int val2) {
 
 void PLC::Move(int id, const glm::vec3& pos, float rx, float ry, int bitmask) {
   Player* p = GetPlayer(id);
-  if (!p) return;
-  // The menu preview places a record without an avatar; the rest needs one.
+  PlayerObject* po = Avatar(p);
+  if (!po) return;  // a player not yet described has no place to show
   p->prevPos = p->Pos;
   p->prevRot = p->Rot;
   p->Pos = pos;
   p->Rot = {rx, ry};
-  PlayerObject* po = Avatar(p);
-  if (!po) return;
   int a = (bitmask & KeyBase::minus_x) ? -1 : (bitmask & KeyBase::plus_x) ? 1 : 0;
   int b = (bitmask & KeyBase::minus_z) ? -1 : (bitmask & KeyBase::plus_z) ? 1 : 0;
   engine::Animator* an = po->an();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -343,7 +344,6 @@ TEST_F(Avatars, HostileValuesAreEachRefusedWithOneLine) {
   };
   Remote();
   Dispatch(RecvPlayerInfo{3, "killer", 5});
-  Dispatch(RecvPos{3, 0, 0, -10, 0, 0, 0});
   // Player 3 is a record with no avatar yet: it shoots and kills, it is never drawn.
   for (const Row& r : rows) {
     lines.clear();
@@ -365,6 +365,30 @@ TEST_F(Avatars, HostileValuesAreEachRefusedWithOneLine) {
   }
   const Player& p = *PLC::GetPlayer(2);
   EXPECT_TRUE(std::isfinite(p.currPos.x + p.currPos.y + p.currPos.z + p.currRot[1]));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Avatars, KeyFlagsDriveTheLocomotionBlendWithMinusWinning) {
+  Player& p = Remote();
+  engine::Animator* an = p.po->an();
+  ASSERT_TRUE(an);
+  engine::Time::deltaTime = 1.0f / 60.0f;
+  for (int i = 0; i < 60; ++i) Dispatch(RecvPos{2, 0, 0, 0, 0, 0, KeyBase::plus_x | KeyBase::minus_x | KeyBase::plus_z});
+  EXPECT_EQ(an->GetInteger("state"), 1);
+  EXPECT_LT(an->GetFloat("x"), -0.9f) << "both sideways keys: left";
+  EXPECT_GT(an->GetFloat("y"), 0.9f);
+  const float x = an->GetFloat("x"), y = an->GetFloat("y");
+  Dispatch(RecvPos{2, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(an->GetInteger("state"), 0);
+  EXPECT_EQ(an->GetFloat("x"), x) << "standing leaves the blend as it was";
+  EXPECT_EQ(an->GetFloat("y"), y);
+  // Damped: one update moves part of the way only.
+  Dispatch(RecvPos{2, 0, 0, 0, 0, 0, KeyBase::minus_z});
+  EXPECT_GT(an->GetFloat("y"), -0.9f);
+  EXPECT_LT(an->GetFloat("y"), y);
 }
 
 }  // namespace
