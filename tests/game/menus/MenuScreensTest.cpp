@@ -176,7 +176,7 @@ std::vector<Shot> AllShots() {
        [] {
          GUIName::inEdit = false;
          WeaponScreen::Open(GUIInv::GetWeapon(13));
-         GUIWeapon::skin = GUIInv::GetSkin(26);
+         WeaponScreen::cs->SelectSkin(GUIInv::GetSkin(26));
        }},
       {"menu_shop_confirm",
        [] {

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/Prefs.h"
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
 #include "game/core/Console.h"
+#include "game/core/Main.h"
 #include "game/economy/GUIChar.h"
 #include "game/economy/GUIInv.h"
 #include "game/economy/GUIInv2.h"
@@ -729,4 +731,35 @@ TEST(ClassColours, EveryClassAMemberCanHaveHasItsOwnColour) {
   EXPECT_EQ(menu::ClassColor(0), glm::vec4(1.0f, 90 / 255.0f, 20 / 255.0f, 1));
   EXPECT_EQ(menu::ClassColor(3), glm::vec4(0, 150 / 255.0f, 1.0f, 1));
   EXPECT_EQ(menu::ClassColor(6), menu::ClassColor(-1)) << "anything else is the neutral grey";
+}
+
+TEST_F(Menus, AnOwnedSkinIsEquippedAndSavedAndOneNotOwnedIsOnlyShown) {
+  SignIn();
+  Main::uid = "77";
+  GUIInv2::currclass = 0;
+  GUIInv2::currslot = 0;
+  WeaponInv* ak = GUIInv::GetWeapon(0);
+  SkinInv* bear = GUIInv::GetSkin(21);
+  ASSERT_TRUE(ak && bear && bear->wid == 0);
+  ak->purch = true;
+  struct Case {
+    bool owned;
+    bool equipped;
+  };
+  for (Case c : {Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(c.owned);
+    engine::Prefs::DeleteKey("weaponset_0_primary_77_skin");
+    GUIInv2::weaponset[0].skin_primary = nullptr;
+    bear->purch = c.owned;
+    WeaponScreen::Open(ak);
+    WeaponScreen::cs->SelectSkin(bear);
+    EXPECT_EQ(GUIWeapon::skin, bear) << "the model shows the skin either way";
+    EXPECT_EQ(GUIInv2::weaponset[0].skin_primary == bear, c.equipped);
+    EXPECT_EQ(engine::Prefs::HasKey("weaponset_0_primary_77_skin"), c.equipped);
+  }
+  EXPECT_EQ(engine::Prefs::GetInt("weaponset_0_primary_77_skin", -1), 21);
+  // No skin again: the slot's skin and its key go.
+  WeaponScreen::cs->SelectSkin(nullptr);
+  EXPECT_EQ(GUIInv2::weaponset[0].skin_primary, nullptr);
+  EXPECT_FALSE(engine::Prefs::HasKey("weaponset_0_primary_77_skin"));
 }
