@@ -149,9 +149,8 @@ TEST_F(LoaderFixture, LookupsFindTheAssetOfThePackLoadedFirst) {
 }
 
 // The start-up queue runs its frames back to back but keeps its frame waits: per pack one after
-// the memory collection and one after each of the six asset kinds (the opened pack itself costs
-// no frame once the worker is done), and the next pack starts in the frame after. A map load
-// stays paced.
+// the memory collection and one after each of the six asset kinds, and the next pack starts in
+// the frame after. A map load stays paced.
 TEST_F(LoaderFixture, TheStartupQueueRunsUnpacedAndKeepsItsFrameWaits) {
   Builtin("p1", KindsPack("p1", {255, 0, 0, 255}));
   Builtin("p2", KindsPack("p2", {0, 0, 255, 255}));
@@ -166,7 +165,9 @@ TEST_F(LoaderFixture, TheStartupQueueRunsUnpacedAndKeepsItsFrameWaits) {
     unpaced += engine::Application::runUnpaced ? 1 : 0;
   }
   EXPECT_EQ(seen->loadEnd, 1);
-  EXPECT_EQ(frames, 2 * 8) << "each pack: collect, open and textures, five kinds, end; the next starts after";
+  // Each pack: collect, open and textures, five kinds, end; the next starts after. (A slow worker
+  // may add frames while the pack opens, never take any away.)
+  EXPECT_GE(frames, 2 * 8);
   EXPECT_EQ(unpaced, frames);
   loop.RunFrame(1 / 60.0f);
   EXPECT_FALSE(engine::Application::runUnpaced) << "paced again once the queue is done";
