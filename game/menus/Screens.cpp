@@ -5,6 +5,7 @@
 #include "game/economy/GUIChar.h"
 #include "game/economy/GUIWeapon.h"
 #include "game/hud/GUIResult.h"
+#include "game/hud/HUD.h"
 #include "game/menus/GUIDev.h"
 #include "game/menus/GUILobby.h"
 #include "game/menus/GUIMain.h"
@@ -128,6 +129,13 @@ bool Screens::Back() {
     case Screen::Char:
       if (GUIChar::showconfirm) {
         GUIChar::showconfirm = false;
+        return true;
+      }
+      break;
+    case Screen::Options:
+      // Over a match the settings close back to its pause menu, not to the home screen.
+      if (HUD::show) {
+        GUIOptions::SetActive(false);
         return true;
       }
       break;

@@ -763,3 +763,16 @@ TEST_F(Menus, AnOwnedSkinIsEquippedAndSavedAndOneNotOwnedIsOnlyShown) {
   EXPECT_EQ(GUIInv2::weaponset[0].skin_primary, nullptr);
   EXPECT_FALSE(engine::Prefs::HasKey("weaponset_0_primary_77_skin"));
 }
+
+TEST_F(Menus, EscapeInTheSettingsOverAMatchGoesBackToTheMatch) {
+  SignIn();
+  HUD::show = true;
+  Screens::Show(Screen::None);  // the match: no menu screen
+  Screens::Open(Screen::Options);
+  ASSERT_TRUE(Screens::IsShown(Screen::Options));
+  Frames(1);
+  Key(KeyCode::Escape);
+  EXPECT_FALSE(Screens::IsShown(Screen::Options));
+  EXPECT_EQ(Screens::Current(), Screen::None) << "the home screen does not open over the match";
+  HUD::show = false;
+}
