@@ -171,6 +171,8 @@ void Controll::SpawnPending() {
   if (!pending_ || Map::loading) return;
   const PendingSpawn p = *pending_;
   SpawnLocal(p.pos, p.rotation, p.defaultspeed);
+  // The weapons come up with the body, now that it stands.
+  if (const Player* local = PLC::GetLocalPlayer()) Shooter::Spawn(*local);
 }
 
 void Controll::Kill() {

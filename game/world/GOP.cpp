@@ -459,6 +459,7 @@ void GOP::recv_detonate(const RecvDetonate& m) {
   }
   KillbyUID(m.uid);
   Create(kExplosion, {m.x, m.y, m.z}, glm::vec3(0.0f), glm::vec3(0.0f), {0, 0, 0, 1}, 0, 0);
+  if (PLC::trace) engine::Log("GOP ~ object {} explodes at {} {} {}", m.uid, m.x, m.y, m.z);
 }
 
 void GOP::recv_bolt(const RecvBolt& m) {

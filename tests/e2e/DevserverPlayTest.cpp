@@ -536,3 +536,81 @@ TEST_F(ClientAndDevserver, AWholeMatchToTheResultsAndBackToTheMenuByKeyboardAndM
   EXPECT_EQ(At(log, "never sent"), std::string::npos) << "a cancelled line sends nothing";
   EXPECT_EQ(LinesWith(log, "Client > send_chat ").size(), 1u);
 }
+
+// The client's weapons against the devserver's bots: it turns slowly on the spot, so bots cross
+// the centre of its view and its rifle fires by itself; it throws its grenade and uses its skill.
+TEST_F(ClientAndDevserver, FightsBotsByAutomaticFireThrowsAGrenadeAndUsesItsSkill) {
+  Start({"--maps", "map2", "--prep-seconds", "1", "--respawn-seconds", "2"});
+  const std::string token = "e2e-token-fight-0123456789";
+  Scripted first;
+  first.SignIn(server.master, token);
+  ASSERT_FALSE(HasFatalFailure());
+  first.Join(server.games[0], 0);
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    std::ofstream script(dir / "fight.txt");
+    script << "0 wait log HUD - shown\n";
+    // The grenade once the body stands; the skill, which is ready 30 s after the first spawn,
+    // asked for every few seconds from then on. The view stays on the enemies' side of the map,
+    // where the bots come from.
+    script << "0.5 key down Q\n0.6 key up Q\n";
+    // Then it walks on towards them, firing whenever one is under the centre, until it falls.
+    script << "3 key down W\n";
+    for (int i = 0; i < 12; ++i) script << fmt::format("{} key down E\n{}.1 key up E\n", 31 + 4 * i, 31 + 4 * i);
+  }
+  client.Start(server, token, 100,
+               {"--set", "game.host=127.0.0.1", "--set", "game.port=" + std::to_string(server.games[0]), "--set",
+                "world.trace=1", "--input", (dir / "fight.txt").string()});
+  ASSERT_TRUE(client.WaitFor("Client < recv_auth ", 15)) << client.Log() << server.Log();
+  const std::string me = std::to_string(first.slot);
+  // Everything the test looks for, in any order: a kill by the client, its own death, the
+  // grenade's explosion and the skill's answer.
+  const std::vector<std::string> goals = {"Client < recv_kill id=" + me + " ", "Client < recv_detonate uid=",
+                                          "Client < recv_special id=" + me + " kind=0 "};
+  for (const std::string& g : goals) EXPECT_TRUE(client.WaitFor(g, 90)) << g;
+  const double until = Clock() + 60;
+  auto died = [&] {
+    std::string l = client.Log();
+    for (size_t at = l.find("Client < recv_kill id="); at != std::string::npos; at = l.find("Client < recv_kill id=", at + 1)) {
+      size_t vid = l.find(" vid=", at);
+      if (vid != std::string::npos && l.compare(vid + 5, me.size() + 1, me + " ") == 0 &&
+          l.find("Client < recv_spawn id=" + me + " ", vid) != std::string::npos)
+        return true;
+    }
+    return false;
+  };
+  while (!died() && Clock() < until) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  client.Stop();
+  const std::string log = client.Log();
+  EXPECT_TRUE(died()) << "the client was not killed and respawned";
+
+  // The kill: attacks that carried hits on the victim, its health falling, then the kill.
+  const size_t kill = At(log, "Client < recv_kill id=" + me + " ");
+  ASSERT_NE(kill, std::string::npos) << log.substr(0, 20000);
+  int victim = -1;
+  std::sscanf(log.c_str() + kill, ("Client < recv_kill id=" + me + " vid=%d").c_str(), &victim);
+  ASSERT_GE(victim, 0);
+  const std::string hitOnVictim = fmt::format("{{vid={} hitbox=", victim);
+  int hitsBefore = 0;
+  for (size_t at = At(log, "Client > send_attack pos="); at != std::string::npos && at < kill;
+       at = At(log, "Client > send_attack pos=", at + 1))
+    if (log.compare(log.find("hits=[", at) + 6, hitOnVictim.size(), hitOnVictim) == 0) ++hitsBefore;
+  EXPECT_GT(hitsBefore, 0) << "the attack messages carried the hits";
+  EXPECT_NE(log.rfind(fmt::format("Client < recv_health id={} val=", victim), kill), std::string::npos);
+  // Misses went out too, as attacks with no payload.
+  EXPECT_NE(At(log, "Client > send_attack\n"), std::string::npos);
+  // The grenade: thrown by the client, created by the server for everyone, detonated, exploded.
+  const size_t throwAt = At(log, "Client > send_specialdrop pos=");
+  ASSERT_NE(throwAt, std::string::npos);
+  const size_t drop = At(log, "Client < recv_specialdrop id=" + me + " uid=", throwAt);
+  ASSERT_NE(drop, std::string::npos);
+  int uid = -1;
+  std::sscanf(log.c_str() + drop, ("Client < recv_specialdrop id=" + me + " uid=%d").c_str(), &uid);
+  EXPECT_NE(At(log, fmt::format("Client < recv_detonate uid={} ", uid), drop), std::string::npos);
+  EXPECT_NE(At(log, fmt::format("GOP ~ object {} explodes at ", uid), drop), std::string::npos);
+  // The skill: asked once ready, answered for the client.
+  const size_t skill = At(log, "Client > send_special\n");
+  ASSERT_NE(skill, std::string::npos);
+  EXPECT_NE(At(log, "Client < recv_special id=" + me + " kind=0 ", skill), std::string::npos);
+  EXPECT_EQ(server.Log().find("implausible"), std::string::npos) << "every honest message accepted";
+}
