@@ -161,7 +161,8 @@ void GUIServer::OnGUI() {
   if (menu::PlainButton({x, S(274), S(180), S(48)}, sGameMode[1], 14, gamemode == 1))
     gamemode = gamemode == 1 ? -1 : 1;
   // Quick match: the master server's queues, which end in a lobby.
-  if (menu::ActionButton({x + S(190), S(154), S(170), S(48)}, sQuick, 16)) {
+  // One orange action a screen: connect is this one's, so quick match is a plain button.
+  if (menu::PlainButton({x + S(190), S(154), S(170), S(48)}, sQuick, 16, true)) {
     Screens::Show(Screen::Play);
     GUI::PopId();
     return;
