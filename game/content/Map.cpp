@@ -7,6 +7,8 @@
 #include "engine/render/Components.h"
 #include "game/content/CLoader.h"
 #include "game/core/Console.h"
+#include "game/hud/HUDLoader.h"
+#include "game/hud/HUDSelect.h"
 #include "game/menus/GUIMain.h"
 #include "game/player/Controll.h"
 #include "game/player/Spectator.h"
@@ -59,6 +61,9 @@ engine::Routine Map::apply_light() {
     GUIMain::goBack = nullptr;
   }
   engine::Log("Map - {} set up", mapname);
+  // The map is in place: the loading screen gives way to the class cards.
+  HUDLoader::SetActive(false);
+  HUDSelect::SetActive(true);
   // A spawn that came while the map was still loading takes place now that there is a floor.
   Controll::SpawnPending();
 }
@@ -102,6 +107,7 @@ void Map::recv_auth(const gamemsg::RecvAuth& m) {
   }
   mapname = m.mapname;
   gamemode = m.gamemode;
+  HUDLoader::SetMap(m.mapname, "");
   loading = true;
   if (PLC::cs) PLC::cs->localID = m.localID;
   CLoader::LoadLevel(m.mapname, CLoader::map_version);

@@ -33,7 +33,10 @@
 #include "game/hud/GUIResult.h"
 #include "game/hud/HUD.h"
 #include "game/hud/HUDMessage.h"
+#include "game/hud/HUDIndicator.h"
+#include "game/hud/HUDLoader.h"
 #include "game/hud/HUDScore.h"
+#include "game/hud/HUDSelect.h"
 #include "game/menus/CharScreen.h"
 #include "game/menus/GUIDev.h"
 #include "game/menus/GUILobby.h"
@@ -126,6 +129,9 @@ void BuildStartScene() {
   gui->AddComponent<HUD>();
   gui->AddComponent<HUDMessage>();
   gui->AddComponent<HUDScore>();
+  gui->AddComponent<HUDIndicator>();
+  gui->AddComponent<HUDSelect>();
+  gui->AddComponent<HUDLoader>();
   GameObject* core = GameObject::Create("Core");
   core->AddComponent<PLC>();
   core->AddComponent<GOP>();
@@ -206,6 +212,9 @@ void Shutdown() {
   HUD::ResetStatics();
   HUDMessage::ResetStatics();
   HUDScore::ResetStatics();
+  HUDIndicator::ResetStatics();
+  HUDSelect::ResetStatics();
+  HUDLoader::ResetStatics();
   Controll::ResetStatics();
   Map::ResetStatics();
   PLC::ResetStatics();

@@ -22,7 +22,10 @@
 #include "game/economy/GUIChar.h"
 #include "game/menus/Screens.h"
 #include "game/hud/GUIResult.h"
+#include "game/hud/HUDIndicator.h"
+#include "game/hud/HUDLoader.h"
 #include "game/hud/HUDMessage.h"
+#include "game/hud/HUDSelect.h"
 #include "game/hud/HUDScore.h"
 #include "game/net/AM.h"
 #include "game/net/Client.h"
@@ -53,10 +56,22 @@ void TintedCut(const Rect& r, const engine::TexturePtr& t, const Rect& uv, glm::
   GUI::color = glm::vec4(1.0f);
 }
 
-// The weapon id in the local player's hand, or -1.
+// The weapon id in the local player's hand, or -1: the weapon component's, else the record's.
 int WeaponInHand(const Player* local) {
+  if (Shooter::cw >= 0 && Shooter::cw < kWeaponCount) return Shooter::cw;
   if (!local || local->health <= 0) return -1;
   return local->currwid >= 0 && local->currwid < kWeaponCount ? local->currwid : -1;
+}
+
+// The scope picture of weapon ID (the four sniper rifles), or -1 for open and red-dot sights.
+int ScopeOf(int id) {
+  switch (id) {
+    case 3: return 0;
+    case 12: return 1;
+    case 15: return 2;
+    case 23: return 3;
+    default: return -1;
+  }
 }
 
 }  // namespace
@@ -143,6 +158,10 @@ void HUD::UpdateKeys() {
   if (Input::GetKeyUp(KeyCode::Escape) || Input::GetKeyUp(KeyCode::BackQuote)) {
     if (HUDMessage::showchatedit)
       HUDMessage::SetChatEdit(false, 0);
+    else if (HUDSelect::show)
+      ChangeClass();
+    else if (HUDScore::show)
+      HUDScore::show = false;
     else
       ToggleEscapeMenu();
     return;
@@ -156,6 +175,14 @@ void HUD::UpdateKeys() {
     HUDMessage::SetChatEdit(true, 0);
   else if (Input::GetKeyDown(KeyCode::T))
     HUDMessage::SetChatEdit(true, 1);
+  else if (Input::GetKeyUp(KeyCode::M))
+    ChangeClass();
+}
+
+void HUD::ChangeClass() {
+  bool was = HUDSelect::show;
+  HUDSelect::SetActive(!was);
+  Controll::lockcursor = was;
 }
 
 void HUD::SetActive(bool v) {
@@ -169,18 +196,23 @@ void HUD::SetActive(bool v) {
     tDevDropMenu = 0.0f;
     Controll::timeultimate = 0;
     Controll::sTimeultimate = "0%";
-    // A new match starts with empty capture bars and no numbers or banners of the last one.
-    if (cs) {
-      cs->points = {0, 0};
-      cs->sPointsProc = {"0%", "0%"};
-      cs->pointsteam = 2;
-      cs->dmglist = {};
-      cs->scorename = cs->drawkillname = false;
-    }
+    HUDIndicator::SetActive(true);
+    HUDSelect::SetActive(false);
     return;
   }
   SetEscapeMenu(false);
+  HUDIndicator::SetActive(false);
+  HUDSelect::SetActive(false);
+  HUDLoader::SetActive(false);
   if (HUDMessage::showchatedit) HUDMessage::SetChatEdit(false, 0);
+  // The next match starts with empty capture bars and no numbers or banners of this one.
+  if (cs) {
+    cs->points = {0, 0};
+    cs->sPointsProc = {"0%", "0%"};
+    cs->pointsteam = 2;
+    cs->dmglist = {};
+    cs->drawkillname = false;
+  }
   HUDScore::show = false;
   UpdateScore(0, 0, 0);
   showshield = false;
@@ -396,16 +428,25 @@ void HUD::OnGUI() {
   const Player* local = PLC::GetLocalPlayer();
   const HUDLayout& l = layout;
   Tinted(l.rVig, tex.vig, kB50);
-  if (local && local->health <= 0) {
+  if (Controll::inDeath || (local && local->health <= 0)) {
     DrawDeath();
   } else {
+    if (Shooter::inZoom)
+      if (int k = ScopeOf(WeaponInHand(local)); k >= 0 && tex.scope[static_cast<size_t>(k)])
+        GUI::DrawTexture({l.W / 2 - l.H, 0, 2 * l.H, l.H}, tex.scope[static_cast<size_t>(k)]);
     DrawHealth(local);
     DrawWeapon(local);
-    DrawCrosshair();
+    if (!Shooter::inZoom) DrawCrosshair();
     if (hitmark && Time::time < hitmark_time + 0.1f)
       Tinted(l.rHitmark, tex.hitmark, kR50);
     else
       hitmark = false;
+    if (Shooter::inReload && Time::time >= Shooter::reload_start && Time::time <= Shooter::reload_end && tex.reload) {
+      float d = Shooter::reload_end - Shooter::reload_start, t = Time::time - Shooter::reload_start;
+      float s = l.ReloadSide(t, d);
+      GUI::DrawTextureWithTexCoords({l.W / 2 - s / 2, l.H / 2 - s / 2, s, s}, tex.reload,
+                                    HUDLayout::ReloadCell(HUDLayout::ReloadFrame(t, d)));
+    }
     if (drawkillname && Time::time < killnametime)
       DrawBanner(killnamemsg, l.Y(200), killnametime - 2.0f);
     else
@@ -431,7 +472,7 @@ void HUD::DrawDeath() {
   const HUDLayout& l = layout;
   GUI::DrawTexture({0, 0, l.W, l.Y(32)}, TEX::tBlack);
   GUI::DrawTexture({0, l.H - l.Y(32), l.W, l.Y(32)}, TEX::tBlack);
-  float left = deathtime - Time::time + 5.0f;
+  float left = (Controll::inDeath ? Controll::death_time : deathtime) - Time::time + 5.0f;
   if (left >= 0.0f)
     GUIM::DrawText({0, l.H - l.Y(64), l.W, l.Y(32)}, fmt::format("{} {:.1f}", sRespawnWaiting, left), 4,
                    BaseColor::White, 0, 20, true);

@@ -116,6 +116,8 @@ class HUD : public engine::Component {
   /// Opens or closes the in-match menu (which frees the cursor while open).
   static void SetEscapeMenu(bool val);
   static void ToggleEscapeMenu() { SetEscapeMenu(!showmenu); }
+  /// Opens or closes the class-select overlay (gameplay input stops while it is open).
+  static void ChangeClass();
   static void SetPrepare(int timeleft);
   /// The round clock: TIMELEFT seconds from now, shown at once as TIMELEFT_VISUAL.
   static void SetTimer(int timeleft, int timeleftVisual);

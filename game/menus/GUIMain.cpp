@@ -22,6 +22,7 @@
 #include "game/gui/GUI3D.h"
 #include "game/gui/GUIM.h"
 #include "game/gui/TEX.h"
+#include "game/hud/HUDLoader.h"
 #include "game/menus/GUIServer.h"
 #include "game/menus/GUITop.h"
 #include "game/menus/InventoryList.h"
@@ -127,6 +128,7 @@ void GUIMain::HideAll() { Screens::HideAll(); }
 
 void GUIMain::Connect() {
   Screens::Show(Screen::None);
+  HUDLoader::SetMap("null", "");
   SetActiveCamera(false);
   if (!Client::cs) Console::Log("client is null");
   if (Client::cs) Client::cs->Connect();

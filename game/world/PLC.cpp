@@ -18,6 +18,7 @@
 #include "game/economy/SkinInv.h"
 #include "game/economy/WeaponInv.h"
 #include "game/hud/HUD.h"
+#include "game/hud/HUDIndicator.h"
 #include "game/hud/HUDMessage.h"
 #include "game/player/Controll.h"
 #include "game/player/GUIOptions.h"
@@ -603,6 +604,9 @@ void PLC::Shoot(int id) {
 }
 
 void PLC::Damage(int id, int vid, int vbox) {
+  // The local player's own hurt shows as an arrow towards the attacker.
+  if (IsLocal(vid))
+    if (const Player* a = GetPlayer(id)) HUDIndicator::Set(a->currPos);
   if (IsLocal(id)) return;  // the local player's own hits show where its weapon hit
   Player* v = Named("Damage", vid);
   PlayerObject* po = Avatar(v);

@@ -83,6 +83,11 @@ class Script {
   Script& Click(int x, int y) {
     return At(0.15, "mouse at " + std::to_string(x) + " " + std::to_string(y)).At(0.1, "mouse down left").At(0.1, "mouse up left");
   }
+  // A tap of finger 1 at (X, Y): down and up in frames of their own.
+  Script& Tap(int x, int y) {
+    const std::string at = std::to_string(x) + " " + std::to_string(y);
+    return At(0.15, "touch down 1 " + at).At(0.1, "touch up 1");
+  }
   Script& Key(const std::string& k) { return At(0.08, "key down " + k).At(0.08, "key up " + k); }
   Script& Type(const std::string& text) { return At(0.1, "text " + text); }
   // The name screen: open the editor, rub the old name out, type NAME, confirm with Enter and
@@ -264,4 +269,45 @@ TEST_F(MenusPlay, QuickMatchThroughTheQueueAndTheLobbyCountdownIntoTheMatch) {
                       "MasterClient < recv_lobbyplayer rows=[", "client connected to server ok", "Client > send_auth igid=",
                       "Client < recv_auth localID=", "mapname=\"map2\"", "CLoader - broadcast LoadMap"});
   EXPECT_EQ(LinesWith(log, "client connected to server ok").size(), 1u) << "the countdown connects once";
+}
+
+// A whole match from the menus, once with the keyboard and the mouse and once by touch alone:
+// quick match into a lobby of bots, the class cards once the map is set up (key 1, or a tap on
+// the first card), the HUD with the spawn, short rounds to the game end, the results screen and
+// its exit back to the main menu.
+TEST_F(MenusPlay, AWholeMatchFromTheClassCardsToTheResultsAndBackByEitherInput) {
+  struct Case {
+    const char* name;
+    bool touch;
+  };
+  for (const Case& c : {Case{"keyboard and mouse", false}, Case{"touch", true}}) {
+    SCOPED_TRACE(c.name);
+    StartServer({"--queue-wait", "1", "--maps", "map2", "--prep-seconds", "1", "--round-seconds", "1",
+                 "--break-seconds", "1"});
+    ASSERT_FALSE(HasFatalFailure());
+    Script s;
+    auto press = [&](int x, int y) -> Script& { return c.touch ? s.Tap(x, y) : s.Click(x, y); };
+    s.WaitLog("MasterClient < recv_stats").WaitFrames(5);
+    press(640, 142).WaitLog("MasterClient < recv_list");
+    press(1085, 178);
+    press(485, 400).WaitLog("Map - map2 set up");
+    if (c.touch)
+      s.Tap(406, 362);  // the first class card
+    else
+      s.Key("1");
+    // The spawn answers the pick at once; the scoreboard is held a moment later.
+    if (!c.touch) s.At(1.0, "key down Tab").At(0.6, "key up Tab");
+    s.WaitLog("HUD - the match is over: results").WaitFrames(10);
+    press(829, 584);  // exit to the menu
+    StartClient(std::string("e2e-menus-whole-") + (c.touch ? "touch" : "keys") + "-0123456789", s.text(),
+                {"--set", "lobby.seconds=2", "--set", "game.port=1"});
+    ASSERT_TRUE(WaitFor("GUIResult - exit to menu", 55)) << Log() << server.Log();
+    StopClient();
+    const std::string log = Log();
+    ExpectInOrder(log, {"MasterClient < recv_play ip=127.0.0.1", "Client < recv_auth localID=", "Map - map2 set up",
+                        "Client > send_changeclass i=0", "changeclass 0", "Client < recv_spawn", "HUD - shown",
+                        "Client < recv_startround ", "Client < recv_score ", "Client < recv_gameend ",
+                        "HUD - the match is over: results", "HUD - hidden", "GUIResult - exit to menu"});
+    server.Stop();
+  }
 }

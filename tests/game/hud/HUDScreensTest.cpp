@@ -22,8 +22,11 @@
 #include "game/core/Game.h"
 #include "game/hud/GUIResult.h"
 #include "game/hud/HUD.h"
+#include "game/hud/HUDLoader.h"
 #include "game/hud/HUDMessage.h"
+#include "game/hud/HUDSelect.h"
 #include "game/hud/HUDScore.h"
+#include "game/menus/GUIMain.h"
 #include "game/menus/Screens.h"
 #include "game/weapons/Shooter.h"
 #include "game/world/PLC.h"
@@ -41,6 +44,8 @@ constexpr long kStep = 12;
 // A match under way: the local player of team 0 with the assault class, the rifle in hand.
 void Match(int health) {
   Screens::HideAll();
+  // The menu's backdrop goes off with its camera in a match: the HUD is seen over a plain clear.
+  GUIMain::SetActiveCamera(false);
   PLC::cs->localID = 0;
   PLC::Create(0, "PLAYER1", 12);
   PLC::UpdatePlayer(0, 0, 0, 100, 100, {0, 9, 17, 25}, {255, 255, 255, 255});
@@ -83,8 +88,39 @@ std::vector<Shot> AllShots() {
        },
        true},
       {"hud_dead", [] { Match(0); }},
+      {"hud_scoped",
+       [] {
+         Match(80);
+         GUIMain::SetActiveCamera(true);  // a scene behind the scope's clear middle
+         Shooter::cw = 3;
+         Shooter::inZoom = true;
+       }},
+      {"hud_reload",
+       [] {
+         Shooter::inZoom = false;
+         Shooter::cw = -1;
+         Match(80);
+         Shooter::inReload = true;
+         Shooter::reload_start = engine::Time::time;
+         Shooter::reload_end = engine::Time::time + 1.0f;
+       }},
+      {"hud_select",
+       [] {
+         Shooter::inReload = false;
+         Match(100);
+         HUD::SetActive(false);
+         HUDSelect::SetActive(true);
+       },
+       true},
+      {"hud_loading",
+       [] {
+         HUDSelect::SetActive(false);
+         HUDLoader::SetMap("map2", "");
+       }},
+      {"hud_loading_wait", [] { HUDLoader::SetMap("null", ""); }},
       {"hud_chat",
        [] {
+         HUDLoader::SetActive(false);
          Match(90);
          Roster();
          HUDMessage::AddChat(1, "push the point", 0);
