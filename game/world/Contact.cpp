@@ -18,9 +18,11 @@ void Contact::Stick(const glm::vec3* normal, bool report) {
   PullObject* o = GOP::Get(gameObject());
   if (!report || !o || !PLC::IsLocal(o->ownerid)) return;
   o->status = true;
+  // The decal joins the same object list and may move it: O is not used after it.
+  const int uid = o->uid;
   const glm::vec3 pos = transform()->position();
   GOP::Create(GOP::kDecal, pos, normal ? *normal : glm::vec3(0.0f), glm::vec3(0.0f), {0, 0, 0, 1}, 0, 0);
-  if (Client::cs) Client::cs->send_entpos(o->uid, pos);
+  if (Client::cs) Client::cs->send_entpos(uid, pos);
 }
 
 void Contact::OnCollisionEnter(const engine::Collision& c) {
