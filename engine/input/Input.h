@@ -17,6 +17,7 @@ enum class KeyCode : int {
   Space, Return, KeypadEnter, Escape, Backspace, Tab, Delete, Insert,
   UpArrow, DownArrow, LeftArrow, RightArrow, Home, End, PageUp, PageDown,
   LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
+  LeftCommand, RightCommand,  // the Command (macOS) or Windows key
   Minus, Equals, BackQuote, Comma, Period, Slash, Semicolon, Quote, LeftBracket, RightBracket, Backslash,
   KeypadMinus, KeypadPlus,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,

@@ -39,6 +39,8 @@ constexpr KeyScancode kNamed[] = {
     {KeyCode::RightControl, SDL_SCANCODE_RCTRL},
     {KeyCode::LeftAlt, SDL_SCANCODE_LALT},
     {KeyCode::RightAlt, SDL_SCANCODE_RALT},
+    {KeyCode::LeftCommand, SDL_SCANCODE_LGUI},
+    {KeyCode::RightCommand, SDL_SCANCODE_RGUI},
     {KeyCode::Minus, SDL_SCANCODE_MINUS},
     {KeyCode::Equals, SDL_SCANCODE_EQUALS},
     {KeyCode::BackQuote, SDL_SCANCODE_GRAVE},

@@ -86,6 +86,46 @@ std::vector<int> GUILobby::SlotsOf(const std::vector<PlayerLobby>& members) {
   return slots;
 }
 
+std::vector<int> GUILobby::ClassWeapons(int cls) {
+  std::vector<int> out;
+  if (cls < 0 || cls > 4) return out;
+  for (const auto& w : GUIInv::weapon) {
+    if (!w || !w->purch || w->classid != cls) continue;
+    out.push_back(w->id);
+    if (out.size() == 4) break;
+  }
+  return out;
+}
+
+std::vector<Rect> GUILobby::WeaponPlaces(size_t n) {
+  const float width = S(150), gap = S(8);
+  const float row = static_cast<float>(n) * width + static_cast<float>(n > 0 ? n - 1 : 0) * gap;
+  std::vector<Rect> out;
+  for (size_t i = 0; i < n; ++i)
+    out.push_back({W() / 2 - row / 2 + static_cast<float>(i) * (width + gap), S(384), width, S(64)});
+  return out;
+}
+
+bool GUILobby::SendKeyPressed() {
+  using engine::Input;
+  using engine::KeyCode;
+  for (KeyCode k : {KeyCode::Return, KeyCode::KeypadEnter})
+    if (GUI::KeyPressed(k)) {
+      GUI::UseKey(k);
+      return true;
+    }
+  const bool modifier = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl) ||
+                        Input::GetKey(KeyCode::LeftCommand) || Input::GetKey(KeyCode::RightCommand);
+  if (!modifier) return false;
+  for (int i = static_cast<int>(KeyCode::None) + 1; i < static_cast<int>(KeyCode::Count); ++i) {
+    auto k = static_cast<KeyCode>(i);
+    if ((k >= KeyCode::LeftShift && k <= KeyCode::RightCommand) || !GUI::KeyPressed(k)) continue;
+    GUI::UseKey(k);
+    return true;
+  }
+  return false;
+}
+
 int GUILobby::Remaining(float now) {
   int v = countdown - static_cast<int>(std::floor(now - tTimer));
   return v < 0 ? -1 : v;
@@ -165,6 +205,19 @@ void GUILobby::DrawClassRow() {
     menu::ClassEmblem(icon, i);
     if (GUIM::HideButton(b, engine::ControlKey::Of(i))) selectclass = i;
   }
+  // The owned weapons of the class picked, as cards under the row.
+  std::vector<int> ids = ClassWeapons(selectclass);
+  std::vector<Rect> places = WeaponPlaces(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const WeaponInv* wi = GUIInv::GetWeapon(ids[i]);
+    if (!wi) continue;
+    const Rect& r = places[i];
+    menu::Fill(r, {0, 0, 0, 0.55f});
+    menu::Fill({r.x, r.yMax() - S(3), r.width, S(3)}, menu::ClassColor(selectclass));
+    if (wi->img) menu::Image({r.x + S(15), r.y + S(4), r.width - S(30), S(40)}, wi->img);
+    GUIM::DrawText({r.x, r.yMax() - S(22), r.width, S(18)}, wi->localname.empty() ? wi->weaponname : wi->localname, 4,
+                   BaseColor::White, 0, 12, true);
+  }
 }
 
 void GUILobby::DrawChat() {
@@ -190,12 +243,7 @@ void GUILobby::DrawChatEdit() {
     }
     return;
   }
-  bool send = false;
-  if (GUI::KeyPressed(engine::KeyCode::Return) || GUI::KeyPressed(engine::KeyCode::KeypadEnter)) {
-    GUI::UseKey(engine::KeyCode::Return);
-    GUI::UseKey(engine::KeyCode::KeypadEnter);
-    send = true;
-  }
+  bool send = SendKeyPressed();
   menu::Fill(rEditButton, {1, 1, 1, 1});
   GUIM::DrawText(rEditButton, "ОТПРАВИТЬ", 4, BaseColor::Black, 0, 14, false);
   if (GUIM::HideButton(rEditButton)) send = true;

@@ -60,6 +60,13 @@ class GUILobby : public engine::Component {
   /// Seconds left at NOW: `countdown` minus the whole seconds since the lobby opened; -1 once that falls
   /// below 0 (the countdown has ended).
   static int Remaining(float now);
+  /// Up to four owned weapons of class CLS (ids in catalogue order); none for a class above 4.
+  static std::vector<int> ClassWeapons(int cls);
+  /// The places of N weapon cards in a row centred under the class row.
+  static std::vector<engine::Rect> WeaponPlaces(size_t n);
+  /// True when this frame's keys send the open chat line: Return or keypad Enter, or any other
+  /// key pressed while Control or Command is held. The key is used up.
+  static bool SendKeyPressed();
   /// The colour of the countdown with V seconds left: red below 5, yellow below 15, else white.
   static int TimerColor(int v);
 

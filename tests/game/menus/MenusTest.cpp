@@ -559,6 +559,75 @@ TEST(LobbyChat, LinesAreCleanedAndFromKnownMembersOnlyAndFourAreKept) {
   GUILobby::ResetStatics();
 }
 
+TEST_F(Menus, TheLobbyChatLineIsSentByReturnOrByAKeyWithControlOrCommandHeld) {
+  struct Case {
+    std::vector<KeyCode> held;
+    KeyCode key;
+    bool sends;
+  };
+  const Case cases[] = {{{}, KeyCode::Return, true},
+                        {{}, KeyCode::KeypadEnter, true},
+                        {{KeyCode::LeftControl}, KeyCode::Return, true},
+                        {{KeyCode::RightControl}, KeyCode::S, true},
+                        {{KeyCode::LeftCommand}, KeyCode::Return, true},
+                        {{KeyCode::RightCommand}, KeyCode::Alpha1, true},
+                        {{}, KeyCode::A, false},
+                        {{KeyCode::LeftShift}, KeyCode::A, false},
+                        {{KeyCode::LeftAlt}, KeyCode::Return, true},
+                        {{}, KeyCode::LeftControl, false},
+                        {{KeyCode::LeftShift}, KeyCode::LeftCommand, false}};
+  SignIn();
+  Console::ParsingCommand("lobby");
+  ASSERT_EQ(Screens::Current(), Screen::Lobby);
+  for (const Case& c : cases) {
+    GUILobby::showchatedit = true;
+    GUILobby::sEdit = "ready";
+    for (KeyCode k : c.held) InputInject::KeyDown(k);
+    Frames(1);
+    Key(c.key);
+    for (KeyCode k : c.held) InputInject::KeyUp(k);
+    Frames(1);
+    EXPECT_EQ(GUILobby::sEdit.empty(), c.sends) << "key " << static_cast<int>(c.key) << " with "
+                                                << c.held.size() << " held";
+    EXPECT_TRUE(GUILobby::showchatedit) << "the editor stays open after sending";
+  }
+}
+
+TEST_F(Menus, TheLobbyShowsUpToFourOwnedWeaponsOfTheClassPicked) {
+  for (auto& w : GUIInv::weapon)
+    if (w) w->purch = false;
+  std::vector<int> byClass[5];
+  for (auto& w : GUIInv::weapon)
+    if (w && w->classid >= 0 && w->classid < 5) byClass[w->classid].push_back(w->id);
+  ASSERT_GE(byClass[0].size(), 5u) << "the assault class has five weapons or more";
+  ASSERT_FALSE(byClass[3].empty());
+  for (int id : byClass[0]) GUIInv::weapon[id]->purch = true;
+  GUIInv::weapon[byClass[3].back()]->purch = true;
+  struct Case {
+    int cls;
+    std::vector<int> ids;
+  };
+  const std::vector<int> firstFour(byClass[0].begin(), byClass[0].begin() + 4);
+  const Case cases[] = {{0, firstFour}, {3, {byClass[3].back()}}, {1, {}}, {-1, {}}, {5, {}}};
+  for (const Case& c : cases) EXPECT_EQ(GUILobby::ClassWeapons(c.cls), c.ids) << c.cls;
+  // The cards sit side by side in a row centred on the screen, under the class row.
+  for (size_t n : {1u, 2u, 4u}) {
+    std::vector<Rect> places = GUILobby::WeaponPlaces(n);
+    ASSERT_EQ(places.size(), n);
+    EXPECT_NEAR(places.front().x + places.back().xMax(), 1280.0f, 0.01f) << n;
+    for (size_t i = 1; i < n; ++i) EXPECT_GT(places[i].x, places[i - 1].xMax()) << n;
+    EXPECT_GE(places.front().y, U(364)) << "below the class buttons";
+  }
+  // Picking the class in the lobby by a click puts the cards on the screen.
+  SignIn();
+  Console::ParsingCommand("lobby");
+  Frames(1);
+  Click(640 - U(104) + U(2) + U(24), U(340));
+  EXPECT_EQ(GUILobby::selectclass, 0);
+  for (auto& w : GUIInv::weapon)
+    if (w) w->purch = false;
+}
+
 TEST_F(Menus, RatingPagesStayWithinZeroToNineteenAndShowMeNeedsAStoredPlace) {
   Screens::Show(Screen::Rank);
   struct Case {
