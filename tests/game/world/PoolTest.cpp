@@ -152,6 +152,21 @@ TEST_F(Pool, ThrowablesByServerIdAndRoundStart) {
   EXPECT_FALSE(GOP::Get(40)->status);
 }
 
+TEST_F(Pool, OnlyTheLocalPlayersGrenadeReportsWhereItLiesAndOnce) {
+  engine::GameObject::Create("Main")->AddComponent<Client>();
+  std::vector<int> reports;  // the grenade ids reported
+  Client::onSend = [&](std::span<const uint8_t> m) {
+    if (m.size() > 8 && m[1] == static_cast<uint8_t>(Out::entpos)) reports.push_back(m[4] | m[5] << 8 | m[6] << 16 | m[7] << 24);
+  };
+  Dispatch(RecvPlayerInfo{1, "me", 1});
+  Dispatch(RecvPlayerInfo{2, "bot", 1});
+  Dispatch(RecvSpecialDrop{2, 61, 0, 0, 1, 0, 0, 0, 1, 0});  // a bot's grenade
+  Dispatch(RecvSpecialDrop{1, 62, 0, 3, 1, 0, 0, 0, 1, 0});  // the local player's
+  for (int i = 0; i < 600; ++i) Advance(0.01f);
+  EXPECT_EQ(reports, std::vector<int>{62}) << "once, and the local grenade only";
+  Client::onSend = nullptr;
+}
+
 TEST_F(Pool, TheArmingTimersOfEachKind) {
   Dispatch(RecvPlayerInfo{2, "bot", 1});
   struct Row {
