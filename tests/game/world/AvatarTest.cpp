@@ -392,3 +392,32 @@ TEST_F(Avatars, KeyFlagsDriveTheLocomotionBlendWithMinusWinning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Avatars, HitBoxesAndBonesTellWhoAndWhere) {
+  Player& p = Remote();
+  struct Row {
+    const char* what;
+    std::function<Player*()> find;
+    Player* who;
+    int hitbox;
+  };
+  engine::GameObject* stranger = engine::GameObject::Create("crate");
+  auto* box = stranger->AddComponent<engine::BoxCollider>();
+  const Row rows[] = {
+      {"root", [&] { return PLC::GetPlayer(&p.po->go->transform); }, &p, 0},
+      {"head bone", [&] { return PLC::GetPlayer(&p.po->goHead->transform); }, &p, 1},
+      {"body box", [&] { return PLC::GetPlayer(static_cast<const engine::Collider*>(p.po->bc())); }, &p, 0},
+      {"head box", [&] { return PLC::GetPlayer(static_cast<const engine::Collider*>(p.po->bchead())); }, &p, 1},
+      {"another object", [&] { return PLC::GetPlayer(&stranger->transform); }, nullptr, 1},
+      {"another collider", [&] { return PLC::GetPlayer(static_cast<const engine::Collider*>(box)); }, nullptr, 1},
+  };
+  for (const Row& r : rows) {
+    PLC::hitbox = 0;
+    EXPECT_EQ(r.find(), r.who) << r.what;
+    EXPECT_EQ(PLC::GetHitbox(), r.hitbox) << r.what;
+  }
+}
+
+}  // namespace
