@@ -167,6 +167,7 @@ bool Input::ApplyEvent(const Event& e) {
         if (lifting) return true;
         if (changedNow) return false;
         touches_.push_back({e.finger, e.v, {0.0f, 0.0f}, TouchPhase::Began});
+        touchSeen_ = true;
         s.fingersChanged.push_back(e.finger);
         return true;
       }
@@ -238,6 +239,7 @@ void Input::Reset() {
   Queue().clear();
   S() = State{};
   touches_.clear();
+  touchSeen_ = false;
   mouse_ = mouseDelta_ = scroll_ = {0.0f, 0.0f};
   text_.clear();
   Cursor::locked = false;

@@ -52,6 +52,10 @@ class Input {
   static int touchCount() { return static_cast<int>(touches_.size()); }
   static const Touch& GetTouch(int i) { return touches_.at(static_cast<size_t>(i)); }
   static const std::vector<Touch>& touches() { return touches_; }
+  /// A finger has touched the screen since the start (or the last Reset).
+  static bool touchSeen() { return touchSeen_; }
+  /// The platform has a touch screen (set by the platform layer).
+  static inline bool touchDevice = false;
 
   /// Mouse position in screen pixels, origin at the bottom left (z is 0). On touch screens the
   /// platform moves it with the first finger, so the mouse is the primary pointer everywhere.
@@ -120,6 +124,7 @@ class Input {
   static bool ApplyEvent(const Event& e);
 
   static inline std::vector<Touch> touches_;
+  static inline bool touchSeen_ = false;
   static inline glm::vec2 mouse_{0.0f};
   static inline glm::vec2 mouseDelta_{0.0f};
   static inline glm::vec2 scroll_{0.0f};

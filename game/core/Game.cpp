@@ -62,6 +62,9 @@
 #include "game/weapons/Shooter.h"
 #include "game/world/GOP.h"
 #include "game/world/PLC.h"
+#include "game/player/ControllInput.h"
+#include "game/player/ControllPad.h"
+#include "game/player/ControllTouch.h"
 #include "game/player/GUIOptions.h"
 
 namespace game {
@@ -136,6 +139,8 @@ void BuildStartScene() {
   core->AddComponent<PLC>();
   core->AddComponent<GOP>();
   core->AddComponent<Controll>();
+  core->AddComponent<ControllInput>();
+  core->AddComponent<ControllTouch>();
   core->AddComponent<Map>();
   GameObject* boot = GameObject::Create("Main");
   boot->AddComponent<Loader>();
@@ -220,6 +225,9 @@ void Shutdown() {
   PLC::ResetStatics();
   GOP::ResetStatics();
   GUIOptions::ResetStatics();
+  ControllInput::ResetStatics();
+  ControllPad::ResetStatics();
+  ControllTouch::ResetStatics();
 }
 
 }  // namespace game

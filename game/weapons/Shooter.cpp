@@ -588,6 +588,18 @@ void Shooter::Update() {
   WeaponBob::Step();
 }
 
+void Shooter::CycleWeapon(bool next) {
+  if (use) return;
+  std::vector<int> held;
+  for (int id : {primary, secondary, melee})
+    if (id >= 0) held.push_back(id);
+  if (held.empty()) return;
+  int n = static_cast<int>(held.size());
+  int at = static_cast<int>(std::find(held.begin(), held.end(), cw) - held.begin());
+  int to = at >= n ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+  SelectWeapon(held[static_cast<size_t>(to)]);
+}
+
 void Shooter::UpdateKey() {
   using engine::Input;
   using engine::KeyCode;
@@ -600,17 +612,7 @@ void Shooter::UpdateKey() {
   if (Input::GetKeyDown(KeyCode::E)) UseSkill();
   if (Input::GetKeyDown(KeyCode::V)) StartWeaponIdle();
   // The wheel steps through the primary, the secondary and the melee weapon (down: next).
-  if (float wheel = Input::mouseScrollDelta().y; wheel != 0.0f && !use) {
-    std::vector<int> held;
-    for (int id : {primary, secondary, melee})
-      if (id >= 0) held.push_back(id);
-    if (!held.empty()) {
-      int n = static_cast<int>(held.size());
-      int at = static_cast<int>(std::find(held.begin(), held.end(), cw) - held.begin());
-      int next = at >= n ? (wheel < 0.0f ? 0 : n - 1) : (at + (wheel < 0.0f ? 1 : n - 1)) % n;
-      SelectWeapon(held[static_cast<size_t>(next)]);
-    }
-  }
+  if (float wheel = Input::mouseScrollDelta().y; wheel != 0.0f) CycleWeapon(wheel < 0.0f);
   // The left button fires the weapon in hand under the usual rules; the right one scopes.
   if (Input::GetMouseButtonDown(0) || Input::GetMouseButton(0))
     forceattack = true;

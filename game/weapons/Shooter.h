@@ -135,6 +135,9 @@ class Shooter : public engine::Component {
   static void SetWeapon(int w0, int w1, int w2, int w3, int s0, int s1, int s2, int s3);
   static void SelectWeapon(int id);
   static void SwapWeapon();
+  /// The next (or previous) of the primary, the secondary and the melee weapon, round the ring;
+  /// nothing while a special weapon is in use.
+  static void CycleWeapon(bool next);
   static void SelectKnife();
   static void UseSpecial();
   static void UseSkill();
