@@ -7,6 +7,7 @@
 #include "game/player/Controll.h"
 #include "game/player/ControllPad.h"
 #include "game/player/ControllTouch.h"
+#include "game/player/ExamplePlayer.h"
 #include "game/player/GUIOptions.h"
 #include "game/weapons/Shooter.h"
 
@@ -25,7 +26,7 @@ void ControllInput::OnDestroy() {
 
 bool ControllInput::InMatch() { return HUD::show; }
 
-bool ControllInput::MenuOpen() { return GUIOptions::show; }
+bool ControllInput::MenuOpen() { return HUD::showmenu || GUIOptions::show; }
 
 bool ControllInput::Pressed(Action a) {
   auto i = static_cast<size_t>(a);
@@ -49,13 +50,13 @@ void ControllInput::Press(Action a) {
         Shooter::forceattack = true;
       break;
     case Action::Knife: Shooter::SelectKnife(); break;
+    case Action::Jump: Controll::Jump(); break;
+    case Action::Menu: HUD::ToggleEscapeMenu(); break;
     case Action::NextWeapon: Shooter::CycleWeapon(true); break;
     case Action::PrevWeapon: Shooter::CycleWeapon(false); break;
-    // The pause menu, class select, scoreboard, jump and chat read Pressed() themselves.
-    case Action::Menu:
+    // Class select, the scoreboard and the chat line read Pressed() themselves.
     case Action::ChangeClass:
     case Action::Scoreboard:
-    case Action::Jump:
     case Action::Chat:
     case Action::Count: break;
   }
@@ -67,6 +68,7 @@ void ControllInput::EarlyUpdate() {
     ControllPad::Release();
     move = look = glm::vec2(0.0f);
     scoreboardHeld = false;
+    Feed();
     return;
   }
   if (ControllTouch::cs) ControllTouch::cs->UpdateTouch();
@@ -75,6 +77,15 @@ void ControllInput::EarlyUpdate() {
   const float len = glm::length(m);
   move = len > 1.0f ? m / len : m;
   look = glm::vec2(ControllTouch::tx, ControllTouch::ty) + ControllPad::look;
+  Feed();
+}
+
+void ControllInput::Feed() {
+  // The input bridge adds the keyboard and the mouse and applies the look scale.
+  ExamplePlayer::touchSide = move.x;
+  ExamplePlayer::touchForward = move.y;
+  ExamplePlayer::touchLookX = look.x;
+  ExamplePlayer::touchLookY = look.y;
 }
 
 void ControllInput::ResetStatics() {

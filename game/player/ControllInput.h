@@ -44,6 +44,8 @@ class ControllInput : public engine::Component {
   static void ResetStatics();
 
  private:
+  /// Hands this frame's values to the input bridge.
+  static void Feed();
   // The frame number + 1 of each action's last press (0: never).
   static inline std::array<int64_t, static_cast<size_t>(Action::Count)> pressedFrame_{};
 };

@@ -7,11 +7,19 @@
 #include "engine/render/Components.h"
 #include "game/player/Controll.h"
 #include "game/player/ExampleCharacterController.h"
+#include "game/player/GUIOptions.h"
 #include "game/player/OrbitCamera.h"
 #include "game/weapons/Shooter.h"
 
 using engine::Input;
 using engine::KeyCode;
+
+namespace {
+
+// The mouse's pitch, upside down when the settings say so.
+float MouseY() { return GUIOptions::invertmouse != 0 ? -Input::GetAxis("Mouse Y") : Input::GetAxis("Mouse Y"); }
+
+}  // namespace
 
 float ExamplePlayer::LookScale(float sens, float zoomsens, bool zoomed, float fov) {
   float k = sens * 0.1f;
@@ -48,7 +56,7 @@ void ExamplePlayer::Update() {
   if (!oc->firstperson) {
     if (Controll::lockcursor) {
       move = FirstPersonMove(Input::GetAxis("Horizontal"), Input::GetAxis("Vertical"));
-      look = glm::vec3(Input::GetAxis("Mouse X"), Input::GetAxis("Mouse Y"), 0.0f) * k;
+      look = glm::vec3(Input::GetAxis("Mouse X"), MouseY(), 0.0f) * k;
       zoom = -Input::GetAxis("Mouse ScrollWheel");
     }
   } else if (Controll::lockcursor) {
@@ -57,7 +65,7 @@ void ExamplePlayer::Update() {
     const float forward = touchForward + Input::GetAxisRaw("Vertical");
     move = FirstPersonMove(side, forward);
     look = glm::vec3(touchLookX * k, touchLookY * k, 0.0f);
-    if (engine::Cursor::locked) look += glm::vec3(Input::GetAxis("Mouse X"), Input::GetAxis("Mouse Y"), 0.0f) * k;
+    if (engine::Cursor::locked) look += glm::vec3(Input::GetAxis("Mouse X"), MouseY(), 0.0f) * k;
   }
   if (Controll::inDeath) move = look = glm::vec3(0.0f), zoom = 0.0f;
 

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <cstring>
+#include <cmath>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -613,4 +615,111 @@ TEST_F(ClientAndDevserver, FightsBotsByAutomaticFireThrowsAGrenadeAndUsesItsSkil
   ASSERT_NE(skill, std::string::npos);
   EXPECT_NE(At(log, "Client < recv_special id=" + me + " kind=0 ", skill), std::string::npos);
   EXPECT_EQ(server.Log().find("implausible"), std::string::npos) << "every honest message accepted";
+}
+
+namespace {
+
+struct Report {
+  float x, y, z, yaw;
+  int keys;
+};
+
+// The position reports in TEXT, in order.
+std::vector<Report> Reports(const std::string& text) {
+  std::vector<Report> out;
+  for (const std::string& l : LinesWith(text, "Client > send_pos ")) {
+    Report r{};
+    const char* at = std::strstr(l.c_str(), "send_pos ");
+    if (at && std::sscanf(at, "send_pos rx=%f ry=%f rz=%f lx=%*f ly=%f bitmask=%d", &r.x, &r.y, &r.z, &r.yaw, &r.keys) == 5)
+      out.push_back(r);
+  }
+  return out;
+}
+
+// The part of LOG from the first line containing FROM to the first after it containing TO.
+std::string Between(const std::string& log, const std::string& from, const std::string& to) {
+  size_t a = log.find(from);
+  if (a == std::string::npos) return {};
+  size_t b = log.find(to, a);
+  return log.substr(a, b == std::string::npos ? std::string::npos : b - a);
+}
+
+}  // namespace
+
+// Touch only, then the game controller only: the stick walks the soldier forward, the look area
+// turns it, the controller's left stick walks it sideways, its right stick turns it and A jumps.
+// What the client reports to the game server shows each.
+TEST_F(ClientAndDevserver, TouchAndTheGameControllerMoveAndTurnTheSoldier) {
+  Start({"--maps", "map2", "--prep-seconds", "1", "--bots", "0"});
+  const std::string token = "e2e-token-touch-0123456789";
+  Scripted first;
+  first.SignIn(server.master, token);
+  ASSERT_FALSE(HasFatalFailure());
+  first.Join(server.games[0], 0);
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    std::ofstream script(dir / "play.txt");
+    // The stick's centre is at (192, 556) on a 1280 x 720 screen: 100 pixels above it is
+    // forward at 100/128 of full speed.
+    script << "0 wait log HUD - shown\n"
+              "2 touch down 1 192 456\n"
+              "3.5 touch up 1\n"
+              "3.5 wait frames 10\n"
+              "0 touch down 2 900 300\n"
+              "0.1 touch move 2 960 300\n"
+              "0.2 touch move 2 1020 300\n"
+              "0.3 touch move 2 1080 300\n"
+              "0.4 touch up 2\n"
+              "0.4 wait frames 10\n"
+              "0 pad leftx 1\n"
+              "1.5 pad leftx 0\n"
+              "1.5 wait frames 10\n"
+              "0 pad rightx 1\n"
+              "0.5 pad rightx 0\n"
+              "0.5 wait frames 10\n"
+              "0 pad a 1\n"
+              "0.1 pad a 0\n"
+              "1 wait frames 1\n";
+  }
+  client.Start(server, token, 40,
+               {"--size", "1280x720", "--set", "game.host=127.0.0.1", "--set", "game.port=" + std::to_string(server.games[0]),
+                "--set", "input.trace=1", "--input", (dir / "play.txt").string()});
+  ASSERT_TRUE(client.WaitFor("Client < recv_auth ", 15)) << client.Log() << server.Log();
+  ASSERT_TRUE(client.WaitFor("pad a 0", 40)) << client.Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  client.Stop();
+  const std::string log = client.Log();
+
+  // The touch stick: forward key flags and a walk of more than a metre.
+  std::vector<Report> walk = Reports(Between(log, "touch 1 down", "touch 1 up"));
+  ASSERT_GE(walk.size(), 5u) << log;
+  EXPECT_EQ(walk.back().keys, 4) << "plus_z: forward";
+  EXPECT_GT(std::hypot(walk.back().x - walk.front().x, walk.back().z - walk.front().z), 1.0f);
+  // The look area: the heading turns right, the position stays.
+  std::vector<Report> before = Reports(Between(log, "touch 1 up", "touch 2 down"));
+  std::vector<Report> turn = Reports(Between(log, "touch 2 down", "pad leftx 1"));
+  ASSERT_FALSE(before.empty());
+  ASSERT_FALSE(turn.empty()) << log;
+  const float turned = std::fmod(turn.back().yaw - before.back().yaw + 360.0f, 360.0f);
+  EXPECT_GT(turned, 5.0f);
+  EXPECT_LT(turned, 180.0f) << "a finger moving right turns right";
+  // The controller's left stick: sideways to the right.
+  std::vector<Report> side = Reports(Between(log, "pad leftx 1", "pad leftx 0"));
+  ASSERT_GE(side.size(), 5u) << log;
+  EXPECT_EQ(side.back().keys, 1) << "plus_x: right";
+  EXPECT_GT(std::hypot(side.back().x - side.front().x, side.back().z - side.front().z), 1.0f);
+  // Its right stick turns right.
+  std::vector<Report> still = Reports(Between(log, "pad leftx 0", "pad rightx 1"));
+  std::vector<Report> padTurn = Reports(Between(log, "pad rightx 1", "pad rightx 0"));
+  ASSERT_FALSE(still.empty());
+  ASSERT_FALSE(padTurn.empty()) << log;
+  const float padTurned = std::fmod(padTurn.back().yaw - still.back().yaw + 360.0f, 360.0f);
+  EXPECT_GT(padTurned, 5.0f);
+  EXPECT_LT(padTurned, 180.0f);
+  // A jumps: the body rises.
+  std::vector<Report> jump = Reports(Between(log, "pad a 1", "\n\n\n"));
+  ASSERT_FALSE(jump.empty()) << log;
+  float top = jump.front().y;
+  for (const Report& r : jump) top = std::max(top, r.y);
+  EXPECT_GT(top, jump.front().y + 0.3f);
 }
