@@ -759,7 +759,7 @@ void GLRenderer::DrawScene(const ScenePass& p, const Rect& clip) {
   glViewport(0, 0, i.width, i.height);
 }
 
-size_t GLRenderer::FirstVisibleBatch(const GuiMesh& mesh) {
+std::optional<size_t> GLRenderer::CoveringBatch(const GuiMesh& mesh) {
   Impl& i = *impl_;
   auto w = static_cast<float>(i.width), h = static_cast<float>(i.height);
   for (size_t n = mesh.batches.size(); n-- > 0;) {
@@ -777,7 +777,7 @@ size_t GLRenderer::FirstVisibleBatch(const GuiMesh& mesh) {
       if (covers && v[0].a == 255 && v[1].a == 255 && v[2].a == 255 && v[3].a == 255) return n;
     }
   }
-  return 0;
+  return std::nullopt;
 }
 
 void GLRenderer::DrawGui(const GuiMesh& mesh, size_t first) {

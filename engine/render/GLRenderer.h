@@ -2,6 +2,7 @@
 // GL context. Needs a context; the headless platform never creates one.
 #pragma once
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/assets/Assets.h"
@@ -28,8 +29,9 @@ class GLRenderer {
   /// cameras in place.
   void DrawGui(const GuiMesh& mesh, size_t first = 0);
   /// The batch of the last opaque, unfaded quad of MESH that covers the whole frame (a loading
-  /// screen's background): nothing drawn before it, scene or GUI, can show. 0 when there is none.
-  size_t FirstVisibleBatch(const GuiMesh& mesh);
+  /// screen's background): nothing drawn before it, scene or GUI, can show. None when there is
+  /// no such quad.
+  std::optional<size_t> CoveringBatch(const GuiMesh& mesh);
   /// Ends the frame's drawing: a multisampled frame is resolved into the window.
   void EndFrame();
   /// Samples per pixel of the current frame (0 without anti-aliasing).

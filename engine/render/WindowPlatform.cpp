@@ -138,11 +138,11 @@ class WindowPlatform : public Platform {
 
   void EndGUI() override {
     const GuiMesh& mesh = GUI::mesh();
-    size_t first = renderer_->FirstVisibleBatch(mesh);
-    if (first == 0)
+    std::optional<size_t> cover = renderer_->CoveringBatch(mesh);
+    if (!cover)
       for (const auto& pass : passes_) renderer_->DrawScene(*pass);
     passes_.clear();
-    renderer_->DrawGui(mesh, first);
+    renderer_->DrawGui(mesh, cover.value_or(0));
   }
 
   void Present() override {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Platform.h"
@@ -294,6 +295,15 @@ TEST_F(Screens, OnlyAnOpaqueFullScreenQuadHidesWhatIsDrawnBeforeIt) {
          GUI::EndScrollView();
        }, false},
   };
+  // The cover alone, as the loading screen draws it first of all: it is batch 0.
+  engine::Input::BeginFrame(0.02f);
+  GUI::BeginFrame();
+  GUI::DrawTexture({-40, 0, 400, 180}, opaque);
+  GUI::DrawTexture({10, 10, 50, 50}, small);
+  GUI::EndFrame();
+  engine::GuiMesh alone;
+  engine::BuildGuiMesh(GUI::commands(), alone);
+  EXPECT_EQ(r.CoveringBatch(alone), 0u) << "a cover in the first batch still hides the scene";
   for (const Case& c : cases) {
     engine::Input::BeginFrame(0.02f);
     GUI::BeginFrame();
@@ -306,12 +316,12 @@ TEST_F(Screens, OnlyAnOpaqueFullScreenQuadHidesWhatIsDrawnBeforeIt) {
     GUI::EndFrame();
     engine::GuiMesh mesh;
     engine::BuildGuiMesh(GUI::commands(), mesh);
-    size_t first = r.FirstVisibleBatch(mesh);
+    std::optional<size_t> cover = r.CoveringBatch(mesh);
     if (c.hides) {
-      ASSERT_EQ(first, mesh.batches.size() - 2) << c.what;
-      EXPECT_EQ(mesh.batches[first].texture, opaque) << c.what;
+      ASSERT_EQ(cover, mesh.batches.size() - 2) << c.what;
+      EXPECT_EQ(mesh.batches[*cover].texture, opaque) << c.what;
     } else {
-      EXPECT_EQ(first, 0u) << c.what;
+      EXPECT_EQ(cover, std::nullopt) << c.what;
     }
   }
   GUI::Reset();
