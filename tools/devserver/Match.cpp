@@ -422,7 +422,12 @@ void Match::Tick(double now) {
       if (now >= phaseEnd_) StartRound(now);
       return;
     case Phase::Prep:
-      if (now >= phaseEnd_) phase_ = Phase::Live;
+      // The clients hold their "waiting for the start" banner and frozen clock until they hear
+      // that no preparation time is left.
+      if (now >= phaseEnd_) {
+        phase_ = Phase::Live;
+        ToAll(wire::Encode(gm::RecvStartRound{0, TimeLeft(now)}));
+      }
       break;
     case Phase::Live:
       break;

@@ -10,6 +10,7 @@
 #include "tools/devserver/Match.h"
 #include "game/economy/EconomyData.h"
 #include "tools/devserver/Rules.h"
+#include "tools/devserver/Wire.h"
 
 using namespace devserver;
 
@@ -389,4 +390,45 @@ TEST(DevserverMatch, ATeamSpawningAtOnceSpreadsOverItsSpawnPoints) {
     for (size_t i = 0; i < at.size(); ++i)
       for (size_t j = i + 1; j < at.size(); ++j) EXPECT_GT(glm::distance(at[i], at[j]), 1.0f) << "team " << team;
   }
+}
+
+// Each round starts with its preparation time and then says, once, that none is left: the
+// clients' banner and round clock wait for that second message.
+TEST(DevserverMatch, EveryRoundTellsItsPreparationAndThenItsLiveStart) {
+  FakeHost host;
+  MatchConfig cfg;
+  cfg.bots = false;
+  cfg.prepSeconds = 2;
+  cfg.roundSeconds = 20;
+  Match m(cfg, MapInfo::Fallback("map2"), host);
+  double now = 10.0;
+  const int me = m.Join(Human(4), 0, now);
+  m.Join(Human(5), 1, now);
+  m.Receive(me, Byte(26, 0), now);
+  auto starts = [&] {
+    std::vector<std::pair<int, int>> out;
+    for (const Bytes& b : host.To(me, 15))
+      if (auto r = wire::DecodeExact<gamemsg::RecvStartRound>(b)) out.push_back({r->timeleft, r->timeleft2});
+    return out;
+  };
+  auto prep = [&] {
+    for (auto [left, total] : starts())
+      if (left > 0) return true;
+    return false;
+  };
+  for (int i = 0; i < 200 && !prep(); ++i) m.Tick(now += 0.05);
+  ASSERT_TRUE(prep()) << "a round began";
+  const size_t before = starts().size();
+  ASSERT_EQ(starts().back().first, cfg.prepSeconds);
+  for (int i = 0; i < 10; ++i) m.Tick(now += 0.05);
+  EXPECT_EQ(starts().size(), before) << "nothing more within the preparation";
+  for (int i = 0; i < 40; ++i) m.Tick(now += 0.05);
+  ASSERT_EQ(m.phase(), Match::Phase::Live);
+  auto all = starts();
+  ASSERT_EQ(all.size(), before + 1) << "one live start";
+  EXPECT_EQ(all.back().first, 0);
+  EXPECT_GT(all.back().second, 0);
+  EXPECT_LE(all.back().second, cfg.roundSeconds);
+  for (int i = 0; i < 40; ++i) m.Tick(now += 0.05);
+  EXPECT_EQ(starts().size(), before + 1) << "and only one";
 }
