@@ -520,7 +520,10 @@ void Shooter::Spawn(const Player& p) {
   use = false;
   inReload = false;
   for (int id : {primary, secondary})
-    if (Weapon* w = Get(id)) w->Refill();
+    if (Weapon* w = Get(id)) {
+      w->Refill();
+      if (PLC::trace) engine::Log("Shooter ~ spawn weapon {} clip {}/{} reserve {}", id, w->currclip, w->_clip, w->currammo);
+    }
   cw = -1;
   if (Map::gamemode == 1) {
     primary = secondary = -1;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/economy/EconomyData.h"
 #include "tools/devserver/ScriptClient.h"
 
 using namespace devserver;
@@ -310,4 +311,42 @@ TEST_F(MenusPlay, AWholeMatchFromTheClassCardsToTheResultsAndBackByEitherInput) 
                         "HUD - the match is over: results", "HUD - hidden", "GUIResult - exit to menu"});
     server.Stop();
   }
+}
+
+// Upgrade steps bought by clicks reach the next spawn: the AK47's first ammunition step and then
+// its first magazine step, the match joined from the server list, the assault class picked on
+// its card, and the rifle in hand at the spawn holds the upgraded magazine and reserve.
+TEST_F(MenusPlay, UpgradeStepsBoughtInTheShopShowAtTheNextSpawn) {
+  StartServer({"--admin", "1", "--game-servers", "1", "--maps", "map2", "--prep-seconds", "1"});
+  ASSERT_FALSE(HasFatalFailure());
+  Script s;
+  s.WaitLog("rcon: money +50000").WaitFrames(5);
+  // The AK47's row of the weapon list, its view button, then each track: pick it, buy, coins, confirm.
+  s.At(0.1, "mouse at 910 340").WaitFrames(10).Click(735, 295);
+  for (int track : {0, 1})
+    s.WaitFrames(5).Click(132 + 80 * track, 422).Click(1080, 655).Click(640, 295).Click(814, 523).WaitLog(
+        "MasterClient < recv_upgrades");
+  // Home, the server list, its first row, connect; the first class card once the map is set up.
+  s.Key("Escape").Click(640, 142).WaitLog("MasterClient < recv_list").Click(400, 179).Click(935, 670);
+  s.WaitLog("Map - map2 set up").Key("1");
+  StartClient("e2e-menus-upgrade-0123456789", s.text(), {"--exec", "rcon money 50000", "--set", "world.trace=1"});
+  ASSERT_TRUE(WaitFor("Shooter ~ spawn weapon 0 ", 50)) << Log() << server.Log();
+  StopClient();
+  const std::string log = Log();
+  const UpgradeSteps& ak = kUpgradeSteps[0];
+  ASSERT_EQ(ak.id, 0);
+  const std::string spawned = "Shooter ~ spawn weapon 0 clip " + std::to_string(ak.clip[0]) + "/" + std::to_string(ak.clip[0]) +
+                              " reserve " + std::to_string(ak.ammo[0]);
+  ExpectInOrder(log, {"MasterClient > send_buy c=100 iid=0 m=0", "MasterClient < recv_upgrades ",
+                      "MasterClient > send_buy c=100 iid=1 m=0", "MasterClient < recv_upgrades ", "Client > send_auth igid=",
+                      "Client > send_changeclass i=0", "Client < recv_spawn id=", spawned});
+  ASSERT_FALSE(HasFatalFailure());
+  auto auth = LinesWith(log, "Client > send_auth igid=");
+  ASSERT_EQ(auth.size(), 1u);
+  auto upgrades = ListOf(auth[0], "upgrades");
+  ASSERT_GT(upgrades.size(), 2u);
+  EXPECT_EQ(upgrades[0], 1) << "the AK47's ammunition level";
+  EXPECT_EQ(upgrades[1], 1) << "the AK47's magazine level";
+  // Without the steps the rifle comes with its catalogue figures, which differ.
+  EXPECT_EQ(log.find("Shooter ~ spawn weapon 0 clip 30/30 reserve 90"), std::string::npos);
 }
