@@ -49,6 +49,8 @@ class WindowPlatform : public Platform {
   WindowPlatform(SDL_Window* w, SDL_GLContext c, WindowOptions o) : window_(w), context_(c), options_(std::move(o)) {}
 
   ~WindowPlatform() override {
+    for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
+    if (padsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     renderer_.reset();
     SDL_GL_DeleteContext(context_);
     SDL_DestroyWindow(window_);
@@ -60,6 +62,9 @@ class WindowPlatform : public Platform {
     if (!renderer_->Init()) return false;
     TouchScreenKeyboard::isSupported = SDL_HasScreenKeyboardSupport() == SDL_TRUE;
     if (!TouchScreenKeyboard::isSupported) SDL_StartTextInput();
+    // Game controllers are optional: without the subsystem the game runs on its other inputs.
+    padsStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!padsStarted_) Log("Window - no game controllers: {}", SDL_GetError());
     UpdateSize();
     ApplyDisplaySettings();
     return true;
@@ -102,6 +107,30 @@ class WindowPlatform : public Platform {
           Input::QueueMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
           break;
         }
+        case SDL_CONTROLLERDEVICEADDED:
+          if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+            pads_.push_back(c);
+            Log("Window - game controller {}", SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?");
+          }
+          break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+          for (size_t i = 0; i < pads_.size(); ++i)
+            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pads_[i])) == e.cdevice.which) {
+              SDL_GameControllerClose(pads_[i]);
+              pads_.erase(pads_.begin() + static_cast<std::ptrdiff_t>(i));
+              break;
+            }
+          break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+          if (e.cbutton.button < static_cast<int>(PadButton::Count))
+            Input::QueuePadButton(static_cast<PadButton>(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
+          break;
+        case SDL_CONTROLLERAXISMOTION:
+          if (e.caxis.axis < static_cast<int>(PadAxis::Count))
+            Input::QueuePadAxis(static_cast<PadAxis>(e.caxis.axis),
+                                std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f));
+          break;
         case SDL_MOUSEWHEEL: Input::QueueScroll({static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)}); break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -204,6 +233,8 @@ class WindowPlatform : public Platform {
 
   SDL_Window* window_;
   SDL_GLContext context_;
+  std::vector<SDL_GameController*> pads_;
+  bool padsStarted_ = false;
   WindowOptions options_;
   std::unique_ptr<GLRenderer> renderer_;
   std::vector<std::shared_ptr<const ScenePass>> passes_;

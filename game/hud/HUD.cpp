@@ -17,6 +17,7 @@
 #include "game/economy/WeaponInv.h"
 #include "game/gui/GUIM.h"
 #include "game/gui/TEX.h"
+#include "game/menus/GUITop.h"
 #include "game/menus/MenuDraw.h"
 #include "game/weapons/Shooter.h"
 #include "game/economy/GUIChar.h"
@@ -30,6 +31,7 @@
 #include "game/net/AM.h"
 #include "game/net/Client.h"
 #include "game/player/Controll.h"
+#include "game/player/ControllInput.h"
 #include "game/world/GOP.h"
 #include "game/world/PLC.h"
 
@@ -166,6 +168,11 @@ void HUD::UpdateKeys() {
       ToggleEscapeMenu();
     return;
   }
+  // The touch keys of the class cards, the board and the chat line (the other keys act at once).
+  using Action = ControllInput::Action;
+  if (ControllInput::Pressed(Action::Chat)) HUDMessage::SetChatEdit(!HUDMessage::showchatedit, 0);
+  if (ControllInput::Pressed(Action::ChangeClass)) ChangeClass();
+  if (ControllInput::Pressed(Action::Scoreboard)) HUDScore::show = !HUDScore::show;
   // The scoreboard shows while Tab is held.
   if (Input::GetKeyDown(KeyCode::Tab)) HUDScore::show = true;
   if (Input::GetKeyUp(KeyCode::Tab)) HUDScore::show = false;
@@ -276,6 +283,7 @@ void HUD::SetFade(glm::vec4 c, float time, float tr) {
 }
 
 void HUD::SetEscapeMenu(bool val) {
+  if (val != showmenu) engine::Log("HUD - escape menu {}", val ? "open" : "closed");
   showmenu = val;
   Controll::lockcursor = !val;
 }
@@ -461,6 +469,8 @@ void HUD::OnGUI() {
     DrawBanner(scorenamemsg, l.Y(120), scorenametime - 3.0f);
   else
     scorename = false;
+  // The escape menu: the top bar over the match with home, full screen, settings and continue.
+  if (showmenu) GUITop::DrawMenu(true);
 }
 
 void HUD::DrawBanner(const std::string& text, float y, float start) {

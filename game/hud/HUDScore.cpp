@@ -12,6 +12,7 @@
 #include "game/hud/HUD.h"
 #include "game/menus/GUIMain.h"
 #include "game/menus/MenuDraw.h"
+#include "game/player/ControllInput.h"
 #include "game/world/PLC.h"
 
 using engine::GUI;
@@ -50,7 +51,8 @@ void HUDScore::OnResize() {
 }
 
 void HUDScore::OnGUI() {
-  if (show && HUD::show) DrawScore();
+  // Held open by Tab or the touch key (show), or by the controller's Back button.
+  if ((show || ControllInput::scoreboardHeld) && HUD::show) DrawScore();
 }
 
 const Player* HUDScore::Source(int i) {

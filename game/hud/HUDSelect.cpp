@@ -51,8 +51,10 @@ void HUDSelect::OnResize() {
 void HUDSelect::Update() {
   if (!show) return;
   static constexpr KeyCode keys[4] = {KeyCode::Alpha1, KeyCode::Alpha2, KeyCode::Alpha3, KeyCode::Alpha4};
+  // Taken as the key comes up: while the cards show the weapons ignore its press, so the number
+  // picks a class and does not also switch weapons.
   for (int i = 0; i < 4; ++i)
-    if (engine::Input::GetKeyDown(keys[i])) {
+    if (engine::Input::GetKeyUp(keys[i])) {
       Pick(i);
       return;
     }

@@ -489,7 +489,8 @@ TEST_F(ClientAndDevserver, BotsRunAsSmoothAvatarsFallAsRagdollsAndGoWithTheMatch
 
 // A whole match with bots and short rounds, played with the keyboard and the mouse only: the HUD
 // comes up with the client's spawn, a chat line typed after Return is sent cleaned and comes
-// back, a team line cancelled with Escape is never sent, Tab holds the scoreboard; the match
+// back, a team line cancelled with Escape is never sent, Tab holds the scoreboard, the
+// controller's Start opens and closes the escape menu; the match
 // ends, the results screen follows it and its exit button leads back to the main menu.
 TEST_F(ClientAndDevserver, AWholeMatchToTheResultsAndBackToTheMenuByKeyboardAndMouse) {
   Start({"--maps", "map2", "--prep-seconds", "1", "--round-seconds", "1", "--break-seconds", "1", "--bots", "1"});
@@ -513,6 +514,10 @@ TEST_F(ClientAndDevserver, AWholeMatchToTheResultsAndBackToTheMenuByKeyboardAndM
                           "1.8 key up Escape\n"
                           "2.0 key down Tab\n"
                           "2.6 key up Tab\n"
+                          "3.0 pad start 1\n"
+                          "3.1 pad start 0\n"
+                          "3.5 pad start 1\n"
+                          "3.6 pad start 0\n"
                           "2.6 wait log HUD - the match is over: results\n"
                           "0.5 mouse at 829 584\n"
                           "0.7 mouse down left\n"
@@ -528,6 +533,7 @@ TEST_F(ClientAndDevserver, AWholeMatchToTheResultsAndBackToTheMenuByKeyboardAndM
   for (const std::string& step :
        {std::string("HUD - shown"), std::string("Client > send_chat teamchat=0 msg=\"hello bteam/b\""),
         std::string("Client < recv_chat id=" + std::to_string(first.slot) + " teamchat=0 msg=\"hello bteam/b\""),
+        std::string("HUD - escape menu open"), std::string("HUD - escape menu closed"),
         std::string("Client < recv_gameend "), std::string("Client -> HUD.DevDropMenu()"),
         std::string("HUD - the match is over: results"), std::string("HUD - hidden"),
         std::string("GUIResult - exit to menu")}) {

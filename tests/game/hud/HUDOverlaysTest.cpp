@@ -54,14 +54,18 @@ TEST_F(Overlays, NumberKeysPickAClassOnlyWhileTheCardsShow) {
     engine::InputInject::KeyDown(c.key);
     engine::Input::BeginFrame(0.016f);
     select->Update();
+    EXPECT_TRUE(HUDSelect::show) << "the press alone picks nothing";
+    engine::InputInject::KeyUp(c.key);
+    engine::Input::BeginFrame(0.016f);
+    select->Update();
     EXPECT_FALSE(HUDSelect::show) << c.cls;
     EXPECT_TRUE(Controll::lockcursor) << "play resumes";
     EXPECT_TRUE(Logged("changeclass " + std::to_string(c.cls)));
-    engine::InputInject::KeyUp(c.key);
-    engine::Input::BeginFrame(0.016f);
   }
   Console::loglist.clear();
   engine::InputInject::KeyDown(engine::KeyCode::Alpha2);
+  engine::Input::BeginFrame(0.016f);
+  engine::InputInject::KeyUp(engine::KeyCode::Alpha2);
   engine::Input::BeginFrame(0.016f);
   select->Update();
   EXPECT_FALSE(Logged("changeclass")) << "closed cards take no number key (it selects a weapon)";

@@ -27,6 +27,7 @@
 #include "game/hud/HUDSelect.h"
 #include "game/hud/HUDScore.h"
 #include "game/menus/GUIMain.h"
+#include "game/player/ControllTouch.h"
 #include "game/menus/Screens.h"
 #include "game/weapons/Shooter.h"
 #include "game/world/PLC.h"
@@ -88,8 +89,21 @@ std::vector<Shot> AllShots() {
        },
        true},
       {"hud_dead", [] { Match(0); }},
+      {"hud_touch",
+       [] {
+         Match(100);
+         engine::Input::touchDevice = true;  // a phone
+       },
+       true},
+      {"hud_menu",
+       [] {
+         engine::Input::touchDevice = false;
+         Match(100);
+         HUD::SetEscapeMenu(true);
+       }},
       {"hud_scoped",
        [] {
+         HUD::SetEscapeMenu(false);
          Match(80);
          GUIMain::SetActiveCamera(true);  // a scene behind the scope's clear middle
          Shooter::cw = 3;
