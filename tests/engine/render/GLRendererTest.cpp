@@ -3,9 +3,7 @@
 #include "engine/render/GLRenderer.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include "engine/render/Billboard.h"
 #include "engine/render/Png.h"
@@ -13,28 +11,13 @@
 #include "engine/render/QualitySettings.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "tests/support/GLDriver.h"
 
 using namespace engine;
 
 namespace {
 
 constexpr int kW = 160, kH = 90;
-
-// Mesa's driver leaves a few allocations behind when it is unloaded, and the leak checker can
-// then no longer tell whose they are: keeping its libraries loaded lets the suppressions below
-// name them.
-void PinDriverLibraries() {
-  std::vector<std::string> names;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* out) {
-        std::string n = info->dlpi_name ? info->dlpi_name : "";
-        for (const char* part : {"_dri.so", "libEGL_mesa", "libglapi", "libLLVM", "libgallium"})
-          if (n.find(part) != std::string::npos) static_cast<std::vector<std::string>*>(out)->push_back(n);
-        return 0;
-      },
-      &names);
-  for (const std::string& n : names) dlopen(n.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
 
 MeshPtr Quad(float half) {
   auto m = std::make_shared<Mesh>();
@@ -73,7 +56,7 @@ struct GLFixture : ::testing::Test {
     ASSERT_TRUE(window) << SDL_GetError();
     context = SDL_GL_CreateContext(window);
     ASSERT_TRUE(context) << SDL_GetError();
-    PinDriverLibraries();
+    testgl::PinDriverLibraries();
     renderer = std::make_unique<GLRenderer>();
     ASSERT_TRUE(renderer->Init());
     GameObject* c = GameObject::Create("cam");

@@ -37,57 +37,16 @@
 #include "game/menus/Screens.h"
 #include "game/menus/WeaponScreen.h"
 #include "game/player/Controll.h"
-#include "tests/support/DriverLibraries.h"
+#include "tests/support/Golden.h"
 
 namespace fs = std::filesystem;
 using engine::TexturePtr;
 
 namespace {
 
-constexpr int kGoldenWidth = 320;
 // Content is loaded well before this frame; the screens are shot after it, one every kStep.
 constexpr long kStart = 700;
 constexpr long kStep = 12;
-
-TexturePtr Downscale(const engine::Texture& t, int w) {
-  int h = t.height * w / t.width;
-  auto out = engine::Texture::Solid("small", w, h, {0, 0, 0, 255});
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      int x0 = x * t.width / w, x1 = (x + 1) * t.width / w, y0 = y * t.height / h, y1 = (y + 1) * t.height / h;
-      glm::uvec4 sum(0);
-      for (int sy = y0; sy < y1; ++sy)
-        for (int sx = x0; sx < x1; ++sx) sum += glm::uvec4(t.GetPixel(sx, sy));
-      unsigned n = static_cast<unsigned>((x1 - x0) * (y1 - y0));
-      out->SetPixel(x, y, glm::u8vec4(sum / n));
-    }
-  return out;
-}
-
-void ExpectGolden(const std::string& name, const TexturePtr& shot) {
-  ASSERT_TRUE(shot) << name;
-  TexturePtr small = Downscale(*shot, kGoldenWidth);
-  fs::path golden = fs::path(VOLTRANE_SOURCE_DIR) / "tests" / "golden" / (name + ".png");
-  if (std::getenv("VOLTRANE_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(engine::WritePngFile(golden.string(), *small));
-    return;
-  }
-  TexturePtr want = engine::ReadPngFile(golden.string());
-  ASSERT_TRUE(want) << "missing golden " << golden;
-  ASSERT_EQ(want->width, small->width);
-  ASSERT_EQ(want->height, small->height);
-  double total = 0;
-  int far = 0;
-  for (int y = 0; y < small->height; ++y)
-    for (int x = 0; x < small->width; ++x) {
-      glm::ivec4 d = glm::abs(glm::ivec4(small->GetPixel(x, y)) - glm::ivec4(want->GetPixel(x, y)));
-      total += (d.r + d.g + d.b) / 3.0;
-      if (std::max({d.r, d.g, d.b}) > 48) ++far;
-    }
-  double n = static_cast<double>(small->width) * small->height;
-  EXPECT_LT(total / n, 3.0) << name << ": mean difference";
-  EXPECT_LT(far / n, 0.01) << name << ": pixels far off";
-}
 
 // A signed-in player with money, statistics, a few owned items and a place in the rating.
 void Profile() {
@@ -246,7 +205,6 @@ TEST_F(MenuScreens, EveryScreenLooksAsItShould) {
   engine::Application::SetDataPath(std::string(VOLTRANE_BIN_DIR) + "/data");
   std::unique_ptr<engine::Platform> platform = engine::CreateWindowPlatform(o);
   ASSERT_TRUE(platform) << "the offscreen driver gives a GLES 3 context";
-  testsupport::PinDriverLibraries();
   game::Boot();
   engine::FrameLoop loop(*platform);
   // The pointer rests in a corner where nothing reacts to it.
@@ -265,7 +223,7 @@ TEST_F(MenuScreens, EveryScreenLooksAsItShould) {
     SCOPED_TRACE(shots[k].name);
     TexturePtr shot = engine::ReadPngFile(files[k]);
     ASSERT_TRUE(shot) << files[k];
-    if (compare && shots[k].golden) ExpectGolden(shots[k].name + "_720", shot);
+    if (compare && shots[k].golden) golden::Expect(shots[k].name + "_720", shot);
   }
 }
 
