@@ -13,10 +13,10 @@
 #include "game/net/Client.h"
 #include "game/player/Controll.h"
 #include "game/world/PLC.h"
+#include "tests/support/ClientDispatch.h"
 #include "tests/support/NetPeer.h"
 
-using testpeer::Bytes;
-using testpeer::Encode;
+using testpeer::Dispatch;
 
 namespace {
 
@@ -31,15 +31,6 @@ struct GameHandlers : ::testing::Test {
     hud = o->AddComponent<HUD>();
   }
   void TearDown() override { game::Shutdown(); }
-
-  template <class M>
-  static void Dispatch(const M& m, int proto = 245) {
-    Bytes b = Encode(m, proto);
-    Client::buffer = b;
-    Client::len = static_cast<int32_t>(b.size());
-    Client::ProcessData();
-    Client::buffer = {};
-  }
 };
 
 TEST_F(GameHandlers, AuthSetsTheMatchAndQueuesTheMapPack) {

@@ -26,11 +26,11 @@
 #include "game/world/GOP.h"
 #include "game/world/PLC.h"
 #include "game/world/PlayerAudio.h"
+#include "tests/support/ClientDispatch.h"
 #include "tests/support/NetPeer.h"
 #include "tests/support/TinyWorld.h"
 
-using testpeer::Bytes;
-using testpeer::Encode;
+using testpeer::Dispatch;
 using namespace gamemsg;
 
 namespace {
@@ -58,14 +58,6 @@ struct Avatars : ::testing::Test {
     game::Shutdown();
   }
 
-  template <class M>
-  static void Dispatch(const M& m) {
-    Bytes b = Encode(m);
-    Client::buffer = b;
-    Client::len = static_cast<int32_t>(b.size());
-    Client::ProcessData();
-    Client::buffer = {};
-  }
   // A described remote player 2 (blue, assault) standing at the origin facing YAW.
   Player& Remote(float yaw = 0.0f) {
     Dispatch(RecvPlayerInfo{2, "bot", 5});

@@ -16,10 +16,10 @@
 #include "game/net/Client.h"
 #include "game/world/GOP.h"
 #include "game/world/PLC.h"
+#include "tests/support/ClientDispatch.h"
 #include "tests/support/NetPeer.h"
 
-using testpeer::Bytes;
-using testpeer::Encode;
+using testpeer::Dispatch;
 using namespace gamemsg;
 
 namespace {
@@ -51,14 +51,6 @@ struct Pool : ::testing::Test {
   }
   void TearDown() override { game::Shutdown(); }
 
-  template <class M>
-  static void Dispatch(const M& m) {
-    Bytes b = Encode(m);
-    Client::buffer = b;
-    Client::len = static_cast<int32_t>(b.size());
-    Client::ProcessData();
-    Client::buffer = {};
-  }
   static void Advance(float dt) {
     engine::Time::time += dt;
     GOP::Step(engine::Time::time, dt);

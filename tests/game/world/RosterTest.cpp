@@ -9,10 +9,10 @@
 #include "game/net/Client.h"
 #include "game/player/Controll.h"
 #include "game/world/PLC.h"
+#include "tests/support/ClientDispatch.h"
 #include "tests/support/NetPeer.h"
 
-using testpeer::Bytes;
-using testpeer::Encode;
+using testpeer::Dispatch;
 using namespace gamemsg;
 
 namespace {
@@ -30,14 +30,6 @@ struct Roster : ::testing::Test {
   }
   void TearDown() override { game::Shutdown(); }
 
-  template <class M>
-  static void Dispatch(const M& m) {
-    Bytes b = Encode(m);
-    Client::buffer = b;
-    Client::len = static_cast<int32_t>(b.size());
-    Client::ProcessData();
-    Client::buffer = {};
-  }
   // Players 1 (local, team 0), 2 (team 1) and 3 (team 0), described.
   void Introduce() {
     for (int id : {1, 2, 3}) {
