@@ -24,6 +24,7 @@ struct Control {
   int seq;
   bool turned;        // drawn under a GUI matrix other than the identity
   glm::mat3 inverse;  // of that matrix (only when turned)
+  bool button = false;  // a button, which the d-pad can focus
 };
 
 // One recorded draw, small and plain: what it refers to (texture, font, text, matrix, scene)
@@ -132,6 +133,8 @@ struct State {
   float lastEdit = 0.0f;
   // Slider drag: where on the thumb it was grabbed.
   float grab = 0.0f;
+  // Game-controller navigation: the focused button and the one A pressed in this pass.
+  uint64_t navFocus = 0, navPress = 0;
   // Keys and text of this frame.
   std::array<bool, static_cast<size_t>(KeyCode::Count)> used{};
   std::string typed;
@@ -330,6 +333,48 @@ std::string Printable(const std::string& in) {
 
 TextAnchor LeftOf(TextAnchor a) { return static_cast<TextAnchor>(static_cast<int>(a) / 3 * 3); }
 
+// The part of a control that can be seen (inside its clip).
+Rect Visible(const Control& c) { return HasClip(c.clip) ? Rect::Intersect(c.rect, c.clip) : c.rect; }
+
+// The button the d-pad moves to from FOCUS in direction DIR (unit, y down) among the buttons of
+// the topmost layer; with no focus (or one no longer drawn) the first button in reading order.
+uint64_t NextFocus(const std::vector<Control>& controls, uint64_t focus, glm::vec2 dir) {
+  int top = INT32_MAX;
+  for (const Control& c : controls)
+    if (c.button && Visible(c).width > 0 && Visible(c).height > 0) top = std::min(top, c.depth);
+  std::vector<const Control*> buttons;
+  const Control* at = nullptr;
+  for (const Control& c : controls) {
+    if (!c.button || c.depth != top || Visible(c).width <= 0 || Visible(c).height <= 0) continue;
+    buttons.push_back(&c);
+    if (c.id == focus) at = &c;
+  }
+  if (buttons.empty()) return 0;
+  if (!at) {
+    auto first = std::min_element(buttons.begin(), buttons.end(), [](const Control* a, const Control* b) {
+      Rect ra = Visible(*a), rb = Visible(*b);
+      return ra.y != rb.y ? ra.y < rb.y : ra.x < rb.x;
+    });
+    return (*first)->id;
+  }
+  const glm::vec2 from = Visible(*at).center();
+  const Control* best = nullptr;
+  float bestScore = 0.0f;
+  for (const Control* c : buttons) {
+    if (c == at) continue;
+    const glm::vec2 d = Visible(*c).center() - from;
+    const float along = glm::dot(d, dir);
+    if (along <= 1.0f) continue;
+    // Straight ahead wins over a nearer button off to the side.
+    const float score = along + 2.0f * std::abs(d.x * dir.y - d.y * dir.x);
+    if (!best || score < bestScore) {
+      best = c;
+      bestScore = score;
+    }
+  }
+  return best ? best->id : focus;
+}
+
 }  // namespace
 
 ControlKey ControlKey::Here(const char* file, int line) {
@@ -407,7 +452,26 @@ bool GUI::Button(const Rect& r, ControlKey key) {
   }
   s.nextName.clear();
   bool hit = Register(id, ToScreen(r));
+  s.controls.back().button = true;
   MaybeTake(id, hit);
+  if (id == s.navFocus) {
+    // The focus ring, above what the button's owner drew for it.
+    const glm::vec4 c = color;
+    const int d = depth;
+    color = {1.0f, 0.85f, 0.2f, 1.0f};
+    depth = d - 1;
+    const float t = std::max(2.0f, static_cast<float>(Screen::height) / 360.0f);
+    DrawTexture({r.x - t, r.y - t, r.width + 2 * t, t}, White());
+    DrawTexture({r.x - t, r.yMax(), r.width + 2 * t, t}, White());
+    DrawTexture({r.x - t, r.y, t, r.height}, White());
+    DrawTexture({r.xMax(), r.y, t, r.height}, White());
+    color = c;
+    depth = d;
+  }
+  if (id == s.navPress) {
+    s.navPress = 0;
+    return true;
+  }
   return pointerReleased() && s.hot == id && hit;
 }
 
@@ -632,7 +696,21 @@ void GUI::BeginFrame() {
     if (!best || c.depth < best->depth || (c.depth == best->depth && c.seq < best->seq)) best = &c;
   }
   if (best) s.top = best->id;
+  // The d-pad walks the buttons of the last pass and A presses the focused one; the pointer
+  // takes over again as soon as it moves or presses.
+  s.navPress = 0;
+  if (Input::mouseDelta() != glm::vec2(0.0f) || pointerPressed()) s.navFocus = 0;
+  const std::pair<PadButton, glm::vec2> pad[] = {{PadButton::DPadUp, {0, -1}}, {PadButton::DPadDown, {0, 1}},
+                                                 {PadButton::DPadLeft, {-1, 0}}, {PadButton::DPadRight, {1, 0}}};
+  for (const auto& [b, dir] : pad)
+    if (Input::GetPadButtonDown(b)) s.navFocus = NextFocus(s.prevControls, s.navFocus, dir);
+  if (s.navFocus && std::none_of(s.prevControls.begin(), s.prevControls.end(),
+                                 [&](const Control& c) { return c.id == s.navFocus; }))
+    s.navFocus = 0;
+  if (s.navFocus && Input::GetPadButtonDown(PadButton::A)) s.navPress = s.navFocus;
 }
+
+uint64_t GUI::focusedButton() { return St().navFocus; }
 
 void GUI::EndFrame() {
   State& s = St();

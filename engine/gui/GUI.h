@@ -136,6 +136,9 @@ class GUI {
   static bool pointerHeld();
   static bool pointerPressed();   // went down in this frame
   static bool pointerReleased();  // went up in this frame
+  /// The button the game controller's d-pad has focused (0: none); A presses it. The pointer
+  /// moving or pressing lets go of the focus.
+  static uint64_t focusedButton();
 
   // Keyboard events of this pass. A used key is not reported again in the same frame.
   /// True when K went down (or repeats) in this frame and no control used it yet.

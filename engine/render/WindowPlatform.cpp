@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "engine/core/Log.h"
@@ -49,7 +50,8 @@ class WindowPlatform : public Platform {
   WindowPlatform(SDL_Window* w, SDL_GLContext c, WindowOptions o) : window_(w), context_(c), options_(std::move(o)) {}
 
   ~WindowPlatform() override {
-    for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
+    for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+    pads_.clear();
     if (padsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     renderer_.reset();
     SDL_GL_DeleteContext(context_);
@@ -61,10 +63,12 @@ class WindowPlatform : public Platform {
     renderer_ = std::make_unique<GLRenderer>();
     if (!renderer_->Init()) return false;
     TouchScreenKeyboard::isSupported = SDL_HasScreenKeyboardSupport() == SDL_TRUE;
-    if (!TouchScreenKeyboard::isSupported) SDL_StartTextInput();
-    // Game controllers are optional: without the subsystem the game runs on its other inputs.
+    Input::touchDevice = SDL_GetNumTouchDevices() > 0;
+    // Game controllers are opened as they are attached (those present at start arrive as
+    // attach events too); a machine without the subsystem simply has none.
     padsStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!padsStarted_) Log("Window - no game controllers: {}", SDL_GetError());
+    if (!TouchScreenKeyboard::isSupported) SDL_StartTextInput();
     UpdateSize();
     ApplyDisplaySettings();
     return true;
@@ -107,30 +111,6 @@ class WindowPlatform : public Platform {
           Input::QueueMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
           break;
         }
-        case SDL_CONTROLLERDEVICEADDED:
-          if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
-            pads_.push_back(c);
-            Log("Window - game controller {}", SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?");
-          }
-          break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-          for (size_t i = 0; i < pads_.size(); ++i)
-            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pads_[i])) == e.cdevice.which) {
-              SDL_GameControllerClose(pads_[i]);
-              pads_.erase(pads_.begin() + static_cast<std::ptrdiff_t>(i));
-              break;
-            }
-          break;
-        case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP:
-          if (e.cbutton.button < static_cast<int>(PadButton::Count))
-            Input::QueuePadButton(static_cast<PadButton>(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
-          break;
-        case SDL_CONTROLLERAXISMOTION:
-          if (e.caxis.axis < static_cast<int>(PadAxis::Count))
-            Input::QueuePadAxis(static_cast<PadAxis>(e.caxis.axis),
-                                std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f));
-          break;
         case SDL_MOUSEWHEEL: Input::QueueScroll({static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)}); break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -143,6 +123,17 @@ class WindowPlatform : public Platform {
                              (1.0f - e.tfinger.y) * static_cast<float>(Screen::height)});
           break;
         }
+        case SDL_CONTROLLERDEVICEADDED: OpenPad(e.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: ClosePad(e.cdevice.which); break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+          if (e.cbutton.button < static_cast<int>(PadButton::Count))
+            Input::QueuePadButton(static_cast<PadButton>(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
+          break;
+        case SDL_CONTROLLERAXISMOTION:
+          if (e.caxis.axis < static_cast<int>(PadAxis::Count))
+            Input::QueuePadAxis(static_cast<PadAxis>(e.caxis.axis), PadAxisValue(e.caxis.value));
+          break;
         default: break;
       }
     }
@@ -215,6 +206,35 @@ class WindowPlatform : public Platform {
   // A loading screen runs its frames back to back: no wait for the display while it shows.
   static int WantedVsync() { return Application::runUnpaced ? 0 : Application::vSyncCount; }
 
+  // SDL's axis range (-32768..32767) as -1..1.
+  static float PadAxisValue(Sint16 v) { return std::clamp(static_cast<float>(v) / 32767.0f, -1.0f, 1.0f); }
+
+  void OpenPad(int deviceIndex) {
+    SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+    if (!pad) {
+      Log("Window - cannot open game controller {}: {}", deviceIndex, SDL_GetError());
+      return;
+    }
+    SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    if (pads_.count(id)) {
+      SDL_GameControllerClose(pad);
+      return;
+    }
+    pads_[id] = pad;
+    Log("Window - game controller attached: {}", SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "?");
+  }
+
+  // A controller pulled out lets go of everything it held, so nothing stays pressed.
+  void ClosePad(SDL_JoystickID id) {
+    auto it = pads_.find(id);
+    if (it == pads_.end()) return;
+    SDL_GameControllerClose(it->second);
+    pads_.erase(it);
+    Log("Window - game controller detached");
+    for (int b = 0; b < static_cast<int>(PadButton::Count); ++b) Input::QueuePadButton(static_cast<PadButton>(b), false);
+    for (int a = 0; a < static_cast<int>(PadAxis::Count); ++a) Input::QueuePadAxis(static_cast<PadAxis>(a), 0.0f);
+  }
+
   // High-DPI screens: the GUI works in drawable pixels, window points are scaled to them.
   void UpdateSize() {
     int dw = 0, dh = 0, ww = 0, wh = 0;
@@ -233,8 +253,6 @@ class WindowPlatform : public Platform {
 
   SDL_Window* window_;
   SDL_GLContext context_;
-  std::vector<SDL_GameController*> pads_;
-  bool padsStarted_ = false;
   WindowOptions options_;
   std::unique_ptr<GLRenderer> renderer_;
   std::vector<std::shared_ptr<const ScenePass>> passes_;
@@ -244,6 +262,8 @@ class WindowPlatform : public Platform {
   int appliedVsync_ = -1;
   bool pacedByPresent_ = false;
   bool appliedLock_ = false;
+  bool padsStarted_ = false;
+  std::map<SDL_JoystickID, SDL_GameController*> pads_;
 };
 
 }  // namespace

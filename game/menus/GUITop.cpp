@@ -53,9 +53,11 @@ void GUITop::OnResize() {
 }
 
 void GUITop::Update() {
-  // Escape goes one screen back (on the home screen it asks whether to quit); the console,
-  // while open, keeps its keys.
-  if (!Console::show && engine::Input::GetKeyDown(engine::KeyCode::Escape)) Screens::Back();
+  // Escape (or B on a game controller) goes one screen back (on the home screen it asks whether
+  // to quit); the console, while open, keeps its keys.
+  if (!Console::show && (engine::Input::GetKeyDown(engine::KeyCode::Escape) ||
+                         engine::Input::GetPadButtonDown(engine::PadButton::B)))
+    Screens::Back();
   // Holding Home over the menus opens the developer map loader.
   Screen cur = Screens::Current();
   if (cur != Screen::None && cur != Screen::Dev && cur != Screen::Lobby &&

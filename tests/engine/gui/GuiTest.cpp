@@ -316,3 +316,55 @@ TEST_F(GuiFixture, TheMeshWrittenWhileRecordingMatchesItsCommands) {
 }
 
 }  // namespace
+
+// The d-pad walks the buttons: the first press focuses the top-left one, the next ones move to
+// the nearest button straight in their direction, A presses only the focused one, and moving the
+// pointer lets go of the focus.
+TEST_F(GuiFixture, TheDPadMovesAFocusBetweenButtonsAndAPressesIt) {
+  const Rect rects[] = {{100, 100, 200, 40}, {100, 160, 200, 40}, {100, 220, 200, 40}, {400, 160, 200, 40}};
+  bool pressed[4] = {};
+  auto pass = [&] {
+    Pass([&] {
+      for (int i = 0; i < 4; ++i) pressed[i] = GUI::Button(rects[i], ControlKey::Of(i));
+    });
+  };
+  pass();
+  EXPECT_EQ(GUI::focusedButton(), 0u);
+  struct Step {
+    PadButton b;
+    int focus;  // index of the focused button after the press
+  } steps[] = {{PadButton::DPadDown, 0}, {PadButton::DPadDown, 1}, {PadButton::DPadRight, 3}, {PadButton::DPadRight, 3},
+               {PadButton::DPadLeft, 1},  {PadButton::DPadDown, 2}, {PadButton::DPadUp, 1},    {PadButton::DPadUp, 0}};
+  uint64_t ids[4] = {};
+  for (const Step& s : steps) {
+    Input::QueuePadButton(s.b, true);
+    pass();
+    Input::QueuePadButton(s.b, false);
+    pass();
+    // Each button keeps its one id: the focus is the button of this step's place and no other.
+    uint64_t f = GUI::focusedButton();
+    ASSERT_NE(f, 0u);
+    if (ids[s.focus] == 0) ids[s.focus] = f;
+    EXPECT_EQ(f, ids[s.focus]) << "step to " << s.focus;
+    for (int i = 0; i < 4; ++i) {
+      if (i != s.focus && ids[i] != 0) {
+        EXPECT_NE(f, ids[i]);
+      }
+    }
+  }
+  // A presses the focused button (the top one), once.
+  Input::QueuePadButton(PadButton::A, true);
+  pass();
+  EXPECT_TRUE(pressed[0]);
+  EXPECT_FALSE(pressed[1] || pressed[2] || pressed[3]);
+  Input::QueuePadButton(PadButton::A, false);
+  pass();
+  EXPECT_FALSE(pressed[0]);
+  // The pointer moves: no focus, and A presses nothing.
+  InputInject::PointerMove(700, 600);
+  pass();
+  EXPECT_EQ(GUI::focusedButton(), 0u);
+  Input::QueuePadButton(PadButton::A, true);
+  pass();
+  EXPECT_FALSE(pressed[0] || pressed[1] || pressed[2] || pressed[3]);
+}

@@ -6,6 +6,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Prefs.h"
+#include "engine/input/Input.h"
 #include "engine/render/QualitySettings.h"
 #include "game/core/Game.h"
 #include "game/hud/HUD.h"
@@ -188,4 +189,26 @@ TEST_F(Settings, OverAMatchTheRagdollRowIsLeftOutAndCloseGivesTheSoldierBack) {
   EXPECT_FALSE(GUIOptions::show);
   EXPECT_TRUE(Controll::lockcursor);
   HUD::show = false;
+}
+
+TEST_F(Settings, AGameControllerWalksTheScreenWithTheDPadAndPressesWithA) {
+  Open();
+  auto pad = [&](engine::PadButton b) {
+    engine::Input::QueuePadButton(b, true);
+    Frames(1);
+    engine::Input::QueuePadButton(b, false);
+    Frames(1);
+  };
+  // The home icon first (the top left), then down to the mouse inversion row, right to ON.
+  pad(engine::PadButton::DPadDown);
+  pad(engine::PadButton::DPadDown);
+  pad(engine::PadButton::DPadRight);
+  EXPECT_EQ(GUIOptions::invertmouse, 0);
+  pad(engine::PadButton::A);
+  EXPECT_EQ(GUIOptions::invertmouse, 1);
+  EXPECT_TRUE(GUIOptions::changed);
+  // B goes back to the home screen.
+  pad(engine::PadButton::B);
+  EXPECT_FALSE(GUIOptions::show);
+  EXPECT_EQ(Screens::Current(), Screen::Main);
 }
