@@ -20,6 +20,7 @@
 #include <map>
 
 #include <glm/glm.hpp>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -181,7 +182,8 @@ struct ClientAndDevserver : ::testing::Test {
     fs::remove_all(dir);
   }
   void Start(std::vector<std::string> args) {
-    args.insert(args.end(), {"--data", (dir / "data").string(), "--seconds", "120"});
+    args.insert(args.end(), {"--data", (dir / "data").string()});
+    if (std::find(args.begin(), args.end(), "--seconds") == args.end()) args.insert(args.end(), {"--seconds", "120"});
     ASSERT_TRUE(server.Start(std::string(VOLTRANE_BIN_DIR) + "/voltrane-devserver", args)) << "the devserver did not start";
     ASSERT_GT(server.https, 0);
   }
@@ -548,7 +550,7 @@ TEST_F(ClientAndDevserver, AWholeMatchToTheResultsAndBackToTheMenuByKeyboardAndM
 // The client's weapons against the devserver's bots: it turns slowly on the spot, so bots cross
 // the centre of its view and its rifle fires by itself; it throws its grenade and uses its skill.
 TEST_F(ClientAndDevserver, FightsBotsByAutomaticFireThrowsAGrenadeAndUsesItsSkill) {
-  Start({"--maps", "map2", "--prep-seconds", "1", "--respawn-seconds", "2"});
+  Start({"--maps", "map2", "--prep-seconds", "1", "--respawn-seconds", "2", "--seconds", "300"});
   const std::string token = "e2e-token-fight-0123456789";
   Scripted first;
   first.SignIn(server.master, token);
@@ -566,7 +568,9 @@ TEST_F(ClientAndDevserver, FightsBotsByAutomaticFireThrowsAGrenadeAndUsesItsSkil
     script << "3 key down W\n";
     for (int i = 0; i < 12; ++i) script << fmt::format("{} key down E\n{}.1 key up E\n", 31 + 4 * i, 31 + 4 * i);
   }
-  client.Start(server, token, 100,
+  // A loaded machine (or a sanitizer build) draws few frames a second, so the bots take longer
+  // to fall: the client has minutes, and the test ends as soon as it has seen everything.
+  client.Start(server, token, 240,
                {"--set", "game.host=127.0.0.1", "--set", "game.port=" + std::to_string(server.games[0]), "--set",
                 "world.trace=1", "--input", (dir / "fight.txt").string()});
   ASSERT_TRUE(client.WaitFor("Client < recv_auth ", 15)) << client.Log() << server.Log();
@@ -575,8 +579,8 @@ TEST_F(ClientAndDevserver, FightsBotsByAutomaticFireThrowsAGrenadeAndUsesItsSkil
   // grenade's explosion and the skill's answer.
   const std::vector<std::string> goals = {"Client < recv_kill id=" + me + " ", "Client < recv_detonate uid=",
                                           "Client < recv_special id=" + me + " kind=0 "};
-  for (const std::string& g : goals) EXPECT_TRUE(client.WaitFor(g, 90)) << g;
-  const double until = Clock() + 60;
+  for (const std::string& g : goals) EXPECT_TRUE(client.WaitFor(g, 150)) << g;
+  const double until = Clock() + 80;
   auto died = [&] {
     std::string l = client.Log();
     for (size_t at = l.find("Client < recv_kill id="); at != std::string::npos; at = l.find("Client < recv_kill id=", at + 1)) {

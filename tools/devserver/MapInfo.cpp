@@ -11,6 +11,44 @@
 
 namespace devserver {
 
+namespace {
+
+// The part [T0, T1] of the segment A-B inside BOX (slab test); false when it only touches a face.
+bool ClipToBox(const glm::vec3& a, const glm::vec3& b, const Box& box, float& t0, float& t1) {
+  t0 = 0.0f;
+  t1 = 1.0f;
+  const glm::vec3 d = b - a;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(d[i]) < 1e-9f) {
+      if (a[i] <= box.min[i] || a[i] >= box.max[i]) return false;
+      continue;
+    }
+    float u0 = (box.min[i] - a[i]) / d[i];
+    float u1 = (box.max[i] - a[i]) / d[i];
+    if (u0 > u1) std::swap(u0, u1);
+    t0 = std::max(t0, u0);
+    t1 = std::min(t1, u1);
+    if (t0 >= t1) return false;
+  }
+  return true;
+}
+
+// A ramp is solid only below its sloped top: a line over the slope but inside the slab's bounds
+// is clear. Along the clipped segment both its height and the slope's are linear, so sampling
+// the span finds any dip below the top.
+bool SegmentHitsRamp(const glm::vec3& a, const glm::vec3& b, const Ramp& r) {
+  float t0 = 0.0f, t1 = 0.0f;
+  if (!ClipToBox(a, b, r.box, t0, t1)) return false;
+  constexpr int kSamples = 16;
+  for (int i = 0; i <= kSamples; ++i) {
+    const glm::vec3 p = a + (b - a) * (t0 + (t1 - t0) * static_cast<float>(i) / kSamples);
+    if (p.y < r.SurfaceAt(p.x, p.z) - 1e-3f) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool SegmentHitsBox(const glm::vec3& a, const glm::vec3& b, const Box& box) {
   // Slab test over the open segment; an interval that only touches a face does not count.
   float t0 = 0.0f, t1 = 1.0f;
@@ -39,8 +77,10 @@ float Ramp::SurfaceAt(float x, float z) const {
 }
 
 bool MapInfo::LineOfSight(const glm::vec3& a, const glm::vec3& b) const {
-  for (size_t i = 0; i < Solids(); ++i)
-    if (SegmentHitsBox(a, b, SolidBox(i))) return false;
+  for (const Box& box : blocks)
+    if (SegmentHitsBox(a, b, box)) return false;
+  for (const Ramp& r : ramps)
+    if (SegmentHitsRamp(a, b, r)) return false;
   return true;
 }
 

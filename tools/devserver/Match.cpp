@@ -601,6 +601,17 @@ int Match::CurrentWeapon(int slot) const {
   return s.prof.loadouts[static_cast<size_t>(s.cls)].weapons[static_cast<size_t>(s.wslot)];
 }
 
+const char* Match::JudgeHit(const glm::vec3& shooter, const glm::vec3& victim, const glm::vec3& hp, int wid,
+                           const std::function<bool(const glm::vec3&, const glm::vec3&)>& sight) {
+  // The hit point must lie on the victim as the server knows it, within reach, in sight.
+  if (Horizontal(hp, victim) > 2.0f || hp.y < victim.y - 0.5f || hp.y > victim.y + 2.4f) return "hit away from the victim";
+  if (glm::distance(hp, shooter + glm::vec3(0, kEye, 0)) > rules::Reach(wid) + 1.5f) return "hit out of reach";
+  glm::vec3 toward = hp + glm::normalize(shooter + glm::vec3(0, kEye, 0) - hp + glm::vec3(1e-4f)) * 0.1f;
+  if (!sight(shooter + glm::vec3(0, kEye, 0), toward) && !sight(shooter + glm::vec3(0, 1.0f, 0), toward))
+    return "hit through a wall";
+  return nullptr;
+}
+
 bool Match::SightClear(const glm::vec3& a, const glm::vec3& b) const {
   if (!map_.LineOfSight(a, b)) return false;
   for (const Entity& e : entities_) {
@@ -757,18 +768,10 @@ void Match::OnAttack(int slot, const gm::SendAttack& m, double now) {
       shown.push_back({vid, head});
       const auto& v = seats_[static_cast<size_t>(vid)];
       if (!v || !v->alive || vid == slot || v->team == s.team) continue;
-      // The hit point must lie on the victim as the server knows it, within reach, in sight.
-      if (Horizontal(hp, v->pos) > 2.0f || hp.y < v->pos.y - 0.5f || hp.y > v->pos.y + 2.4f) {
-        Violation(slot, "hit away from the victim");
-        continue;
-      }
-      if (glm::distance(hp, s.pos + glm::vec3(0, kEye, 0)) > rules::Reach(wid) + 1.5f) {
-        Violation(slot, "hit out of reach");
-        continue;
-      }
-      glm::vec3 toward = hp + glm::normalize(s.pos + glm::vec3(0, kEye, 0) - hp + glm::vec3(1e-4f)) * 0.1f;
-      if (!SightClear(s.pos + glm::vec3(0, kEye, 0), toward) && !SightClear(s.pos + glm::vec3(0, 1.0f, 0), toward)) {
-        Violation(slot, "hit through a wall");
+      if (const char* why = JudgeHit(s.pos, v->pos, hp, wid, [this](const glm::vec3& a, const glm::vec3& b) {
+            return SightClear(a, b);
+          })) {
+        Violation(slot, why);
         continue;
       }
       const bool isHead = head == 1 && hp.y >= v->pos.y + kHeadBand;

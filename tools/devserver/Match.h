@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <glm/vec3.hpp>
 #include <memory>
 #include <optional>
@@ -101,6 +102,12 @@ class Match {
 
   /// Player height at which eyes sit, for sight lines.
   static constexpr float kEye = 1.6f;
+
+  /// Why the server refuses a hit at HP on a victim standing at VICTIM, reported with weapon WID
+  /// by a shooter standing at SHOOTER, or null when it is plausible. SIGHT says whether nothing
+  /// solid lies between two points.
+  static const char* JudgeHit(const glm::vec3& shooter, const glm::vec3& victim, const glm::vec3& hp, int wid,
+                              const std::function<bool(const glm::vec3&, const glm::vec3&)>& sight);
 
  private:
   struct Seat_;
