@@ -547,8 +547,8 @@ TEST_F(ClientAndDevserver, AWholeMatchToTheResultsAndBackToTheMenuByKeyboardAndM
   EXPECT_EQ(LinesWith(log, "Client > send_chat ").size(), 1u);
 }
 
-// The client's weapons against the devserver's bots: it turns slowly on the spot, so bots cross
-// the centre of its view and its rifle fires by itself; it throws its grenade and uses its skill.
+// The client's weapons against the devserver's bots: bots that come under the centre of its view
+// draw its rifle's automatic fire; it throws its grenade, falls, respawns and uses its skill.
 TEST_F(ClientAndDevserver, FightsBotsByAutomaticFireThrowsAGrenadeAndUsesItsSkill) {
   Start({"--maps", "map2", "--prep-seconds", "1", "--respawn-seconds", "2", "--seconds", "300"});
   const std::string token = "e2e-token-fight-0123456789";
@@ -557,16 +557,16 @@ TEST_F(ClientAndDevserver, FightsBotsByAutomaticFireThrowsAGrenadeAndUsesItsSkil
   ASSERT_FALSE(HasFatalFailure());
   first.Join(server.games[0], 0);
   ASSERT_FALSE(HasFatalFailure());
+  const std::string me = std::to_string(first.slot);
   {
+    // It throws its grenade once its body stands, and stands still, the view on the enemies'
+    // side of the map where the bots come from, until its rifle has killed one. Then it walks on
+    // towards them until it falls, asking for its skill every few seconds (ready 30 s after the
+    // first spawn).
     std::ofstream script(dir / "fight.txt");
-    script << "0 wait log HUD - shown\n";
-    // The grenade once the body stands; the skill, which is ready 30 s after the first spawn,
-    // asked for every few seconds from then on. The view stays on the enemies' side of the map,
-    // where the bots come from.
-    script << "0.5 key down Q\n0.6 key up Q\n";
-    // Then it walks on towards them, firing whenever one is under the centre, until it falls.
-    script << "3 key down W\n";
-    for (int i = 0; i < 12; ++i) script << fmt::format("{} key down E\n{}.1 key up E\n", 31 + 4 * i, 31 + 4 * i);
+    script << "0 wait log HUD - shown\n0.5 key down Q\n0.6 key up Q\n";
+    script << "0.7 wait log Client < recv_kill id=" << me << " \n0.5 key down W\n";
+    for (int i = 0; i < 20; ++i) script << fmt::format("{} key down E\n{}.1 key up E\n", 1 + 4 * i, 1 + 4 * i);
   }
   // A loaded machine (or a sanitizer build) draws few frames a second, so the bots take longer
   // to fall: the client has minutes, and the test ends as soon as it has seen everything.
@@ -574,12 +574,14 @@ TEST_F(ClientAndDevserver, FightsBotsByAutomaticFireThrowsAGrenadeAndUsesItsSkil
                {"--set", "game.host=127.0.0.1", "--set", "game.port=" + std::to_string(server.games[0]), "--set",
                 "world.trace=1", "--input", (dir / "fight.txt").string()});
   ASSERT_TRUE(client.WaitFor("Client < recv_auth ", 15)) << client.Log() << server.Log();
-  const std::string me = std::to_string(first.slot);
   // Everything the test looks for, in any order: a kill by the client, its own death, the
   // grenade's explosion and the skill's answer.
   const std::vector<std::string> goals = {"Client < recv_kill id=" + me + " ", "Client < recv_detonate uid=",
                                           "Client < recv_special id=" + me + " kind=0 "};
-  for (const std::string& g : goals) EXPECT_TRUE(client.WaitFor(g, 150)) << g;
+  for (const std::string& g : goals)
+    EXPECT_TRUE(client.WaitFor(g, 150)) << g << ": " << LinesWith(client.Log(), "Client > send_attack pos=").size()
+                                        << " attacks with hits; " << LinesWith(server.Log(), "implausible").size()
+                                        << " implausible";
   const double until = Clock() + 80;
   auto died = [&] {
     std::string l = client.Log();
@@ -624,7 +626,8 @@ TEST_F(ClientAndDevserver, FightsBotsByAutomaticFireThrowsAGrenadeAndUsesItsSkil
   const size_t skill = At(log, "Client > send_special\n");
   ASSERT_NE(skill, std::string::npos);
   EXPECT_NE(At(log, "Client < recv_special id=" + me + " kind=0 ", skill), std::string::npos);
-  EXPECT_EQ(server.Log().find("implausible"), std::string::npos) << "every honest message accepted";
+  EXPECT_TRUE(LinesWith(server.Log(), "implausible").empty()) << "every honest message accepted: "
+                                                              << LinesWith(server.Log(), "implausible").front();
 }
 
 namespace {
