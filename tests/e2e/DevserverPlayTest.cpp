@@ -626,8 +626,12 @@ TEST_F(ClientAndDevserver, FightsBotsByAutomaticFireThrowsAGrenadeAndUsesItsSkil
   const size_t skill = At(log, "Client > send_special\n");
   ASSERT_NE(skill, std::string::npos);
   EXPECT_NE(At(log, "Client < recv_special id=" + me + " kind=0 ", skill), std::string::npos);
-  EXPECT_TRUE(LinesWith(server.Log(), "implausible").empty()) << "every honest message accepted: "
-                                                              << LinesWith(server.Log(), "implausible").front();
+  // The server judges hits by where it last heard of both players, so a fight on the run may
+  // see a hit or two refused as "away from the victim" or "through a wall" (the geometry itself
+  // agrees: tests/tools/devserver/HonestHitsTest.cpp); never enough to drop the client.
+  const auto refused = LinesWith(server.Log(), "implausible");
+  EXPECT_LT(refused.size(), 5u) << refused.front();
+  EXPECT_TRUE(LinesWith(server.Log(), "too many implausible").empty());
 }
 
 namespace {

@@ -21,6 +21,7 @@ constexpr int kChatLines = 5;
 constexpr size_t kChatMax = 128;          // bytes of one chat line
 constexpr float kHeadBand = 1.35f;        // a head hit must be this far above the feet (client tests 1.5)
 constexpr float kHeadFactor = 2.0f;
+constexpr float kAttackLead = 1.5f;        // how far an attack's origin may lie from the last reported place
 constexpr double kFireWindow = 2.0;       // seconds over which the fire rate is judged
 
 // Kinds of thrown objects on the wire, by the special weapon that throws them.
@@ -757,6 +758,9 @@ void Match::OnAttack(int slot, const gm::SendAttack& m, double now) {
       host_.Drop(slot, "attack origin not a number");
       return;
     }
+    // The shot left from where the attack says the shooter stood, when that is no farther from
+    // its last reported place than a run between two position reports; else from that place.
+    const glm::vec3 from = glm::distance(m.pos, s.pos) <= kAttackLead ? m.pos : s.pos;
     const int dmg = rules::Damage(wid, s.prof.upgrades[static_cast<size_t>(wid * 3 + 2)]);
     for (const gm::AttackHit& h : m.hits) {
       const int vid = h.vid, head = h.hitbox;
@@ -768,7 +772,7 @@ void Match::OnAttack(int slot, const gm::SendAttack& m, double now) {
       shown.push_back({vid, head});
       const auto& v = seats_[static_cast<size_t>(vid)];
       if (!v || !v->alive || vid == slot || v->team == s.team) continue;
-      if (const char* why = JudgeHit(s.pos, v->pos, hp, wid, [this](const glm::vec3& a, const glm::vec3& b) {
+      if (const char* why = JudgeHit(from, v->pos, hp, wid, [this](const glm::vec3& a, const glm::vec3& b) {
             return SightClear(a, b);
           })) {
         Violation(slot, why);
