@@ -165,9 +165,7 @@ TEST_F(LoaderFixture, TheStartupQueueRunsUnpacedAndKeepsItsFrameWaits) {
     unpaced += engine::Application::runUnpaced ? 1 : 0;
   }
   EXPECT_EQ(seen->loadEnd, 1);
-  // Each pack: collect, open and textures, five kinds, end; the next starts after. (A slow worker
-  // may add frames while the pack opens, never take any away.)
-  EXPECT_GE(frames, 2 * 8);
+  EXPECT_EQ(frames, 2 * 8) << "each pack: collect, open and textures, five kinds, end; the next starts after";
   EXPECT_EQ(unpaced, frames);
   loop.RunFrame(1 / 60.0f);
   EXPECT_FALSE(engine::Application::runUnpaced) << "paced again once the queue is done";
