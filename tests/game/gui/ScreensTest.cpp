@@ -27,14 +27,13 @@
 #include "game/gui/GUI3D.h"
 #include "game/gui/GUIM.h"
 #include "game/gui/TEX.h"
+#include "tests/support/Golden.h"
 
 namespace fs = std::filesystem;
 using engine::GameObject;
 using engine::TexturePtr;
 
 namespace {
-
-constexpr int kGoldenWidth = 320;
 
 // Every element of the toolkit once, laid out in reference units.
 struct ToolkitScreen : engine::Component {
@@ -162,22 +161,6 @@ struct PreviewScreen : engine::Component {
   }
 };
 
-// Box-filtered copy of T, W pixels wide.
-TexturePtr Downscale(const engine::Texture& t, int w) {
-  int h = t.height * w / t.width;
-  auto out = engine::Texture::Solid("small", w, h, {0, 0, 0, 255});
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      int x0 = x * t.width / w, x1 = (x + 1) * t.width / w, y0 = y * t.height / h, y1 = (y + 1) * t.height / h;
-      glm::uvec4 sum(0);
-      for (int sy = y0; sy < y1; ++sy)
-        for (int sx = x0; sx < x1; ++sx) sum += glm::uvec4(t.GetPixel(sx, sy));
-      unsigned n = static_cast<unsigned>((x1 - x0) * (y1 - y0));
-      out->SetPixel(x, y, glm::u8vec4(sum / n));
-    }
-  return out;
-}
-
 struct Screens : ::testing::Test {
   void TearDown() override {
     game::Shutdown();
@@ -218,36 +201,6 @@ struct Screens : ::testing::Test {
     EXPECT_TRUE(shot) << file;
     return shot;
   }
-
-  // The screenshot, shrunk to the golden's size, must match the golden closely: a small mean
-  // difference and few pixels that differ much (text antialiasing may move by a pixel).
-  void ExpectGolden(const std::string& name, const TexturePtr& shot) {
-    ASSERT_TRUE(shot);
-    TexturePtr small = Downscale(*shot, kGoldenWidth);
-    fs::path golden = fs::path(VOLTRANE_SOURCE_DIR) / "tests" / "golden" / (name + ".png");
-    if (std::getenv("VOLTRANE_UPDATE_GOLDEN")) {
-      fs::create_directories(golden.parent_path());
-      ASSERT_TRUE(engine::WritePngFile(golden.string(), *small));
-      return;
-    }
-    TexturePtr want = engine::ReadPngFile(golden.string());
-    ASSERT_TRUE(want) << "missing golden " << golden;
-    ASSERT_EQ(want->width, small->width);
-    ASSERT_EQ(want->height, small->height);
-    double total = 0;
-    int far = 0;
-    for (int y = 0; y < small->height; ++y)
-      for (int x = 0; x < small->width; ++x) {
-        glm::ivec4 a(small->GetPixel(x, y)), b(want->GetPixel(x, y));
-        glm::ivec4 d = glm::abs(a - b);
-        int m = std::max({d.r, d.g, d.b});
-        total += (d.r + d.g + d.b) / 3.0;
-        if (m > 48) ++far;
-      }
-    double n = static_cast<double>(small->width) * small->height;
-    EXPECT_LT(total / n, 3.0) << name << ": mean difference";
-    EXPECT_LT(far / n, 0.01) << name << ": pixels far off";
-  }
 };
 
 TEST_F(Screens, ProgressScreenAtFortyPercent) {
@@ -256,7 +209,7 @@ TEST_F(Screens, ProgressScreenAtFortyPercent) {
     CLoader::inDownload = true;  // a start-up pack is downloading
     Loader::progress = Loader::currprogress = 0.4f;
   });
-  ExpectGolden("progress_720", shot);
+  golden::Expect("progress_720", shot);
   // The circle is image 8 of 20 and the text says 40 %.
   ASSERT_TRUE(shot);
   glm::u8vec4 ringTop = shot->GetPixel(640, 360 + 32 + 3);
@@ -340,7 +293,7 @@ TEST_F(Screens, ConsoleWithLogLinesAndATypedCommand) {
       [](int frame) {
         if (frame == 2) engine::InputInject::Type("fps_max 60");
       });
-  ExpectGolden("console_720", shot);
+  golden::Expect("console_720", shot);
 }
 
 
@@ -390,7 +343,7 @@ TEST_F(Screens, SceneWithLightTransparencySkinningAndAPreview) {
     model->SetLayerRecursively(GUI3D::kLayer);
     GameObject::Create("Screen")->AddComponent<PreviewScreen>()->model = model;
   });
-  ExpectGolden("scene_720", shot);
+  golden::Expect("scene_720", shot);
 }
 
 class ToolkitScreens : public Screens, public ::testing::WithParamInterface<int> {};
@@ -413,7 +366,7 @@ TEST_P(ToolkitScreens, EveryElementAtEachHeight) {
         float s = h / 720.0f;
         engine::InputInject::PointerMove(620 * s, 105 * s);  // over the second button
       });
-  ExpectGolden(name, shot);
+  golden::Expect(name, shot);
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, ToolkitScreens, ::testing::Values(720, 1080, 1440));
