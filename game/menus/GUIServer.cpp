@@ -131,17 +131,7 @@ void GUIServer::OnGUI() {
   if (rows.empty())
     GUIM::DrawText(view, server.empty() ? "..." : "-", 4, BaseColor::Gray, 0, 16, false);
   // Drag scrolling: the content follows the pointer one to one while held.
-  glm::vec2 p = GUI::pointer();
-  if (view.Contains(p) && GUI::pointerHeld() && !startdrag) {
-    startdrag = true;
-    ystart = p.y;
-  }
-  if (GUI::pointerReleased()) {
-    startdrag = false;
-  } else if (startdrag) {
-    scroll = std::clamp(scroll - (p.y - ystart), 0.0f, std::max(0.0f, contentH - view.height));
-    ystart = p.y;
-  }
+  listDrag.Update(view, contentH, scroll);
 
   // The right column: refresh, the mode filter, quick match, the map and connect.
   float x = w / 2 + S(170);

@@ -7,6 +7,7 @@
 
 #include "engine/gui/Rect.h"
 #include "engine/scene/Component.h"
+#include "game/menus/DragScroll.h"
 #include "game/net/MasterProtocol.h"
 
 /// One server-list row.
@@ -39,8 +40,7 @@ class GUIServer : public engine::Component {
   float scroll = 0.0f;
   /// Game time before which refresh is locked.
   float timerefresh = 0.0f;
-  float ystart = 0.0f;
-  bool startdrag = false;
+  menu::DragScroll listDrag;
   float backoffset = 0.0f;
   std::string sRefresh = "REFRESH", sBack = "BACK", sConnect = "CONNECT", sServerName, sServerMap, sServerMode,
               sServerPlayer, sQuick;

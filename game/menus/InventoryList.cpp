@@ -32,21 +32,6 @@ std::vector<WeaponInv*> InventoryList::Listed(int classid, int slot) {
 
 float InventoryList::MaxScroll(int n, float visible) { return std::max(0.0f, S(150) * static_cast<float>(n) - visible); }
 
-void InventoryList::Drag(const Rect& view, float contentHeight) {
-  glm::vec2 p = GUI::pointer();
-  if (view.Contains(p) && GUI::pointerHeld() && !startdrag) {
-    startdrag = true;
-    ystart = p.y;
-  }
-  if (GUI::pointerReleased()) {
-    startdrag = false;
-  } else if (startdrag) {
-    GUIInv2::scroll.y -= p.y - ystart;
-    ystart = p.y;
-    GUIInv2::scroll.y = std::clamp(GUIInv2::scroll.y, 0.0f, std::max(0.0f, contentHeight - view.height));
-  }
-}
-
 void InventoryList::LoadEnd() {
   sInventory = Lang::GetString("_INVENTORY");
   sSelect = Lang::GetString("_SELECT_WEAPON");
@@ -109,7 +94,7 @@ void InventoryList::Draw() {
     }
   }
   GUIM::EndScrollView();
-  Drag(rScroll, contentH);
+  listDrag.Update(rScroll, contentH, GUIInv2::scroll.y);
   if (equipped) {
     // The preview soldier is rebuilt holding the weapon.
     GUIMain::SetActive(false);
@@ -130,6 +115,6 @@ void InventoryList::Draw() {
 }
 
 void InventoryList::ResetStatics() {
-  startdrag = false;
-  ystart = lasty = dtime = 0.0f;
+  listDrag = {};
+  lasty = dtime = 0.0f;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/gui/Rect.h"
+#include "game/menus/DragScroll.h"
 
 class WeaponInv;
 
@@ -15,8 +16,6 @@ class InventoryList {
   static std::vector<WeaponInv*> Listed(int classid, int slot);
   /// The largest scroll offset for N rows in a view VISIBLE high (reference units scaled).
   static float MaxScroll(int n, float visible);
-  /// The list's drag rule: one pass with the pointer at Y, held or not.
-  static void Drag(const engine::Rect& view, float contentHeight);
 
   static void LoadEnd();
   /// Draws the list (called by the home screen's GUI pass).
@@ -26,8 +25,7 @@ class InventoryList {
 
   static void ResetStatics();
 
-  static inline bool startdrag = false;
-  static inline float ystart = 0.0f;
+  static inline menu::DragScroll listDrag;
   static inline float lasty = 0.0f;
   static inline float dtime = 0.0f;
 };

@@ -433,17 +433,7 @@ void WeaponScreen::DrawSkins() {
   }
   GUIM::EndScrollView();
   if (any) SelectSkin(picked);
-  glm::vec2 p = GUI::pointer();
-  if (view.Contains(p) && GUI::pointerHeld() && !startdrag) {
-    startdrag = true;
-    ystart = p.y;
-  }
-  if (GUI::pointerReleased()) {
-    startdrag = false;
-  } else if (startdrag) {
-    GUIWeapon::scroll.y = std::clamp(GUIWeapon::scroll.y - (p.y - ystart), 0.0f, std::max(0.0f, contentH - view.height));
-    ystart = p.y;
-  }
+  listDrag.Update(view, contentH, GUIWeapon::scroll.y);
 }
 
 void WeaponScreen::DrawTTXLine(const Rect& r, const std::string& label, const std::string& val, float fbonus,

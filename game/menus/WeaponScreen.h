@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/scene/Component.h"
+#include "game/menus/DragScroll.h"
 #include "game/menus/MenuDraw.h"
 
 class WeaponInv;
@@ -32,8 +33,7 @@ class WeaponScreen : public engine::Component {
   /// The selected track's predecessor is not bought yet.
   bool require = false;
   float backoffset = 0.0f;
-  bool startdrag = false;
-  float ystart = 0.0f;
+  menu::DragScroll listDrag;
   /// Mouse drag over the model turns it.
   bool turning = false;
   float turnx = 0.0f;

@@ -464,6 +464,39 @@ TEST_F(Menus, ServerListFiltersByModeAndRefreshIsLockedForThreeSeconds) {
   EXPECT_TRUE(s.Refresh());
 }
 
+TEST_F(Menus, ADragOnTheServerListScrollsItWithinItsRows) {
+  GUIServer& s = *GUIServer::cs;
+  Screens::Show(Screen::Server);
+  std::vector<ServerInfo> list;
+  for (int i = 0; i < 20; ++i) list.emplace_back(i + 1, "127.0.0.1", 25001 + i, 0, "map2");
+  s.OnList(true, list);
+  Frames(1);
+  // Twenty rows of 56 in a view 426 high: 694 of scrolling.
+  auto drag = [&](float from, float to) {
+    InputInject::PointerMove(400, from);
+    Frames(1);
+    InputInject::PointerDown(400, from);
+    Frames(1);
+    InputInject::PointerMove(400, to);
+    Frames(1);
+    InputInject::PointerUp(400, to);
+    Frames(1);
+  };
+  drag(500, 400);
+  EXPECT_FLOAT_EQ(s.scroll, 100.0f) << "the rows follow the pointer one to one";
+  InputInject::PointerMove(400, 200);
+  Frames(1);
+  EXPECT_FLOAT_EQ(s.scroll, 100.0f) << "released: the pointer no longer moves them";
+  drag(550, 160);
+  drag(550, 160);
+  EXPECT_FLOAT_EQ(s.scroll, 694.0f) << "no further than the last row";
+  drag(160, 600);
+  drag(160, 600);
+  EXPECT_FLOAT_EQ(s.scroll, 0.0f) << "no further back than the first row";
+  drag(60, 30);
+  EXPECT_FLOAT_EQ(s.scroll, 0.0f) << "a press above the list does not drag it";
+}
+
 TEST_F(Menus, ConnectPointsTheGameLinkAtTheChosenRow) {
   GUIServer& s = *GUIServer::cs;
   SignIn();
