@@ -1,6 +1,7 @@
 // Loadouts: one WeaponSet per class, their saved choices, and the state of the home screen's
 // weapon list.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <glm/glm.hpp>
 #include <string>
@@ -18,6 +19,8 @@ class GUIInv2 : public engine::Component {
   static inline std::array<WeaponSet, 4> weaponset;
   /// The class being shown and edited (0..3).
   static inline int currclass = 0;
+  /// `currclass` kept within 0..3, for indexing the loadouts and the class tables.
+  static int ShownClass() { return std::clamp(currclass, 0, 3); }
   /// The slot being edited (0 primary .. 3 melee).
   static inline int currslot = 0;
   /// The slot whose weapon the menu's preview soldier holds when it is built next.

@@ -20,12 +20,6 @@ using menu::H;
 using menu::S;
 using menu::W;
 
-namespace {
-
-int CurrentClass() { return std::clamp(GUIInv2::currclass, 0, 3); }
-
-}  // namespace
-
 void CharScreen::Awake() {
   cs = this;
   LoadLang();
@@ -43,7 +37,7 @@ void CharScreen::LoadLang() {
 
 void CharScreen::SelectPerk(PerkData* p) {
   GUIChar::currperk = p;
-  GUIChar::currperk_level = p ? GUIChar::Level(CurrentClass(), *p) : 0;
+  GUIChar::currperk_level = p ? GUIChar::Level(GUIInv2::ShownClass(), *p) : 0;
 }
 
 void CharScreen::OnGUI() {
@@ -56,7 +50,8 @@ void CharScreen::OnGUI() {
   if (GUIMain::goChar)
     GUIMain::AimCamera(0.5f);
   else
-    menu::ClassEmblem({soldier.center().x - S(60), soldier.center().y - S(60), S(120), S(120)}, CurrentClass(), 0.6f);
+    menu::ClassEmblem({soldier.center().x - S(60), soldier.center().y - S(60), S(120), S(120)},
+                      GUIInv2::ShownClass(), 0.6f);
   DrawPlayer();
   DrawTree();
   DrawTTX();
@@ -105,7 +100,7 @@ void CharScreen::DrawTree() {
 
 void CharScreen::DrawPerk(const Rect& r, PerkData* p, bool drawline) {
   if (!p) return;
-  int c = CurrentClass();
+  int c = GUIInv2::ShownClass();
   int level = GUIChar::Level(c, *p);
   float f = std::trunc(S(3));
   bool selected = GUIChar::currperk == p;
@@ -130,7 +125,7 @@ void CharScreen::DrawPerk(const Rect& r, PerkData* p, bool drawline) {
 }
 
 void CharScreen::DrawTTX() {
-  int c = CurrentClass();
+  int c = GUIInv2::ShownClass();
   const PerkDataTree& tree = GUIChar::perktree[static_cast<size_t>(c)];
   int health = 0, armor = 0, speed = 0;
   if (GUIChar::cs) {
@@ -191,6 +186,6 @@ void CharScreen::DrawBuy() {
     offer.coin = coin;
     offer.crystal = crystal;
     buy_id = p->id;
-    buy_class = CurrentClass();
+    buy_class = GUIInv2::ShownClass();
   }
 }

@@ -49,13 +49,13 @@ constexpr const char* kClassIcons[] = {"GUI/icon/class_assault", "GUI/icon/class
 constexpr glm::vec3 kMenuEye{0.0f, 1.15f, 0.0f};
 
 WeaponInv* SlotWeapon(int slot) {
-  const WeaponSet& set = GUIInv2::weaponset[static_cast<size_t>(std::clamp(GUIInv2::currclass, 0, 3))];
+  const WeaponSet& set = GUIInv2::weaponset[static_cast<size_t>(GUIInv2::ShownClass())];
   return set.WeaponAt(slot);
 }
 
 // The picture of a loadout slot: the chosen skin's, else the weapon's.
 TexturePtr SlotPicture(int slot) {
-  const WeaponSet& set = GUIInv2::weaponset[static_cast<size_t>(std::clamp(GUIInv2::currclass, 0, 3))];
+  const WeaponSet& set = GUIInv2::weaponset[static_cast<size_t>(GUIInv2::ShownClass())];
   if (const SkinInv* k = set.SkinAt(slot); k && k->img) return k->img;
   if (const WeaponInv* w = set.WeaponAt(slot)) return w->img;
   return nullptr;
@@ -140,7 +140,7 @@ void GUIMain::CreateChar(glm::vec3 pos, glm::vec3 rot) {
   charrot = rot;
   if (!PLC::cs) return;  // no roster: the screen shows the class emblem instead
   // The preview is roster entry 0: the soldier of the current class with its loadout and skins.
-  const int c = std::clamp(GUIInv2::currclass, 0, 3);
+  const int c = GUIInv2::ShownClass();
   const WeaponSet& set = GUIInv2::weaponset[static_cast<size_t>(c)];
   std::array<int, 4> wid{}, sid{};
   for (int s = 0; s < 4; ++s) {
@@ -271,7 +271,7 @@ void GUIMain::DrawPreview() {
   float side = std::min(r.width, S(110));
   menu::ClassEmblem({r.center().x - side / 2, r.y + r.height * 0.35f, side, side}, GUIInv2::currclass);
   GUIM::DrawText({r.x, r.y + r.height * 0.35f + side + S(8), r.width, S(24)},
-                 sClass[static_cast<size_t>(std::clamp(GUIInv2::currclass, 0, 3))], 1, BaseColor::White, 0, 16, true);
+                 sClass[static_cast<size_t>(GUIInv2::ShownClass())], 1, BaseColor::White, 0, 16, true);
 }
 
 void GUIMain::DrawPlayer() {

@@ -68,7 +68,7 @@ void InventoryList::Draw() {
     }
     Rect in{r.x + S(4), r.y + S(4), r.width - S(8), r.height - S(8)};
     menu::Fill(in, {0, 0, 0, 0.3f});
-    const WeaponSet& set = GUIInv2::weaponset[static_cast<size_t>(std::clamp(GUIInv2::currclass, 0, 3))];
+    const WeaponSet& set = GUIInv2::weaponset[static_cast<size_t>(GUIInv2::ShownClass())];
     if (set.WeaponAt(GUIInv2::currslot) == wp) menu::Fill({in.x, in.yMax() - S(3), in.width, S(3)}, menu::kAccent);
     size_t id = static_cast<size_t>(wp->id);
     if (now > GUIInv::wtime[id]) GUIInv::wscale[id] = std::min(1.0f, GUIInv::wscale[id] + 10.0f * engine::Time::deltaTime);

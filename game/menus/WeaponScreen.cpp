@@ -206,7 +206,7 @@ void WeaponScreen::SelectSkin(SkinInv* k) {
   if (GUIWeapon::mrButt) setTex(GUIWeapon::mrButt, CLoader::LoadTexture(k->diffuse + "2"));
   if (k->purch && w->purch) {
     GUIInv2::EquipWeapon(w);
-    int c = std::clamp(GUIInv2::currclass, 0, 3), s = std::clamp(GUIInv2::currslot, 0, 3);
+    int c = GUIInv2::ShownClass(), s = std::clamp(GUIInv2::currslot, 0, 3);
     GUIInv2::weaponset[static_cast<size_t>(c)].SkinAt(s) = k;
     engine::Prefs::SetInt(GUIInv2::SkinKey(c, s), k->id);
     menu::PlayPickup();
