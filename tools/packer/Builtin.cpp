@@ -3,19 +3,12 @@
 #include <stdexcept>
 
 #include "tools/packer/Effects.h"
+#include "tools/packer/Model.h"
 #include "tools/packer/Soldier.h"
 
 namespace packer {
 
 namespace {
-
-engine::MaterialPtr Mat(const std::string& name, const engine::TexturePtr& tex) {
-  auto m = std::make_shared<engine::Material>();
-  m->name = name;
-  m->shader = "Standard";
-  m->mainTexture = tex;
-  return m;
-}
 
 const char* kTeamMaterials[2] = {"Soldier_basecolor_red", "Soldier_basecolor_blue"};
 

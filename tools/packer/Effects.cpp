@@ -190,12 +190,7 @@ struct Builder {
     return tex;
   }
   int Node(const std::string& name, vec3 pos = vec3(0.0f), vec3 euler = vec3(0.0f), int parent = 0) {
-    TemplateNode n;
-    n.name = name;
-    n.parent = parent;
-    n.position = pos;
-    n.rotation = engine::Transform::Euler(euler);
-    t.nodes.push_back(n);
+    t.nodes.push_back(packer::Node(name, parent, pos, engine::Transform::Euler(euler)));
     return static_cast<int>(t.nodes.size() - 1);
   }
   void Billboard(int node, const std::string& tex, Blend blend, vec4 color, vec2 size, BillboardDesc::Align align) {

@@ -116,14 +116,6 @@ MapSource ParseMap(const std::string& text) {
 
 namespace {
 
-engine::TemplateNode Node(const std::string& name, int parent, vec3 pos = vec3(0.0f)) {
-  engine::TemplateNode n;
-  n.name = name;
-  n.parent = parent;
-  n.position = pos;
-  return n;
-}
-
 // A box whose faces are textured in world units (one texture repeat per 2 m), so walls and
 // floors of any size keep the same texel density.
 void WorldBox(MeshBuilder& mb, const MapSource::Box& b, int group) {

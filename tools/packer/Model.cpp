@@ -7,6 +7,23 @@
 
 namespace packer {
 
+engine::MaterialPtr Mat(const std::string& name, const engine::TexturePtr& tex, const std::string& shader) {
+  auto m = std::make_shared<engine::Material>();
+  m->name = name;
+  m->shader = shader;
+  m->mainTexture = tex;
+  return m;
+}
+
+engine::TemplateNode Node(const std::string& name, int parent, glm::vec3 pos, glm::quat rot) {
+  engine::TemplateNode n;
+  n.name = name;
+  n.parent = parent;
+  n.position = pos;
+  n.rotation = rot;
+  return n;
+}
+
 glm::vec4 CellUv(int cell) {
   if (cell < 0) return {0, 0, 1, 1};  // the whole texture
   int cx = cell % 4, cy = cell / 4;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/assets/Assets.h"
+#include "engine/assets/ObjectTemplate.h"
 
 namespace packer {
 
@@ -24,6 +25,12 @@ constexpr int kCellSize = 32;
 /// UV rectangle (inside the cell, with a one-texel margin against bleeding) of a cell; a
 /// negative cell spans the whole texture.
 glm::vec4 CellUv(int cell);
+
+/// A material NAME drawing TEX with SHADER.
+engine::MaterialPtr Mat(const std::string& name, const engine::TexturePtr& tex, const std::string& shader = "Standard");
+/// A template node NAME under node PARENT (-1: the root) at POS, turned by ROT.
+engine::TemplateNode Node(const std::string& name, int parent, glm::vec3 pos = glm::vec3(0.0f),
+                          glm::quat rot = glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
 
 /// One solid: an axis-aligned box, or an n-sided prism along Z, optionally turned about X
 /// (pitch, degrees) around its own centre, then placed.

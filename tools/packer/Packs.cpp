@@ -87,14 +87,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-engine::MaterialPtr Mat(const std::string& name, const engine::TexturePtr& tex, const std::string& shader = "Standard") {
-  auto m = std::make_shared<engine::Material>();
-  m->name = name;
-  m->shader = shader;
-  m->mainTexture = tex;
-  return m;
-}
-
 // The look of a weapon's stock texture: the same atlas with the wooden cells a shade warmer.
 engine::TexturePtr ButtAtlas(const std::string& name, const Palette& p, uint32_t seed) {
   Palette q = p;

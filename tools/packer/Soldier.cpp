@@ -846,11 +846,7 @@ std::vector<engine::AnimationClipPtr> Clips() {
 // ------------------------------------------------------------------ template
 
 int AddNode(ObjectTemplate& t, const std::string& name, int parent, vec3 pos = vec3(0.0f), quat rot = quat(1, 0, 0, 0)) {
-  TemplateNode n;
-  n.name = name;
-  n.parent = parent;
-  n.position = pos;
-  n.rotation = rot;
+  TemplateNode n = Node(name, parent, pos, rot);
   n.layer = 8;
   t.nodes.push_back(n);
   return static_cast<int>(t.nodes.size() - 1);

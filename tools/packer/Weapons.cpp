@@ -506,12 +506,7 @@ glm::mat4 TRS(vec3 t, glm::quat r, vec3 s = vec3(1.0f)) {
 }
 
 int AddNode(ObjectTemplate& t, const std::string& name, int parent, vec3 pos = vec3(0.0f), glm::quat rot = glm::quat(1, 0, 0, 0)) {
-  TemplateNode n;
-  n.name = name;
-  n.parent = parent;
-  n.position = pos;
-  n.rotation = rot;
-  t.nodes.push_back(n);
+  t.nodes.push_back(Node(name, parent, pos, rot));
   return static_cast<int>(t.nodes.size() - 1);
 }
 

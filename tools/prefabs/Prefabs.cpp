@@ -16,28 +16,14 @@ namespace prefabs {
 namespace {
 
 using glm::vec3;
+using packer::Mat;
+using packer::Node;
 using packer::PackContents;
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-engine::MaterialPtr Mat(const std::string& name, const engine::TexturePtr& tex, const std::string& shader) {
-  auto m = std::make_shared<engine::Material>();
-  m->name = name;
-  m->shader = shader;
-  m->mainTexture = tex;
-  return m;
-}
-
-engine::TemplateNode Node(const std::string& name, int parent, vec3 pos = vec3(0.0f)) {
-  engine::TemplateNode n;
-  n.name = name;
-  n.parent = parent;
-  n.position = pos;
-  return n;
 }
 
 Output Pack(const std::string& path, const PackContents& p) { return {path + ".bin", packer::WritePack(p)}; }
