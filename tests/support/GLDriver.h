@@ -1,6 +1,8 @@
-// Mesa's GL driver leaves a few allocations behind when it is unloaded, and the leak checker can
-// then no longer tell whose they are. Keeping the driver's libraries loaded lets a test binary's
-// leak suppressions name them; what the driver allocates is not ours to free.
+// For a test that makes its own GL context with SDL. The window platform
+// (engine::CreateWindowPlatform) keeps the GL driver's libraries loaded by itself; a bare SDL
+// context does not, and SDL unloads Mesa's driver when video shuts down, leaving allocations that
+// only the driver's globals pointed to: the leak checker would report them as leaks of an unknown
+// module. Called once the context exists.
 #pragma once
 #include <dlfcn.h>
 #include <link.h>

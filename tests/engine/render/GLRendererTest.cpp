@@ -220,7 +220,3 @@ TEST_F(GLFixture, AntiAliasingAndTextureLimitChangeBetweenFrames) {
   TexturePtr quarter = Frame();
   for (int x = 0; x < kW; x += 7) EXPECT_NEAR(quarter->GetPixel(x, kH / 2).r, 128, 10) << x;
 }
-
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:_dri.so\nleak:libEGL_mesa\nleak:libglapi\nleak:libLLVM\nleak:libgallium\n";
-}

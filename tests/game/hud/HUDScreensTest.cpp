@@ -31,7 +31,6 @@
 #include "game/menus/Screens.h"
 #include "game/weapons/Shooter.h"
 #include "game/world/PLC.h"
-#include "tests/support/GLDriver.h"
 #include "tests/support/Golden.h"
 
 namespace fs = std::filesystem;
@@ -225,7 +224,6 @@ TEST_F(HUDScreens, TheHudOfAMatchLooksAsItShould) {
   engine::Settings::Set("seed", "7");
   engine::Application::SetDataPath(std::string(VOLTRANE_BIN_DIR) + "/data");
   std::unique_ptr<engine::Platform> platform = engine::CreateWindowPlatform(o);
-  testgl::PinDriverLibraries();
   ASSERT_TRUE(platform) << "the offscreen driver gives a GLES 3 context";
   game::Boot();
   engine::FrameLoop loop(*platform);

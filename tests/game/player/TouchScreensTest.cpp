@@ -24,7 +24,6 @@
 #include "game/menus/Screens.h"
 #include "game/player/ControllTouch.h"
 #include "game/weapons/Shooter.h"
-#include "tests/support/GLDriver.h"
 #include "tests/support/Golden.h"
 
 namespace fs = std::filesystem;
@@ -66,7 +65,6 @@ TEST_F(TouchScreens, TheStickAndTheKeysShowOnceAFingerIsSeen) {
   engine::Settings::Set("master.port", "1");
   engine::Application::SetDataPath(std::string(VOLTRANE_BIN_DIR) + "/data");
   std::unique_ptr<engine::Platform> platform = engine::CreateWindowPlatform(o);
-  testgl::PinDriverLibraries();
   ASSERT_TRUE(platform) << "the offscreen driver gives a GLES 3 context";
   game::Boot();
   engine::FrameLoop loop(*platform);
