@@ -143,6 +143,8 @@ void CmdTp(Args w) {
     Console::Log("tp: two numbers x z");
     return;
   }
+  // No server reports health in the offline game: the player is alive from its first spawn.
+  if (const Player* p = PLC::GetPlayer(0); p && p->health <= 0) PLC::Health(0, 100, 0);
   PLC::Spawn(0, {*x, 64.0f, *z}, 0.0f);
 }
 void CmdSkipAuth(Args) { GUIMain::auth = true; }

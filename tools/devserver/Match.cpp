@@ -718,6 +718,15 @@ void Match::OnPos(int slot, const gm::SendPos& m, double now) {
     Violation(slot, "movement speed");
     return;
   }
+  // The client's capsule keeps the line 0.6 m above its feet clear of every solid, so a step
+  // whose line at that height crosses one went through a wall (ramps are left out: their
+  // description is the bounds of a tilted slab).
+  const glm::vec3 knee(0.0f, 0.6f, 0.0f);
+  for (const Box& b : map_.blocks)
+    if (SegmentHitsBox(s.pos + knee, p + knee, b)) {
+      Violation(slot, "movement through a wall");
+      return;
+    }
   s.pos = p;
   s.rx = lx;
   s.ry = ly;

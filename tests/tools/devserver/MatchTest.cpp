@@ -109,15 +109,18 @@ struct Duel : ::testing::Test {
   void Run(double seconds) {
     for (double t = 0; t < seconds; t += 0.05) m->Tick(now += 0.05);
   }
-  // Walks SLOT to P in steps a runner could make.
+  // Walks SLOT to P in steps a runner could make, round the crates and walls.
   void Walk(int slot, glm::vec3 p) {
     glm::vec3 at = m->Seat(slot)->pos;
-    while (glm::distance(at, p) > 0.01f) {
-      glm::vec3 d = p - at;
-      at += glm::length(d) > 1.0f ? glm::normalize(d) : d;
-      now += 0.2;
-      m->Receive(slot, Pos(at), now);
-    }
+    std::vector<glm::vec3> way = NavGrid(m->map()).Path(at, p);
+    way.push_back(p);
+    for (const glm::vec3& to : way)
+      while (glm::distance(at, to) > 0.01f) {
+        glm::vec3 d = to - at;
+        at += glm::length(d) > 1.0f ? glm::normalize(d) : d;
+        now += 0.2;
+        m->Receive(slot, Pos(at), now);
+      }
   }
 };
 
@@ -431,4 +434,21 @@ TEST(DevserverMatch, EveryRoundTellsItsPreparationAndThenItsLiveStart) {
   EXPECT_LE(all.back().second, cfg.roundSeconds);
   for (int i = 0; i < 40; ++i) m.Tick(now += 0.05);
   EXPECT_EQ(starts().size(), before + 1) << "and only one";
+}
+
+TEST_F(Duel, AStepThroughAWallIsRefusedAndOneAroundItIsNot) {
+  Walk(a, {-18, 0, 0});
+  struct Case {
+    glm::vec3 to;
+    bool taken;
+  };
+  // The yard's west wall stands at x = -14 from z = -5 to 5, 3 m high.
+  for (Case c : {Case{{-12, 0, 0}, false}, Case{{-18, 0, 6}, true}, Case{{-12, 0, 6}, true}, Case{{-12, 3.2f, 2}, true},
+                 Case{{-18, 0.5f, 2}, false}}) {
+    SCOPED_TRACE(c.to.x);
+    const glm::vec3 from = m->Seat(a)->pos;
+    now += 1.0;
+    m->Receive(a, Pos(c.to), now);
+    EXPECT_EQ(m->Seat(a)->pos == c.to, c.taken) << "from " << from.x << " " << from.z;
+  }
 }
