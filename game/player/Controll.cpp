@@ -1,6 +1,7 @@
 #include "game/player/Controll.h"
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/motor/CharacterMotor.h"
@@ -165,6 +166,7 @@ void Controll::SpawnLocal(const glm::vec3& pos, float rotation, int defaultspeed
   Shooter::rig.inDeath = false;
   lockcursor = true;
   if (engine::Camera* cam = csCam()) cam->fieldOfView = 65.0f;
+  engine::Log("Controll - spawn at {:.2f} {:.2f} {:.2f}", pos.x, pos.y, pos.z);
 }
 
 void Controll::SpawnPending() {

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -28,8 +29,10 @@
 #include <thread>
 #include <vector>
 
+#include "tools/devserver/MapInfo.h"
 #include "tools/devserver/Rules.h"
 #include "tools/devserver/ScriptClient.h"
+#include "tools/devserver/Wire.h"
 
 using namespace devserver;
 namespace gm = gamemsg;
@@ -739,4 +742,75 @@ TEST_F(ClientAndDevserver, TouchAndTheGameControllerMoveAndTurnTheSoldier) {
   float top = jump.front().y;
   for (const Report& r : jump) top = std::max(top, r.y);
   EXPECT_GT(top, jump.front().y + 0.3f);
+}
+
+// The local body in a match with bots: placed at its spawn, on the floor, walking a scripted
+// path with W and the mouse. What the devserver relays of it to another player agrees with the
+// map the client collides with (the same description the devserver reads): on a floor, never in
+// or through a solid.
+TEST_F(ClientAndDevserver, TheLocalBodyWalksOnTheMapsFloorAndNeverThroughAWall) {
+  Start({"--maps", "map2", "--prep-seconds", "1"});
+  const std::string token = "e2e-token-walk-0123456789";
+  Scripted first, watcher;
+  first.SignIn(server.master, token);
+  ASSERT_FALSE(HasFatalFailure());
+  first.Join(server.games[0], 0);
+  ASSERT_FALSE(HasFatalFailure());
+  watcher.SignIn(server.master, "e2e-token-watch-0123456789");
+  ASSERT_FALSE(HasFatalFailure());
+  watcher.Join(server.games[0], 1);
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    std::ofstream script(dir / "walk.txt");
+    script << "0 wait log Controll - spawn at\n"
+              "0.6 key down W\n"
+              "1.8 mouse move 60 0\n"
+              "3.6 key up W\n";
+  }
+  client.Start(server, token, 40,
+               {"--set", "game.host=127.0.0.1", "--set", "game.port=" + std::to_string(server.games[0]), "--input",
+                (dir / "walk.txt").string()});
+  ASSERT_TRUE(client.WaitFor("Controll - spawn at", 25)) << client.Log() << server.Log();
+  // What the server relays of the client's slot from now on.
+  std::vector<gm::RecvPos> seen;
+  const double until = Clock() + 5.0;
+  while (Clock() < until)
+    for (const auto& b : watcher.game.Drain(0.1))
+      if (b.size() > 1 && b[1] == static_cast<uint8_t>(gm::In::pos))
+        if (auto m = wire::DecodeExact<gm::RecvPos>(b); m && m->id == first.slot) seen.push_back(*m);
+  client.Stop();
+  const std::string log = client.Log();
+  ASSERT_GT(seen.size(), 20u) << log;
+
+  std::string err;
+  auto map = MapInfo::Load((fs::path(VOLTRANE_BIN_DIR).parent_path() / "content" / "maps").string(), "map2", &err);
+  ASSERT_TRUE(map) << err;
+  const glm::vec3 knee(0.0f, 0.6f, 0.0f);
+  // Placed at its spawn (the first report is where the spawn put it, give or take its fall).
+  const std::string spawnLine = log.substr(At(log, "Controll - spawn at"));
+  glm::vec3 spawn;
+  ASSERT_EQ(std::sscanf(spawnLine.c_str(), "Controll - spawn at %f %f %f", &spawn.x, &spawn.y, &spawn.z), 3);
+  EXPECT_LT(std::hypot(seen.front().x - spawn.x, seen.front().z - spawn.z), 0.6f);
+  float walked = 0.0f;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const glm::vec3 p{seen[i].x, seen[i].y, seen[i].z};
+    SCOPED_TRACE(fmt::format("report {} at {:.2f} {:.2f} {:.2f}", i, p.x, p.y, p.z));
+    // On the floor below it, not floating over it (the spawn point is 0.1 m up).
+    auto floor = map->FloorBelow(p.x, p.z, p.y);
+    ASSERT_TRUE(floor);
+    EXPECT_NEAR(p.y, *floor, i < 3 ? 0.15f : 0.03f);
+    for (const Box& b : map->blocks) EXPECT_FALSE(b.Contains(p + knee)) << "inside a solid";
+    if (i > 0) {
+      const glm::vec3 q{seen[i - 1].x, seen[i - 1].y, seen[i - 1].z};
+      for (const Box& b : map->blocks) EXPECT_FALSE(SegmentHitsBox(q + knee, p + knee, b)) << "through a solid";
+      walked += std::hypot(p.x - q.x, p.z - q.z);
+    }
+  }
+  // Three seconds of W at the assault's speed, then a turn of the mouse (60 px: 30 degrees).
+  EXPECT_GT(walked, 6.0f);
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const gm::RecvPos& m) { return m.bitmask == 4; }))
+      << "the W key went with the reports";
+  const float turned = std::abs(std::remainder(seen.back().ry - seen.front().ry, 360.0f));
+  EXPECT_NEAR(turned, 30.0f, 3.0f);
+  EXPECT_FALSE(server.WaitForLog("slot " + std::to_string(first.slot) + " implausible", 0.2)) << server.Log();
 }
