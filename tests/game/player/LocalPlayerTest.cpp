@@ -139,7 +139,9 @@ TEST_F(LocalPlayer, TheDeathViewStopsShortOfAWallBehindTheBody) {
     Frames(180);
     const glm::vec3 cam = Controll::goCamera()->transform.position();
     EXPECT_NEAR(Controll::oc()->currentDistance, c.distance, 0.15f);
-    if (c.wall) EXPECT_GT(cam.z, -2.5f + 0.4f) << "the camera stays this side of the wall";
+    if (c.wall) {
+      EXPECT_GT(cam.z, -2.5f + 0.4f) << "the camera stays this side of the wall";
+    }
     game::Shutdown();
   }
 }

@@ -63,7 +63,9 @@ TEST(PositionSender, KeyFlagsComeFromTheMoveInputAndWalkingIsCounted) {
     x += 0.5f;
     ASSERT_TRUE(cc.NextReport(t, {x, 0, 0}, Yaw(0), 0.0f, c.move, &r, &walked));
     EXPECT_EQ(r.flags, c.flags);
-    if (x > 0.5f) EXPECT_NEAR(walked, 0.5f, 1e-4f);
+    if (x > 0.5f) {
+      EXPECT_NEAR(walked, 0.5f, 1e-4f);
+    }
   }
 }
 
