@@ -8,7 +8,6 @@
 #include "game/player/Controll.h"
 #include "game/player/GUIOptions.h"
 #include "game/player/ExampleCharacterController.h"
-#include "game/player/GUIOptions.h"
 #include "game/player/OrbitCamera.h"
 #include "game/weapons/Shooter.h"
 
@@ -39,7 +38,6 @@ void ExamplePlayer::Update() {
   ExampleCharacterController* cc = Controll::cc();
   OrbitCamera* oc = Controll::oc();
   if (!cc || !oc) return;
-  oc->InvertY = GUIOptions::invertmouse != 0;
 
   // The pointer is the view's while the player is alive and no menu is open; Escape lets it go
   // and a click in the view takes it back.
