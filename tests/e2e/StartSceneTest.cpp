@@ -121,6 +121,12 @@ TEST_F(StartScene, EveryHandlerFindsItsOwner) {
        [] { return PLC::GetPlayer(4) && PLC::GetPlayer(4)->po && PLC::GetPlayer(4)->po->go; }},
       {"Client.recv_pos (roster, avatar)", [] { ToClient(Encode(gamemsg::RecvPos{3, 2, 0, 1, 0, 90, 4})); },
        [] { return PLC::GetPlayer(3) && PLC::GetPlayer(3)->Pos == glm::vec3(2, 0, 1); }},
+      {"Client.recv_special kind 2 (weapons, pool)", [] { ToClient(Encode(gamemsg::RecvSpecial{3, 2, 50, 0})); },
+       [] {
+         bool regen = false, scan = false;
+         for (const PullObject& o : GOP::po) regen |= o.c == GOP::kRegen, scan |= o.c == GOP::kScanGreen;
+         return regen && scan;
+       }},
       {"Client.recv_changeweapon (avatar)", [] { ToClient(Encode(gamemsg::RecvChangeWeapon{3, 1})); },
        [] { return PLC::GetPlayer(3) && PLC::GetPlayer(3)->currwid == 2; }},
       {"Client.recv_reload (avatar)",

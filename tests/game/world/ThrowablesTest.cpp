@@ -10,6 +10,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/GameObject.h"
 #include "game/core/Game.h"
+#include "game/hud/HUD.h"
 #include "game/net/Client.h"
 #include "game/net/MessageIO.h"
 #include "game/weapons/Shooter.h"
@@ -225,4 +226,22 @@ TEST_F(Throwables, ADetonatedShieldFoldsAwayAQuarterSecondLater) {
   GOP::recv_detonate({78, 3, 0.3f, 0});
   EXPECT_EQ(GOP::Get(m->gameObject())->t, 0.0f) << "a mine goes";
   EXPECT_EQ(Pooled(GOP::kExplosion), 1u) << "with an explosion";
+}
+
+TEST_F(Throwables, OnlyAPlacedShieldShowsAHealthBarAndABrokenOneBriefly) {
+  Throw<Shield>(GOP::kShield, 1, {0, 0.3f, 0}, 90);
+  Throw<Mine>(GOP::kMine, 1, {2, 0.3f, 0}, 91);
+  HUD::trEnt.reset();
+  HUD::recv_enthealth({91, 40});
+  EXPECT_FALSE(HUD::trEnt) << "a mine has no health bar";
+  HUD::recv_enthealth({55, 40});
+  EXPECT_FALSE(HUD::trEnt) << "nor an unknown object";
+  HUD::recv_enthealth({90, 40});
+  ASSERT_TRUE(HUD::trEnt);
+  EXPECT_EQ(*HUD::trEnt, 90);
+  EXPECT_FLOAT_EQ(HUD::enthp, 40.0f);
+  EXPECT_FLOAT_EQ(HUD::entmaxhp, 100.0f);
+  EXPECT_NEAR(HUD::drawenttime - engine::Time::time, 2.0f, 1e-4f);
+  HUD::recv_enthealth({90, 0});
+  EXPECT_NEAR(HUD::drawenttime - engine::Time::time, 0.5f, 1e-4f) << "broken: the bar goes soon";
 }
