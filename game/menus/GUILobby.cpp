@@ -4,7 +4,9 @@
 #include "engine/core/Log.h"
 #include "game/core/Main.h"
 #include "game/economy/GUIInv.h"
+#include "game/hud/HUDScore.h"
 #include "game/menus/GUIPlay.h"
+#include "game/menus/GUIServer.h"
 #include "game/menus/Screens.h"
 #include "game/net/Client.h"
 #include "game/player/Controll.h"
@@ -276,6 +278,7 @@ void GUILobby::recv_play(const mastermsg::RecvPlay& m) {
   Controll::team = m.team;
   Client::IP = MainConfig::IP;  // the game servers run at the master server's host
   Client::PORT = m.port;
+  HUDScore::servername = GUIServer::NameOfPort(m.port);
   GUIPlay::state = 0;
   Screens::Show(Screen::Lobby);
 }

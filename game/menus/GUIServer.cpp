@@ -8,6 +8,7 @@
 #include "game/core/Console.h"
 #include "game/core/Lang.h"
 #include "game/gui/GUIM.h"
+#include "game/hud/HUDScore.h"
 #include "game/gui/TEX.h"
 #include "game/menus/GUIMain.h"
 #include "game/menus/GUITop.h"
@@ -79,9 +80,17 @@ bool GUIServer::ConnectSelected() {
   if (!s) return false;
   Client::IP = s->ip;
   Client::PORT = s->port;
+  HUDScore::servername = s->servername;  // the scoreboard names the server it was joined on
   Console::Log("CONNECTING " + std::to_string(s->port));
   GUIMain::Connect();
   return true;
+}
+
+std::string GUIServer::NameOfPort(int port) {
+  if (cs)
+    for (const ServerInfo& s : cs->server)
+      if (s.port == port) return s.servername;
+  return "N/A";
 }
 
 void GUIServer::OnList(bool clear, std::vector<ServerInfo> rows) {

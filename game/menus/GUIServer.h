@@ -61,6 +61,8 @@ class GUIServer : public engine::Component {
   bool ConnectSelected();
   /// Replaces or extends the list from a list message.
   void OnList(bool clear, std::vector<ServerInfo> rows);
+  /// The name of the listed server at PORT, or "N/A" when the list does not hold it.
+  static std::string NameOfPort(int port);
   const ServerInfo* Selected() const;
   /// The back button of this screen, also drawn by the rating and statistics screens.
   bool DrawBackButton();

@@ -16,6 +16,7 @@
 #include "game/economy/GUIWeapon.h"
 #include "game/hud/GUIResult.h"
 #include "game/hud/HUD.h"
+#include "game/hud/HUDScore.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/CharScreen.h"
 #include "game/menus/GUIDev.h"
@@ -512,8 +513,18 @@ TEST_F(Menus, ConnectPointsTheGameLinkAtTheChosenRow) {
   Client::cs = link;
   EXPECT_EQ(Client::PORT, 2);
   EXPECT_EQ(Client::IP, "127.0.0.1");
+  EXPECT_EQ(HUDScore::servername, "VOLTRANES SERVER #2") << "the scoreboard names the server joined";
   EXPECT_EQ(Screens::Current(), Screen::None) << "the menus are hidden for the match";
   EXPECT_EQ(Console::loglist.back(), "client is null");
+  // A match the queue found is named after its listed server, or not named at all.
+  struct Case {
+    int port;
+    std::string name;
+  };
+  for (const Case& c : {Case{1, "VOLTRANES SERVER #1"}, Case{7, "N/A"}}) {
+    GUILobby::recv_play({"127.0.0.1", c.port, 0});
+    EXPECT_EQ(HUDScore::servername, c.name) << c.port;
+  }
 }
 
 TEST(LobbySlots, TeamsFillFromTheCentreOutwardsInListOrder) {
