@@ -32,6 +32,7 @@
 #include "game/net/Client.h"
 #include "game/player/Controll.h"
 #include "game/player/ControllInput.h"
+#include "game/player/GUIOptions.h"
 #include "game/world/GOP.h"
 #include "game/world/PLC.h"
 
@@ -160,6 +161,8 @@ void HUD::UpdateKeys() {
   if (Input::GetKeyUp(KeyCode::Escape) || Input::GetKeyUp(KeyCode::BackQuote)) {
     if (HUDMessage::showchatedit)
       HUDMessage::SetChatEdit(false, 0);
+    else if (GUIOptions::show)
+      GUIOptions::SetActive(false);
     else if (HUDSelect::show)
       ChangeClass();
     else if (HUDScore::show)
@@ -286,6 +289,7 @@ void HUD::SetEscapeMenu(bool val) {
   if (val != showmenu) engine::Log("HUD - escape menu {}", val ? "open" : "closed");
   showmenu = val;
   Controll::lockcursor = !val;
+  if (GUIOptions::show) GUIOptions::SetActive(false);
 }
 
 void HUD::SetPrepare(int timeleft) { TimerPrepare = timeleft; }
@@ -436,6 +440,11 @@ void HUD::OnGUI() {
   const Player* local = PLC::GetLocalPlayer();
   const HUDLayout& l = layout;
   Tinted(l.rVig, tex.vig, kB50);
+  // The settings opened over the match cover it; the HUD would show through their panel.
+  if (GUIOptions::show) {
+    if (showmenu) GUITop::DrawMenu(true);
+    return;
+  }
   if (Controll::inDeath || (local && local->health <= 0)) {
     DrawDeath();
   } else {

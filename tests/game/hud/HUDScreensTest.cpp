@@ -28,6 +28,7 @@
 #include "game/hud/HUDScore.h"
 #include "game/menus/GUIMain.h"
 #include "game/player/ControllTouch.h"
+#include "game/player/GUIOptions.h"
 #include "game/menus/Screens.h"
 #include "game/weapons/Shooter.h"
 #include "game/world/PLC.h"
@@ -100,8 +101,15 @@ std::vector<Shot> AllShots() {
          Match(100);
          HUD::SetEscapeMenu(true);
        }},
+      {"hud_settings",
+       [] {
+         Match(100);
+         HUD::SetEscapeMenu(true);
+         GUIOptions::SetActive(true);
+       }},
       {"hud_scoped",
        [] {
+         GUIOptions::SetActive(false);
          HUD::SetEscapeMenu(false);
          Match(80);
          GUIMain::SetActiveCamera(true);  // a scene behind the scope's clear middle
