@@ -553,7 +553,9 @@ TEST_F(ClientAndDevserver, AWholeMatchToTheResultsAndBackToTheMenuByKeyboardAndM
 // The client's weapons against the devserver's bots: bots that come under the centre of its view
 // draw its rifle's automatic fire; it throws its grenade, falls, respawns and uses its skill.
 TEST_F(ClientAndDevserver, FightsBotsByAutomaticFireThrowsAGrenadeAndUsesItsSkill) {
-  Start({"--maps", "map2", "--prep-seconds", "1", "--respawn-seconds", "2", "--seconds", "300"});
+  // Bots with a fifth of their health fall to a few rifle hits, even at the frame rate of a
+  // sanitizer build.
+  Start({"--maps", "map2", "--prep-seconds", "1", "--respawn-seconds", "2", "--seconds", "300", "--bot-health", "20"});
   const std::string token = "e2e-token-fight-0123456789";
   Scripted first;
   first.SignIn(server.master, token);

@@ -491,6 +491,7 @@ bool Devserver::Start(std::string* err) {
     cfg.prepSeconds = m.opt.prepSeconds;
     cfg.roundSeconds = m.opt.roundSeconds;
     cfg.respawnSeconds = m.opt.respawnSeconds;
+    cfg.botHealth = m.opt.botHealth;
     cfg.breakSeconds = m.opt.breakSeconds;
     cfg.seed = m.opt.seed + static_cast<uint32_t>(i);
     std::string why;

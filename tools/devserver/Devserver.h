@@ -23,6 +23,7 @@ struct Options {
   double seconds = 0;          // 0: run until stopped
   double queueWait = 20.0;
   double prepSeconds = 10.0, roundSeconds = 150.0, respawnSeconds = 5.0, breakSeconds = 5.0;
+  int botHealth = 100;  // percent
   std::vector<std::string> maps{"map2", "map3", "map4", "map5", "map8", "map6", "map7"};
   std::set<int32_t> admins;
   uint32_t seed = 1;

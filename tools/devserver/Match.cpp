@@ -469,6 +469,10 @@ void Match::ApplyClass(int slot) {
   const auto& perks = s.prof.perks[static_cast<size_t>(s.cls)];
   s.maxHealth = rules::ClassHealth(s.cls) + rules::PerkBonus(0, perks[0]);
   s.maxArmor = rules::ClassArmor(s.cls) + rules::PerkBonus(2, perks[2]);
+  if (s.bot) {
+    s.maxHealth = std::max(1, s.maxHealth * cfg_.botHealth / 100);
+    s.maxArmor = s.maxArmor * cfg_.botHealth / 100;
+  }
   s.speed = rules::ClassSpeed(s.cls);
 }
 

@@ -45,6 +45,7 @@ struct MatchConfig {
   int capacity = kSlots;     // players in all, bots included
   bool bots = true;
   double prepSeconds = 10, roundSeconds = 150, respawnSeconds = 5, breakSeconds = 5, endSeconds = 8;
+  int botHealth = 100;  // percent of their class's health and armour the bots have (tests)
   int roundsToWin = 2, maxRounds = 5;
   float captureRate = 4.0f;  // percent per second for one player, up to three count
   uint32_t seed = 1;

@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
   app.add_option("--prep-seconds", o.prepSeconds, "preparation time of a round")->capture_default_str()->check(seconds);
   app.add_option("--round-seconds", o.roundSeconds, "playing time of a round")->capture_default_str()->check(seconds);
   app.add_option("--respawn-seconds", o.respawnSeconds, "seconds from death to respawn")->capture_default_str()->check(seconds);
+  app.add_option("--bot-health", o.botHealth, "percent of their class's health and armour the bots have")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 100));
   app.add_option("--break-seconds", o.breakSeconds, "pause between two rounds")->capture_default_str()->check(seconds);
   app.add_option("--maps", maps, "comma-separated map rotation of the game servers (default map2,map3,map4,map5,map8,map6,map7)");
   app.add_option("--admin", admins, "account id (gid) allowed to use rcon (repeatable)");
