@@ -12,6 +12,8 @@
 #include "game/content/Map.h"
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
+#include "engine/io/Resources.h"
+#include "engine/render/Png.h"
 #include "game/core/Lang.h"
 #include "game/economy/GUIInv.h"
 #include "game/economy/WeaponInv.h"
@@ -114,8 +116,8 @@ void HUD::LoadEnd() {
   tex.progressLine = menu::Picture("GUI/top_progress_full");
   tex.capture = menu::Picture("GUI/icon_capture");
   tex.shield = menu::Picture("GUI/hud/skill/shield");
-  tex.scope = {menu::Picture("GUI/sniper_scope"), menu::Picture("GUI/sniper_scope2"),
-               menu::Picture("GUI/sniper_scope3"), menu::Picture("GUI/sniper_scope4")};
+  tex.scopeOf = -1;
+  tex.scope = nullptr;
   tex.skill = {menu::Picture("GUI/hud/skill/skill_ammo"), menu::Picture("GUI/hud/skill/skill_radar"),
                menu::Picture("GUI/hud/skill/skill_health")};
 }
@@ -448,9 +450,18 @@ void HUD::OnGUI() {
   if (Controll::inDeath || (local && local->health <= 0)) {
     DrawDeath();
   } else {
-    if (Shooter::inZoom)
-      if (int k = ScopeOf(WeaponInHand(local)); k >= 0 && tex.scope[static_cast<size_t>(k)])
-        GUI::DrawTexture({l.W / 2 - l.H, 0, 2 * l.H, l.H}, tex.scope[static_cast<size_t>(k)]);
+    if (int k = ScopeOf(WeaponInHand(local)); k >= 0) {
+      // A scope picture is large (2048x1024): only the one of the rifle in hand is kept, taken
+      // as the rifle comes up so that the first zoom does not wait for it.
+      if (tex.scopeOf != k) {
+        static const char* const kScopes[4] = {"GUI/sniper_scope", "GUI/sniper_scope2", "GUI/sniper_scope3",
+                                               "GUI/sniper_scope4"};
+        tex.scope = engine::Resources::Exists(kScopes[k]) ? engine::LoadBuiltinImage(kScopes[k])
+                                                              : TEX::GetTextureByName(kScopes[k]);
+        tex.scopeOf = k;
+      }
+      if (Shooter::inZoom && tex.scope) GUI::DrawTexture({l.W / 2 - l.H, 0, 2 * l.H, l.H}, tex.scope);
+    }
     DrawHealth(local);
     DrawWeapon(local);
     if (!Shooter::inZoom) DrawCrosshair();

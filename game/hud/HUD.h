@@ -147,7 +147,8 @@ class HUD : public engine::Component {
  private:
   struct Pictures {
     engine::TexturePtr vig, crosshair, hitmark, reload, healthbar, healthbar2, progress, progressLine, capture, shield;
-    std::array<engine::TexturePtr, 4> scope;
+    engine::TexturePtr scope;  // the picture of scope scopeOf (ScopeOf), or null
+    int scopeOf = -1;
     std::array<engine::TexturePtr, 3> skill;
   };
   Pictures tex;
