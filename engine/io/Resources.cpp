@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <unordered_set>
 
 #include "engine/core/Platform.h"
 
@@ -25,15 +27,46 @@ bool SafePath(const std::string& p) {
   return true;
 }
 
+// The files below the data folder, listed once: the game asks for many paths that do not exist
+// (optional sounds, models some weapons lack) and each would cost a stat per known extension.
+// The folder is the application's own and does not change while it runs.
+struct Index {
+  std::mutex mutex;
+  std::string base;
+  bool built = false;
+  std::unordered_set<std::string> files;  // relative, '/'-separated
+};
+
+Index& Files() {
+  static Index i;
+  return i;
+}
+
+bool Listed(const std::string& base, const std::string& rel) {
+  Index& i = Files();
+  std::lock_guard<std::mutex> lock(i.mutex);
+  if (!i.built || i.base != base) {
+    i.files.clear();
+    i.base = base;
+    i.built = true;
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it(base, std::filesystem::directory_options::skip_permission_denied, ec);
+    for (const std::filesystem::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+      std::error_code fec;
+      if (it->is_regular_file(fec)) i.files.insert(it->path().lexically_relative(base).generic_string());
+    }
+  }
+  return i.files.count(rel) > 0;
+}
+
 }  // namespace
 
 std::string Resources::Resolve(const std::string& path) {
   if (!SafePath(path)) return {};
-  std::filesystem::path base(Application::DataPath());
+  const std::string base = Application::DataPath();
   for (const char* ext : kExtensions) {
-    std::filesystem::path f = base / (path + ext);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(f, ec)) return f.string();
+    std::string rel = std::filesystem::path(path + ext).lexically_normal().generic_string();
+    if (Listed(base, rel)) return (std::filesystem::path(base) / rel).string();
   }
   return {};
 }
