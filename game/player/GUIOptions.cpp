@@ -163,7 +163,6 @@ void GUIOptions::ResetStatics() {
   sSens = "5.0";
   sZoomSens = "5.0";
   sVolume = "0.5";
-  onCloseInMatch = nullptr;
   loaded = false;
 }
 
@@ -257,11 +256,9 @@ void GUIOptions::OnGUI() {
 
   if (menu::IconButton(rClose, menu::Picture("GUI/close"), "X", menu::kAccent)) {
     if (inMatch) {
+      // Straight back into the match: the pause menu closes too and the soldier takes input.
       SetActive(false);
-      if (onCloseInMatch)
-        onCloseInMatch();
-      else
-        Controll::lockcursor = true;
+      HUD::SetEscapeMenu(false);
     } else {
       Screens::Show(Screen::Main);
     }

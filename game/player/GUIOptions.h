@@ -30,9 +30,6 @@ class GUIOptions : public engine::Component {
   static inline bool changed = false;
   static inline bool showhint = false;
   static inline std::string sSens = "5.0", sZoomSens = "5.0", sVolume = "0.5";
-  /// What the close button does over a match (the HUD's pause menu sets it); none: the settings
-  /// close and the soldier takes input again.
-  static inline void (*onCloseInMatch)() = nullptr;
   /// The stored values have been read once (until then nothing is written back).
   static inline bool loaded = false;
 

@@ -177,6 +177,7 @@ TEST_F(Settings, CancelPutsTheStoredValuesBackAndSaveKeepsThemAcrossABoot) {
 
 TEST_F(Settings, OverAMatchTheRagdollRowIsLeftOutAndCloseGivesTheSoldierBack) {
   HUD::show = true;
+  HUD::SetEscapeMenu(true);
   GUIOptions::SetActive(true);
   Frames(2);
   EXPECT_FALSE(Controll::lockcursor);
@@ -187,6 +188,7 @@ TEST_F(Settings, OverAMatchTheRagdollRowIsLeftOutAndCloseGivesTheSoldierBack) {
   Click(ChoiceX(0, 2), RowMid(2));
   Click(1280 - 54 + 20, 167 + 20);
   EXPECT_FALSE(GUIOptions::show);
+  EXPECT_FALSE(HUD::showmenu) << "the close button leads back into the match, not to the pause menu";
   EXPECT_TRUE(Controll::lockcursor);
   HUD::show = false;
 }
