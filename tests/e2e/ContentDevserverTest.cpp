@@ -1,84 +1,27 @@
 // The real client's start-up against the real devserver's content host over HTTPS: the packs
 // are downloaded with the certificate verified, trusted only through content.cafile.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
-
-namespace {
-
-// The value of KEY in the devserver's "DEVSERVER_PORTS key=value ..." line; empty in any other line.
-std::string PortsField(const std::string& line, const std::string& key) {
-  if (line.rfind("DEVSERVER_PORTS ", 0) != 0) return {};
-  std::istringstream words(line);
-  for (std::string w; words >> w;)
-    if (w.rfind(key + "=", 0) == 0) return w.substr(key.size() + 1);
-  return {};
-}
-
-// voltrane-devserver on free ports for at most 90 s; reads the line that names its ports.
-struct Devserver {
-  pid_t pid = -1;
-  int content = 0;
-  std::string cafile;
-  explicit Devserver(const std::filesystem::path& data) {
-    // Its output goes to a file (a pipe closed early would end it with SIGPIPE at its next line).
-    std::filesystem::create_directories(data);
-    std::string outFile = (data / "out.txt").string();
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string exe = std::string(VOLTRANE_BIN_DIR) + "/voltrane-devserver";
-    std::vector<std::string> args = {exe, "--master-port", "0", "--game-port", "0", "--content-port", "0",
-                                     "--content-http-port", "0", "--bots", "0", "--seconds", "90", "--data", data.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (pid > 0 && content == 0 && std::chrono::steady_clock::now() < until) {
-      std::ifstream in(outFile);
-      for (std::string l; std::getline(in, l);) {
-        std::string port = PortsField(l, "content"), ca = PortsField(l, "cafile");
-        if (!port.empty() && !ca.empty()) content = std::stoi(port), cafile = ca;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  ~Devserver() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      int st;
-      ::waitpid(pid, &st, 0);
-    }
-  }
-};
-
-}  // namespace
+#include "tools/devserver/ScriptClient.h"
 
 TEST(ContentFromDevserver, StartupDownloadsOverVerifiedHttps) {
   auto dir = std::filesystem::temp_directory_path() / ("content_devserver_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   {
-    Devserver server(dir / "devserver");
-    ASSERT_GT(server.content, 0) << "the devserver did not name its ports";
-    std::string host = "https://127.0.0.1:" + std::to_string(server.content) + "/vtweb/android";
+    std::filesystem::create_directories(dir / "devserver");
+    devserver::script::Server server;
+    ASSERT_TRUE(server.Start(std::string(VOLTRANE_BIN_DIR) + "/voltrane-devserver",
+                             {"--bots", "0", "--seconds", "90", "--data", (dir / "devserver").string()}, 15.0))
+        << "the devserver did not name its ports";
+    ASSERT_GT(server.https, 0) << "the devserver did not name its ports";
+    std::string host = "https://127.0.0.1:" + std::to_string(server.https) + "/vtweb/android";
     auto run = [&](const std::string& extra) {
       std::string log = (dir / "client.log").string();
       std::filesystem::remove(log);
