@@ -202,7 +202,7 @@ void PlayPickup() {
   if (!clip || !cam) return;
   auto* src = cam->GetComponent<engine::AudioSource>();
   if (!src) src = cam->AddComponent<engine::AudioSource>();
-  src->PlayOneShot(clip, GUIOptions::volume);
+  src->PlayOneShot(clip);
 }
 
 std::string LevelNote(int level) {

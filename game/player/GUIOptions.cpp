@@ -141,6 +141,8 @@ void GUIOptions::Apply() {
   engine::QualitySettings::masterTextureLimit = 2 - q;
   engine::Application::vSyncCount = 0;
   engine::Application::targetFrameRate = framerate == 0 ? 30 : framerate == 1 ? 60 : -1;
+  // The volume setting is the device's master gain, heard at once by every source; sources keep
+  // only their own level, so the setting is never applied twice.
   engine::Audio::SetVolume(volume);
 }
 

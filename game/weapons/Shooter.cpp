@@ -60,7 +60,7 @@ void Say(const char* what) { engine::Log("[{}] Shooter - {}", Time::realtimeSinc
 void PlayLocal(const engine::AudioClipPtr& clip) {
   engine::AudioSource* src = Shooter::rig.source();
   if (!clip || !src) return;
-  src->volume = GUIOptions::volume;
+  src->volume = 1.0f;
   src->pitch = engine::Random::Range(0.9f, 1.1f);
   src->PlayOneShot(clip);
 }

@@ -30,7 +30,7 @@ constexpr float kBloodSeconds = 2.0f;
 void PlayKnife(const WeaponRig& rig, const engine::AudioClipPtr& clip) {
   engine::AudioSource* src = rig.source();
   if (!clip || !src) return;
-  src->volume = GUIOptions::volume;
+  src->volume = 1.0f;
   src->pitch = engine::Random::Range(0.9f, 1.1f);
   src->PlayOneShot(clip);
 }

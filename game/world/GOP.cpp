@@ -214,7 +214,7 @@ engine::GameObject* GOP::Build(int c, const glm::vec3& pos, const glm::vec3& rot
     case kScanGreen: {
       tr.SetPosition(pos);
       auto* s = g->AddComponent<engine::AudioSource>();
-      s->volume = GUIOptions::volume;
+      s->volume = 1.0f;
       s->clip = c == kExplosion ? sExplode : sUlt;
       s->spatialBlend = 1.0f;
       s->minDistance = 4.0f;
@@ -269,7 +269,7 @@ engine::GameObject* GOP::Build(int c, const glm::vec3& pos, const glm::vec3& rot
       }
       if (c == kGrenade || c == kContact) {
         auto* s = g->AddComponent<engine::AudioSource>();
-        s->volume = GUIOptions::volume;
+        s->volume = 1.0f;
         s->spatialBlend = 1.0f;
       }
       // The behaviour of each thrown object: its contact rules and reports.

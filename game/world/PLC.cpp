@@ -364,7 +364,7 @@ std::shared_ptr<PlayerObject> PLC::CreatePlayer(int id, int team, int classid) {
   go->name = Label("Player_", id, go);
   po->go = go->handle();
   auto* audio = go->AddComponent<engine::AudioSource>();
-  audio->volume = GUIOptions::volume;
+  audio->volume = 1.0f;
   audio->spatialBlend = IsLocal(id) ? 0.0f : 1.0f;
   audio->minDistance = 2.0f;
   audio->maxDistance = 60.0f;
@@ -573,7 +573,7 @@ void PLC::Shoot(int id) {
   if (engine::AudioSource* a = po->audio()) {
     engine::AudioClipPtr fire = w->sFire;
     if (!fire) fire = engine::BuiltinAssets::Audio("Sounds/w/s_" + w->weaponname + "_fire_0");
-    a->volume = GUIOptions::volume;
+    a->volume = 1.0f;
     a->pitch = engine::Random::Range(0.9f, 1.1f);
     if (fire) a->PlayOneShot(fire);
   }
@@ -652,7 +652,7 @@ void PLC::Kill(int id, int vid, int hitbox, int wid) {
   if (IsLocal(id))
     if (PlayerObject* own = Avatar(GetPlayer(id)))
       if (engine::AudioClipPtr c = engine::BuiltinAssets::Audio("Sounds/crouk-3"))
-        if (engine::AudioSource* a = own->audio()) a->PlayOneShot(c, GUIOptions::volume);
+        if (engine::AudioSource* a = own->audio()) a->PlayOneShot(c);
 }
 
 void PLC::RagdollCreate(int id, PlayerObject& po, int wid, bool head) {

@@ -68,7 +68,7 @@ void PlayerAudio::UpdateAudio(Player& p, const engine::Transform* t) {
   engine::AudioSource* a = p.po ? p.po->audio() : nullptr;
   engine::AudioClipPtr c = Clip(floor, n);
   if (!a || !c) return;
-  a->volume = PLC::IsLocal(p.index) ? GUIOptions::volume * 0.5f : GUIOptions::volume;
+  a->volume = PLC::IsLocal(p.index) ? 0.5f : 1.0f;
   a->pitch = engine::Random::Range(0.9f, 1.05f);
   a->PlayOneShot(c);
 }
