@@ -814,5 +814,9 @@ TEST_F(ClientAndDevserver, TheLocalBodyWalksOnTheMapsFloorAndNeverThroughAWall) 
       << "the W key went with the reports";
   const float turned = std::abs(std::remainder(seen.back().ry - seen.front().ry, 360.0f));
   EXPECT_NEAR(turned, 30.0f, 3.0f);
-  EXPECT_FALSE(server.WaitForLog("slot " + std::to_string(first.slot) + " implausible", 0.2)) << server.Log();
+  // The devserver accepted every step. (The rifle may fire at a bot on the way; a hit the server
+  // judges from its older view of a moving fight is the fight test's concern, not this walk's.)
+  for (const char* what : {"position outside the map", "movement speed", "movement through a wall"})
+    EXPECT_FALSE(server.WaitForLog("slot " + std::to_string(first.slot) + " implausible " + what, 0.2))
+        << what << "\n" << server.Log();
 }
