@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/ClientRun.h"
 #include "tools/devserver/MapInfo.h"
 #include "tools/devserver/Rules.h"
 #include "tools/devserver/ScriptClient.h"
@@ -38,86 +39,14 @@ using namespace devserver;
 namespace gm = gamemsg;
 namespace mm = mastermsg;
 namespace fs = std::filesystem;
+using e2e::ClientRun;
+using e2e::Clock;
+using e2e::LinesWith;
 
 namespace {
 
-double Clock() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);)
-    if (l.find(part) != std::string::npos) out.push_back(l);
-  return out;
-}
-
 // Where PART first occurs in TEXT at or after FROM, or npos.
 size_t At(const std::string& text, const std::string& part, size_t from = 0) { return text.find(part, from); }
-
-// The headless client as a child process: it ends by itself after its --seconds, or when the test
-// stops it (also when a test fails early); its log is a file.
-class ClientRun {
- public:
-  explicit ClientRun(fs::path dir) : dir_(std::move(dir)) {}
-  ~ClientRun() { Stop(); }
-
-  void Start(const script::Server& server, const std::string& token, double seconds, std::vector<std::string> extra) {
-    std::vector<std::string> args = {
-        "--headless", "--seconds", std::to_string(seconds), "--log", log().string(),
-        "--set", "content.startup=none", "--set", "master.host=127.0.0.1",
-        "--set", "master.port=" + std::to_string(server.master), "--set", "signin.token=" + token,
-        "--set", "prefs.file=" + (dir_ / "prefs").string(), "--set", "net.trace=1",
-        // The map pack comes from the devserver's content host, over HTTPS with its certificate.
-        "--set", "content.builtin=0", "--set", "content.host=https://127.0.0.1:" + std::to_string(server.https) + "/vtweb/android",
-        "--set", "content.cafile=" + server.cafile};
-    args.insert(args.end(), extra.begin(), extra.end());
-    const std::string bin = std::string(VOLTRANE_BIN_DIR) + "/voltrane";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      std::vector<char*> argv{const_cast<char*>(bin.c_str())};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execv(bin.c_str(), argv.data());
-      ::_exit(127);
-    }
-  }
-
-  /// Ends the client (once a test has seen what it waits for); its log stays.
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int st = 0;
-    ::waitpid(pid_, &st, 0);
-    pid_ = -1;
-  }
-
-  /// True once PART is in the log, waiting up to SECONDS.
-  bool WaitFor(const std::string& part, double seconds) {
-    const double until = Clock() + seconds;
-    while (Clock() < until) {
-      if (Log().find(part) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  std::string Log() const { return ReadFile(log()); }
-  fs::path log() const { return dir_ / "client.log"; }
-
- private:
-  fs::path dir_;
-  pid_t pid_ = -1;
-};
 
 // A scripted player: signed in over the master protocol, optionally seated in a match.
 struct Scripted {

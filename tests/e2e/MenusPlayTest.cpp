@@ -4,45 +4,25 @@
 // and an upgrade step in the shop, the name screen gets each of the four verdicts, the server list
 // connects to a game server, and quick match goes through the queue and the lobby's countdown
 // into the match. Assertions read the client's net.trace lines.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "game/economy/EconomyData.h"
+#include "tests/e2e/ClientRun.h"
 #include "tools/devserver/ScriptClient.h"
 
 using namespace devserver;
 namespace mm = mastermsg;
 namespace fs = std::filesystem;
+using e2e::LinesWith;
 
 namespace {
-
-double Clock() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);)
-    if (l.find(part) != std::string::npos) out.push_back(l);
-  return out;
-}
 
 // The numbers of a "name=[a,b,...]" list in LINE.
 std::vector<int> ListOf(const std::string& line, const std::string& name) {
@@ -115,14 +95,14 @@ struct MenusPlay : ::testing::Test {
   fs::path dir = fs::temp_directory_path() / ("vt-menus-" + std::to_string(::getpid()) + "-" +
                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
   script::Server server;
-  pid_t client = -1;
+  e2e::ClientRun client{dir};
 
   void SetUp() override {
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
   void TearDown() override {
-    StopClient();
+    client.Stop();
     server.Stop();
     fs::remove_all(dir);
   }
@@ -130,47 +110,17 @@ struct MenusPlay : ::testing::Test {
     args.insert(args.end(), {"--data", (dir / "data").string(), "--seconds", "120"});
     ASSERT_TRUE(server.Start(std::string(VOLTRANE_BIN_DIR) + "/voltrane-devserver", args));
   }
-  fs::path log() const { return dir / "client.log"; }
-  std::string Log() const { return ReadFile(log()); }
+  std::string Log() const { return client.Log(); }
+  bool WaitFor(const std::string& part, double seconds) const { return client.WaitFor(part, seconds); }
 
+  // The client at 1280 x 720 in English, played by the input script SCRIPT.
   void StartClient(const std::string& token, const std::string& script, std::vector<std::string> extra) {
     std::ofstream(dir / "input.txt") << script;
-    std::vector<std::string> args = {
-        "--headless", "--size", "1280x720", "--seconds", "60", "--log", log().string(), "--input",
-        (dir / "input.txt").string(), "--set", "content.startup=none", "--set", "master.host=127.0.0.1",
-        "--set", "master.port=" + std::to_string(server.master), "--set", "signin.token=" + token, "--set",
-        "prefs.file=" + (dir / "prefs").string(), "--set", "net.trace=1", "--set", "lang=en", "--set",
-        "content.builtin=0", "--set", "content.host=https://127.0.0.1:" + std::to_string(server.https) + "/vtweb/android",
-        "--set", "content.cafile=" + server.cafile};
+    std::vector<std::string> args = {"--size", "1280x720", "--input", (dir / "input.txt").string(), "--set", "lang=en"};
     args.insert(args.end(), extra.begin(), extra.end());
-    const std::string bin = std::string(VOLTRANE_BIN_DIR) + "/voltrane";
-    client = ::fork();
-    if (client == 0) {
-      std::vector<char*> argv{const_cast<char*>(bin.c_str())};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execv(bin.c_str(), argv.data());
-      ::_exit(127);
-    }
+    client.Start(server, token, 60, args);
   }
-  void StopClient() {
-    if (client <= 0) return;
-    ::kill(client, SIGTERM);
-    int st = 0;
-    ::waitpid(client, &st, 0);
-    client = -1;
-  }
-  bool WaitFor(const std::string& part, double seconds) {
-    const double until = Clock() + seconds;
-    while (Clock() < until) {
-      if (Log().find(part) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
+  void StopClient() { client.Stop(); }
   // Every STEP in LOG, in order.
   static void ExpectInOrder(const std::string& log, const std::vector<std::string>& steps) {
     size_t at = 0;
