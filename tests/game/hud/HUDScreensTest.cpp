@@ -4,22 +4,14 @@
 // height of VOLTRANE_HUD_SHOTS_HEIGHT (by hand, no comparison). Every shot is saved in
 // bin/screens/hud_*.png to be looked at.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 
-#include "engine/core/FrameLoop.h"
-#include "engine/core/Platform.h"
-#include "engine/core/Settings.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/render/Png.h"
-#include "engine/render/WindowPlatform.h"
+
 #include "game/content/CLoader.h"
-#include "game/core/Config.h"
-#include "game/core/Game.h"
+
 #include "game/hud/GUIResult.h"
 #include "game/hud/HUD.h"
 #include "game/hud/HUDLoader.h"
@@ -32,15 +24,11 @@
 #include "game/menus/Screens.h"
 #include "game/weapons/Shooter.h"
 #include "game/world/PLC.h"
-#include "tests/support/Golden.h"
+#include "tests/support/SceneShots.h"
 
-namespace fs = std::filesystem;
 using engine::TexturePtr;
 
 namespace {
-
-constexpr long kStart = 700;
-constexpr long kStep = 12;
 
 // A match under way: the local player of team 0 with the assault class, the rifle in hand.
 void Match(int health) {
@@ -73,11 +61,7 @@ void Roster() {
   for (int i = 0; i < 9; ++i) PLC::SetScore(i, 1200 - i * 110, 9 - i, i / 2, 1500 - i * 130);
 }
 
-struct Shot {
-  std::string name;
-  std::function<void()> setup;
-  bool golden = false;
-};
+using sceneshots::Shot;
 
 std::vector<Shot> AllShots() {
   return {
@@ -196,59 +180,10 @@ std::vector<Shot> AllShots() {
   };
 }
 
-struct HUDScreens : ::testing::Test {
-  std::string prefs = (fs::temp_directory_path() / ("hud_screens_" + std::to_string(::getpid()))).string();
-  void TearDown() override {
-    game::Shutdown();
-    engine::Settings::ResetAll();
-    engine::Time::Reset();
-    engine::Application::SetDataPath("");
-    std::remove(prefs.c_str());
-  }
-};
+struct HUDScreens : sceneshots::Fixture {};
 
 TEST_F(HUDScreens, TheHudOfAMatchLooksAsItShould) {
-  int h = 720;
-  if (const char* e = std::getenv("VOLTRANE_HUD_SHOTS_HEIGHT")) h = std::max(360, std::atoi(e));
-  int w = h * 16 / 9;
-  bool compare = h == 720;
-  fs::path dir = fs::path(VOLTRANE_BIN_DIR) / "screens";
-  fs::create_directories(dir);
-  std::vector<Shot> shots = AllShots();
-  engine::WindowOptions o;
-  o.width = w;
-  o.height = h;
-  std::vector<std::string> files;
-  for (size_t k = 0; k < shots.size(); ++k) {
-    std::string file = (dir / (shots[k].name + "_" + std::to_string(h) + ".png")).string();
-    fs::remove(file);
-    files.push_back(file);
-    o.screenshots.push_back({kStart + kStep * static_cast<long>(k + 1), file});
-  }
-  game::DefineSettings();
-  engine::Settings::Set("prefs.file", prefs);
-  engine::Settings::Set("lang", "en");
-  engine::Settings::Set("master.port", "1");
-  engine::Settings::Set("seed", "7");
-  engine::Application::SetDataPath(std::string(VOLTRANE_BIN_DIR) + "/data");
-  std::unique_ptr<engine::Platform> platform = engine::CreateWindowPlatform(o);
-  ASSERT_TRUE(platform) << "the offscreen driver gives a GLES 3 context";
-  game::Boot();
-  engine::FrameLoop loop(*platform);
-  engine::InputInject::PointerMove(static_cast<float>(w - 2), static_cast<float>(h - 2));
-  while (engine::Time::frameCount < kStart) loop.RunFrame(1.0f / 30.0f);
-  ASSERT_TRUE(CLoader::proceed) << "the start-up content loads within " << kStart << " frames";
-  for (size_t k = 0; k < shots.size(); ++k) {
-    shots[k].setup();
-    for (long f = 0; f < kStep; ++f) loop.RunFrame(1.0f / 30.0f);
-  }
-  platform.reset();
-  for (size_t k = 0; k < shots.size(); ++k) {
-    SCOPED_TRACE(shots[k].name);
-    TexturePtr shot = engine::ReadPngFile(files[k]);
-    ASSERT_TRUE(shot) << files[k];
-    if (compare && shots[k].golden) golden::Expect(shots[k].name + "_720", shot);
-  }
+  sceneshots::ExpectShots(AllShots(), "VOLTRANE_HUD_SHOTS_HEIGHT", prefs);
 }
 
 }  // namespace

@@ -5,23 +5,13 @@
 // VOLTRANE_UPDATE_GOLDEN=1 rewrites the goldens; VOLTRANE_MENU_SHOTS_HEIGHT=1440 renders the
 // whole set at another height instead (by hand, no comparison).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 
-#include "engine/core/FrameLoop.h"
-#include "engine/core/Platform.h"
-#include "engine/core/Settings.h"
-#include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
-#include "engine/input/Input.h"
-#include "engine/render/Png.h"
-#include "engine/render/WindowPlatform.h"
+
 #include "game/content/CLoader.h"
-#include "game/core/Config.h"
-#include "game/core/Game.h"
+
 #include "game/economy/GUIChar.h"
 #include "game/economy/GUIInv.h"
 #include "game/economy/GUIInv2.h"
@@ -37,16 +27,11 @@
 #include "game/menus/Screens.h"
 #include "game/menus/WeaponScreen.h"
 #include "game/player/Controll.h"
-#include "tests/support/Golden.h"
+#include "tests/support/SceneShots.h"
 
-namespace fs = std::filesystem;
 using engine::TexturePtr;
 
 namespace {
-
-// Content is loaded well before this frame; the screens are shot after it, one every kStep.
-constexpr long kStart = 700;
-constexpr long kStep = 12;
 
 // A signed-in player with money, statistics, a few owned items and a place in the rating.
 void Profile() {
@@ -72,11 +57,7 @@ void Profile() {
   GUIRank::sProgress = "YOUR PLACE: <color=#FF0>7</color>";
 }
 
-struct Shot {
-  std::string name;
-  std::function<void()> setup;
-  bool golden = false;
-};
+using sceneshots::Shot;
 
 std::vector<Shot> AllShots() {
   return {
@@ -167,64 +148,13 @@ std::vector<Shot> AllShots() {
   };
 }
 
-struct MenuScreens : ::testing::Test {
-  std::string prefs =
-      (fs::temp_directory_path() / ("menu_screens_" + std::to_string(::getpid()))).string();
-  void TearDown() override {
-    game::Shutdown();
-    engine::Settings::ResetAll();
-    engine::Time::Reset();
-    engine::Application::SetDataPath("");
-    std::remove(prefs.c_str());
-  }
-};
+struct MenuScreens : sceneshots::Fixture {};
 
 TEST_F(MenuScreens, EveryScreenLooksAsItShould) {
-  int h = 720;
-  if (const char* e = std::getenv("VOLTRANE_MENU_SHOTS_HEIGHT")) h = std::max(360, std::atoi(e));
-  int w = h * 16 / 9;
-  bool compare = h == 720;
-  fs::path dir = fs::path(VOLTRANE_BIN_DIR) / "screens";
-  fs::create_directories(dir);
-  std::vector<Shot> shots = AllShots();
-  engine::WindowOptions o;
-  o.width = w;
-  o.height = h;
-  std::vector<std::string> files;
-  for (size_t k = 0; k < shots.size(); ++k) {
-    std::string file = (dir / (shots[k].name + "_" + std::to_string(h) + ".png")).string();
-    fs::remove(file);
-    files.push_back(file);
-    o.screenshots.push_back({kStart + kStep * static_cast<long>(k + 1), file});
-  }
-  game::DefineSettings();
-  engine::Settings::Set("prefs.file", prefs);
-  engine::Settings::Set("lang", "en");
-  engine::Settings::Set("master.port", "1");  // nothing answers: the test sets the profile itself
-  engine::Settings::Set("seed", "7");
-  engine::Application::SetDataPath(std::string(VOLTRANE_BIN_DIR) + "/data");
-  std::unique_ptr<engine::Platform> platform = engine::CreateWindowPlatform(o);
-  ASSERT_TRUE(platform) << "the offscreen driver gives a GLES 3 context";
-  game::Boot();
-  engine::FrameLoop loop(*platform);
-  // The pointer rests in a corner where nothing reacts to it.
-  engine::InputInject::PointerMove(static_cast<float>(w - 2), static_cast<float>(h - 2));
-  while (engine::Time::frameCount < kStart) {
-    loop.RunFrame(1.0f / 30.0f);
+  // Nothing answers at the master: the profile is set as soon as the main menu shows.
+  sceneshots::ExpectShots(AllShots(), "VOLTRANE_MENU_SHOTS_HEIGHT", prefs, [] {
     if (CLoader::proceed && GUIMain::show && !GUIMain::auth) Profile();
-  }
-  ASSERT_TRUE(CLoader::proceed) << "the start-up content loads within " << kStart << " frames";
-  for (size_t k = 0; k < shots.size(); ++k) {
-    shots[k].setup();
-    for (long f = 0; f < kStep; ++f) loop.RunFrame(1.0f / 30.0f);
-  }
-  platform.reset();
-  for (size_t k = 0; k < shots.size(); ++k) {
-    SCOPED_TRACE(shots[k].name);
-    TexturePtr shot = engine::ReadPngFile(files[k]);
-    ASSERT_TRUE(shot) << files[k];
-    if (compare && shots[k].golden) golden::Expect(shots[k].name + "_720", shot);
-  }
+  });
 }
 
 }  // namespace

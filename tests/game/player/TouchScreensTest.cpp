@@ -4,72 +4,33 @@
 // 720 pixels high (VOLTRANE_TOUCH_SHOTS_HEIGHT gives another height, saved only). The HUD's own
 // widgets are switched off so that the picture is the touch layer's alone.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 
-#include "engine/core/FrameLoop.h"
-#include "engine/core/Platform.h"
-#include "engine/core/Settings.h"
-#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Png.h"
-#include "engine/render/WindowPlatform.h"
+
 #include "engine/scene/GameObject.h"
 #include "game/content/CLoader.h"
-#include "game/core/Config.h"
-#include "game/core/Game.h"
+
 #include "game/hud/HUD.h"
 #include "game/menus/Screens.h"
 #include "game/player/ControllTouch.h"
 #include "game/weapons/Shooter.h"
-#include "tests/support/Golden.h"
-
-namespace fs = std::filesystem;
+#include "tests/support/SceneShots.h"
 
 namespace {
-
-struct TouchScreens : ::testing::Test {
-  std::string prefs = (fs::temp_directory_path() / ("touch_screens_" + std::to_string(::getpid()))).string();
-  void TearDown() override {
-    game::Shutdown();
-    engine::Settings::ResetAll();
-    engine::Time::Reset();
-    engine::Application::SetDataPath("");
-    std::remove(prefs.c_str());
-  }
-};
-
+struct TouchScreens : sceneshots::Fixture {};
 }  // namespace
 
 TEST_F(TouchScreens, TheStickAndTheKeysShowOnceAFingerIsSeen) {
-  int h = 720;
-  if (const char* e = std::getenv("VOLTRANE_TOUCH_SHOTS_HEIGHT")) h = std::max(360, std::atoi(e));
-  const int w = h * 16 / 9;
+  const int h = sceneshots::Height("VOLTRANE_TOUCH_SHOTS_HEIGHT");
   const float s = static_cast<float>(h) / 720.0f;
-  fs::path dir = fs::path(VOLTRANE_BIN_DIR) / "screens";
-  fs::create_directories(dir);
-  const std::string hidden = (dir / ("touch_hidden_" + std::to_string(h) + ".png")).string();
-  const std::string shown = (dir / ("touch_controls_" + std::to_string(h) + ".png")).string();
-  fs::remove(hidden);
-  fs::remove(shown);
-  constexpr long kStart = 700;
-  engine::WindowOptions o;
-  o.width = w;
-  o.height = h;
-  o.screenshots = {{kStart + 6, hidden}, {kStart + 14, shown}};
-  game::DefineSettings();
-  engine::Settings::Set("prefs.file", prefs);
-  engine::Settings::Set("lang", "en");
-  engine::Settings::Set("master.port", "1");
-  engine::Application::SetDataPath(std::string(VOLTRANE_BIN_DIR) + "/data");
-  std::unique_ptr<engine::Platform> platform = engine::CreateWindowPlatform(o);
-  ASSERT_TRUE(platform) << "the offscreen driver gives a GLES 3 context";
-  game::Boot();
-  engine::FrameLoop loop(*platform);
-  engine::InputInject::PointerMove(static_cast<float>(w - 2), static_cast<float>(h - 2));
-  while (engine::Time::frameCount < kStart) loop.RunFrame(1.0f / 30.0f);
+  const std::string hidden = sceneshots::File("touch_hidden", h);
+  const std::string shown = sceneshots::File("touch_controls", h);
+  constexpr long kStart = sceneshots::kStart;
+  sceneshots::StartScene scene(h, {{kStart + 6, hidden}, {kStart + 14, shown}}, prefs);
+  ASSERT_TRUE(scene.open()) << "the offscreen driver gives a GLES 3 context";
+  scene.RunUntil(kStart);
   ASSERT_TRUE(CLoader::proceed) << "the start-up content loads within " << kStart << " frames";
 
   // A match's screen with nothing behind the touch layer, a scoped rifle in hand.
@@ -79,17 +40,17 @@ TEST_F(TouchScreens, TheStickAndTheKeysShowOnceAFingerIsSeen) {
   HUD::cs->SetEnabled(false);
   Shooter::cw = 3;
   ASSERT_FALSE(engine::Input::touchDevice) << "the offscreen driver has no touch screen";
-  for (int i = 0; i < 6; ++i) loop.RunFrame(1.0f / 30.0f);
+  scene.Run(6);
   EXPECT_FALSE(ControllTouch::Visible());
 
   // A finger on the stick, up and to the right of its centre at (192, H - 164).
   engine::InputInject::Finger(1, engine::TouchPhase::Began, (192 + 60) * s, h - (164 + 90) * s);
-  for (int i = 0; i < 8; ++i) loop.RunFrame(1.0f / 30.0f);
+  scene.Run(8);
   EXPECT_TRUE(ControllTouch::Visible());
   EXPECT_GT(ControllTouch::movex, 0.5f);
   EXPECT_GT(ControllTouch::movez, 0.3f);
   Shooter::cw = -1;
-  platform.reset();
+  scene.Close();
 
   engine::TexturePtr none = engine::ReadPngFile(hidden);
   ASSERT_TRUE(none) << hidden;
