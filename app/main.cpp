@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +12,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/FrameLoop.h"
+#include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Settings.h"
@@ -39,24 +39,8 @@ bool SplitNumber(const std::string& text, char sep, long& number, std::string& r
   return !rest.empty();
 }
 
-// A number that is 0 or more, named plainly in the refusal (CLI11's own range text is unreadable).
-const CLI::Validator kNotNegative(
-    [](std::string& text) -> std::string {
-      double v = 0;
-      auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-      if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v))
-        return "expected a number, got " + text;
-      return v < 0 ? "must not be negative, got " + text : std::string();
-    },
-    "NUMBER >= 0");
-
 // Every refusal of the command line: one line on stderr, status 2, nothing run.
-int Refuse(std::string what) {
-  for (char& c : what)
-    if (c == '\n' || c == '\r') c = ' ';
-  fmt::print(stderr, "voltrane: {}\n", what);
-  return 2;
-}
+int Refuse(std::string what) { return engine::RefuseCommandLine("voltrane", std::move(what)); }
 
 // Why FILE cannot be written as a new file, or empty: its folder must exist and be writable, and
 // FILE must not be a folder.
@@ -87,8 +71,8 @@ int main(int argc, char** argv) {
   app.add_option("--set", sets, "set a setting, NAME=VALUE (repeatable; settings listed below)");
   app.add_option("--exec", execs, "console command to run after LoadEnd (repeatable, in order)");
   app.add_option("--host-call", hostCalls, "host entry point NAME[=VALUE] to call after LoadEnd (repeatable)");
-  app.add_option("--frames", frames, "exit 0 after N frames")->check(kNotNegative);
-  app.add_option("--seconds", seconds, "exit 0 after S real seconds")->check(kNotNegative);
+  app.add_option("--frames", frames, "exit 0 after N frames")->check(engine::NotNegative());
+  app.add_option("--seconds", seconds, "exit 0 after S real seconds")->check(engine::NotNegative());
   app.add_option("--log", logFile, "append every log and console line to FILE");
   app.add_option("--screenshot", screenshots, "FRAME:FILE: save a PNG of that frame (repeatable)");
   app.add_option("--input", inputs, "FILE: play the input script in FILE from the first frame (repeatable)");

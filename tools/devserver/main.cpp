@@ -2,34 +2,17 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
 #include "tools/devserver/Devserver.h"
 
 namespace {
 
-// A number that is 0 or more, named plainly in the refusal (CLI11's own range text is unreadable).
-const CLI::Validator kNotNegative(
-    [](std::string& text) -> std::string {
-      double v = 0;
-      auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-      if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v))
-        return "expected a number, got " + text;
-      return v < 0 ? "must not be negative, got " + text : std::string();
-    },
-    "NUMBER >= 0");
-
 // Every refusal of the command line: one line on stderr, status 2, nothing started.
-int Refuse(std::string what) {
-  for (char& c : what)
-    if (c == '\n' || c == '\r') c = ' ';
-  fmt::print(stderr, "voltrane-devserver: {}\n", what);
-  return 2;
-}
+int Refuse(std::string what) { return engine::RefuseCommandLine("voltrane-devserver", std::move(what)); }
 
 }  // namespace
 
@@ -47,7 +30,7 @@ int main(int argc, char** argv) {
 
   CLI::App app{"voltrane-devserver: master server, game servers and content host on loopback"};
   const auto port = CLI::Range(0, 65535);
-  const CLI::Validator& seconds = kNotNegative;
+  const CLI::Validator seconds = engine::NotNegative();
   app.add_option("--master-port", o.masterPort, "master-server TCP port (0: any free port)")->capture_default_str()->check(port);
   app.add_option("--game-port", o.gamePort, "first game-server TCP port (0: any free ports)")->capture_default_str()->check(port);
   app.add_option("--game-servers", o.gameServers, "number of game servers on consecutive ports")->capture_default_str()->check(CLI::Range(1, 64));
