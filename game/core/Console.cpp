@@ -100,8 +100,7 @@ void CmdMmStop(Args) {
 }
 // The game server of the settings game.host and game.port (127.0.0.1:25000 unless set).
 void CmdDc(Args) {
-  Client::IP = engine::Settings::GetString("game.host");
-  Client::PORT = engine::Settings::GetInt("game.port");
+  Client::UseServerOfSettings();
   GUIMain::Connect();
 }
 // A made-up kill-feed line with a random weapon of the catalogue.

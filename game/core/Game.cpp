@@ -75,8 +75,7 @@ void ApplySettings() {
   MainConfig::IP = Settings::GetString("master.host");
   MainConfig::PORT = Settings::GetInt("master.port");
   CLoader::host = Settings::GetString("content.host");
-  Client::IP = Settings::GetString("game.host");
-  Client::PORT = Settings::GetInt("game.port");
+  Client::UseServerOfSettings();
   NetTrace::enabled = Settings::GetInt("net.trace") == 1;
   PLC::trace = Settings::GetInt("world.trace") == 1;
   GUILobby::countdown = Settings::GetInt("lobby.seconds");

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/core/Log.h"
+#include "engine/core/Settings.h"
 #include "game/content/Map.h"
 #include "game/core/Console.h"
 #include "game/core/Main.h"
@@ -122,6 +123,11 @@ void Client::Disconnect() {
 }
 
 bool Client::isConnected() { return cs && cs->link_->Connected(); }
+
+void Client::UseServerOfSettings() {
+  IP = engine::Settings::GetString("game.host");
+  PORT = engine::Settings::GetInt("game.port");
+}
 
 void Client::EarlyUpdate() {
   const Link::Batch& batch = link_->Take();

@@ -30,6 +30,8 @@ class Client : public engine::Component {
   /// Game-server host and port to connect to (set from the settings game.host and game.port).
   static inline std::string IP = "127.0.0.1";
   static inline int32_t PORT = 25000;
+  /// Points IP and PORT at the game server of the settings game.host and game.port.
+  static void UseServerOfSettings();
   /// Protocol byte of every message.
   static constexpr uint8_t PP = 245;
   /// Raised by the reader when the server closed the stream; cleared by the per-frame step.
