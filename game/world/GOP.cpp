@@ -82,6 +82,45 @@ void Throw(PullObject& o, engine::Rigidbody* rb, const glm::vec3& force) {
   rb->AddForce(Impulse(o.c, force), engine::ForceMode::Impulse);
 }
 
+// Where an object of kind C stands, new or reused: at POS, facing ROT (a decal faces out of the
+// wall's normal ROT, a tracer along its flight FORCE). The kinds not named here are placed by their
+// own rules.
+void Place(int c, engine::Transform& tr, const glm::vec3& pos, const glm::vec3& rot, const glm::vec3& force) {
+  switch (c) {
+    case GOP::kDecal:
+      tr.localPosition = pos + rot * 0.02f;
+      tr.localRotation = Facing(rot);
+      break;
+    case GOP::kTracer:
+      tr.localPosition = pos;
+      tr.localRotation = Facing(force);
+      tr.localScale = {0.05f, 0.05f, 10.0f};
+      break;
+    case GOP::kArrow:
+      tr.localPosition = pos;
+      tr.SetLocalEulerAngles(rot);
+      break;
+    case GOP::kBurst: tr.localPosition = pos; break;
+    case GOP::kGrenade:
+    case GOP::kMine:
+    case GOP::kTomahawk:
+    case GOP::kContact:
+    case GOP::kShield:
+      tr.localPosition = pos;
+      if (c == GOP::kShield) tr.SetLocalEulerAngles({0.0f, rot.y, 0.0f});
+      break;
+    default: break;
+  }
+}
+
+// A tracer's flight from ORIGIN towards POINT, at most RANGE long, at a speed of its own.
+void Aim(PullObject& o, const glm::vec3& origin, const glm::vec3& point, int range) {
+  o.speed = static_cast<float>(engine::Random::Range(200, 250));
+  o.maxdist = static_cast<float>(range);
+  o.origin = origin;
+  o.point = point;
+}
+
 }  // namespace
 
 engine::Rigidbody* PullObject::rb() const { return go ? go->GetComponent<engine::Rigidbody>() : nullptr; }
@@ -177,12 +216,7 @@ void GOP::Create(int c, glm::vec3 pos, const glm::vec3& rot, const glm::vec3& fo
   if (!g) return;
   engine::Scene::DontDestroyOnLoad(g);
   rec.go = g->handle();
-  if (c == kTracer) {
-    rec.speed = static_cast<float>(engine::Random::Range(200, 250));
-    rec.maxdist = static_cast<float>(iparam);
-    rec.origin = pos;
-    rec.point = force;
-  }
+  if (c == kTracer) Aim(rec, pos, force, iparam);
   po.push_back(std::move(rec));
   if (c == kRegen) lastp = static_cast<int>(po.size() - 1);
 }
@@ -193,21 +227,9 @@ engine::GameObject* GOP::Build(int c, const glm::vec3& pos, const glm::vec3& rot
   if (!g) return nullptr;
   engine::Transform& tr = g->transform;
   if (const char* prefix = NamePrefix(c)) g->name = prefix + std::to_string(g->id());
+  Place(c, tr, pos, rot, force);
   switch (c) {
-    case kDecal:
-      tr.localPosition = pos + rot * 0.02f;
-      tr.localRotation = Facing(rot);
-      break;
-    case kTracer:
-      tr.localPosition = pos;
-      tr.localRotation = Facing(force);
-      tr.localScale = {0.05f, 0.05f, 10.0f};
-      break;
-    case kArrow:
-      tr.localPosition = pos;
-      tr.SetLocalEulerAngles(rot);
-      g->name = "arrow_" + std::to_string(engine::Time::time);
-      break;
+    case kArrow: g->name = "arrow_" + std::to_string(engine::Time::time); break;
     case kExplosion:
     case kScanRed:
     case kScanYellow:
@@ -224,14 +246,11 @@ engine::GameObject* GOP::Build(int c, const glm::vec3& pos, const glm::vec3& rot
       break;
     }
     case kRegen: tr.SetPosition(pos); break;
-    case kBurst: tr.localPosition = pos; break;
     case kGrenade:
     case kMine:
     case kTomahawk:
     case kContact:
     case kShield: {
-      tr.localPosition = pos;
-      if (c == kShield) tr.SetLocalEulerAngles({0.0f, rot.y, 0.0f});
       g->SetLayerRecursively(engine::PhysicsLayers::kBodies);
       if (engine::Transform* model = tr.Find(c == kShield ? "Gun" : "obj")) {
         if (c != kShield) {
@@ -291,27 +310,14 @@ void GOP::Reset(PullObject& o, const glm::vec3& pos, const glm::vec3& rot, const
                 int iparam, int iparam2) {
   engine::GameObject* g = o.go.get();
   engine::Transform& tr = g->transform;
+  Place(o.c, tr, pos, rot, force);
   switch (o.c) {
-    case kDecal:
-      tr.localPosition = pos + rot * 0.02f;
-      tr.localRotation = Facing(rot);
-      break;
-    case kTracer:
-      tr.localPosition = pos;
-      tr.localRotation = Facing(force);
-      tr.localScale = {0.05f, 0.05f, 10.0f};
-      o.speed = static_cast<float>(engine::Random::Range(200, 250));
-      o.origin = pos;
-      o.maxdist = static_cast<float>(iparam);
-      o.point = force;
-      break;
+    case kTracer: Aim(o, pos, force, iparam); break;
     case kGrenade:
     case kMine:
     case kTomahawk:
     case kContact:
     case kShield:
-      tr.localPosition = pos;
-      if (o.c == kShield) tr.SetLocalEulerAngles({0.0f, rot.y, 0.0f});
       if (engine::GameObject* m = o.goObj.get()) {
         m->transform.SetLocalEulerAngles(ModelRotation(o.c, rot));
         m->SetActive(false);
@@ -327,17 +333,12 @@ void GOP::Reset(PullObject& o, const glm::vec3& pos, const glm::vec3& rot, const
       if (o.c == kMine && o.mat)
         if (engine::TexturePtr tx = TEX::GetTextureByName(color.r == 1.0f ? "red" : "blue")) o.mat->mainTexture = tx;
       break;
-    case kBurst: tr.localPosition = pos; break;
     case kScanRed:
     case kScanYellow:
     case kScanGreen:
     case kRegen:
       // They may have been carried by the camera.
       tr.SetParent(nullptr, false);
-      tr.localPosition = pos;
-      tr.SetLocalEulerAngles(rot);
-      break;
-    case kArrow:
       tr.localPosition = pos;
       tr.SetLocalEulerAngles(rot);
       break;

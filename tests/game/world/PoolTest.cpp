@@ -102,6 +102,36 @@ TEST_F(Pool, TracersLiveHalfASecondOrUntilTheirRange) {
   EXPECT_LE(end.z, 20.0f) << "never drawn past its range";
 }
 
+TEST_F(Pool, AReusedObjectStandsWhereANewOneWould) {
+  const glm::vec3 a{1, 2, 3}, rotA{0, 0, 1}, forceA{1, 0, 0};
+  const glm::vec3 b{-4, 0.5f, 7}, rotB{0, 30, 0}, forceB{0, 0.6f, 0.8f};
+  for (int c : {GOP::kDecal, GOP::kTracer, GOP::kArrow, GOP::kBurst, GOP::kGrenade, GOP::kMine, GOP::kTomahawk,
+                GOP::kContact}) {
+    SCOPED_TRACE(c);
+    ASSERT_TRUE(GOP::templates[static_cast<size_t>(c)]);
+    GOP::Clear();
+    GOP::Create(c, a, rotA, forceA, kBlack, 100, 0);
+    GOP::Create(c, b, rotB, forceB, kBlack, 100, 0);  // the first is alive: a new one
+    ASSERT_EQ(GOP::po.size(), 2u);
+    const engine::Transform& made = GOP::po[1].go->transform;
+    struct {
+      glm::vec3 localPosition, localScale;
+      glm::quat localRotation;
+    } fresh{made.localPosition, made.localScale, made.localRotation};
+    GOP::KillClass(c);
+    Advance(0.01f);
+    ASSERT_EQ(Active(c), 0);
+    GOP::Create(c, b, rotB, forceB, kBlack, 100, 0);
+    ASSERT_EQ(GOP::po.size(), 2u) << "reused";
+    const engine::Transform& reused = GOP::po[0].go->transform;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(reused.localPosition[i], fresh.localPosition[i], 1e-4f);
+      EXPECT_NEAR(reused.localScale[i], fresh.localScale[i], 1e-4f);
+    }
+    EXPECT_NEAR(std::abs(glm::dot(reused.localRotation, fresh.localRotation)), 1.0f, 1e-4f);
+  }
+}
+
 TEST_F(Pool, AnInfinitePositionIsPlacedAt9999AndNoNonNumberReachesTheWorld) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   Dispatch(RecvBolt{0, inf, 2, inf, 0, 90, 0});
