@@ -19,6 +19,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/InputScript.h"
 #include "engine/render/WindowPlatform.h"
+#include "game/content/CLoader.h"
 #include "game/core/Config.h"
 #include "game/core/Game.h"
 #include "game/core/Main.h"
@@ -136,6 +137,14 @@ int main(int argc, char** argv) {
   engine::Audio::Open(!platform->Headless());
   engine::FrameLoop loop(*platform);
   loop.AddEndOfFrameHook([] { engine::Audio::Update(); });
+  // The start-up's length as a player sees it: from the process's start to the first frame shown
+  // after the loading screen (end-of-frame hooks run once the frame is presented).
+  loop.AddEndOfFrameHook([&platform, shown = false]() mutable {
+    if (shown || !CLoader::proceed || platform->Headless()) return;
+    shown = true;
+    engine::Log("voltrane - first frame after loading shown at {:.3f} s (frame {}, {} drawn)", engine::Time::Now(),
+                engine::Time::frameCount, platform->FramesPresented());
+  });
   game::Boot();
   for (auto& [file, script] : scripts) engine::InputScripts::Start(std::move(script), file);
   loop.Run(frames, seconds);

@@ -1,5 +1,6 @@
 // What the frame loop needs from the window system: events, drawing and presenting a frame.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -48,6 +49,8 @@ class Platform {
   /// True when Present() waits for the display (vertical sync really in effect), so the frame
   /// loop need not pace itself.
   virtual bool PacedByPresent() const { return false; }
+  /// Frames really drawn and shown so far (a frame identical to the one shown may be skipped).
+  virtual int64_t FramesPresented() const { return 0; }
   /// What went wrong that ends the run with a failure (a screenshot that could not be written);
   /// empty when nothing did. PollEvents() returns false once it is set.
   virtual std::string Failure() const { return {}; }

@@ -760,8 +760,12 @@ void GLRenderer::DrawScene(const ScenePass& p, const Rect& clip) {
 }
 
 std::optional<size_t> GLRenderer::CoveringBatch(const GuiMesh& mesh) {
+  return CoveringBatch(mesh, impl_->width, impl_->height);
+}
+
+std::optional<size_t> GLRenderer::CoveringBatch(const GuiMesh& mesh, int width, int height) {
   Impl& i = *impl_;
-  auto w = static_cast<float>(i.width), h = static_cast<float>(i.height);
+  auto w = static_cast<float>(width), h = static_cast<float>(height);
   for (size_t n = mesh.batches.size(); n-- > 0;) {
     const GuiBatch& b = mesh.batches[n];
     if (b.scene || b.indexCount < 6 || !b.texture) continue;

@@ -32,6 +32,8 @@ class GLRenderer {
   /// screen's background): nothing drawn before it, scene or GUI, can show. None when there is
   /// no such quad.
   std::optional<size_t> CoveringBatch(const GuiMesh& mesh);
+  /// The same for a frame of WIDTH x HEIGHT, asked before the frame is begun.
+  std::optional<size_t> CoveringBatch(const GuiMesh& mesh, int width, int height);
   /// Ends the frame's drawing: a multisampled frame is resolved into the window.
   void EndFrame();
   /// Samples per pixel of the current frame (0 without anti-aliasing).

@@ -17,6 +17,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/KeyNames.h"
 #include "engine/render/GLRenderer.h"
+#include "engine/render/GuiPicture.h"
 #include "engine/render/Png.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderList.h"
@@ -84,6 +85,7 @@ class WindowPlatform : public Platform {
         case SDL_QUIT: open = false; break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) UpdateSize();
+          if (e.window.event == SDL_WINDOWEVENT_EXPOSED) shown_.reset();  // the window system lost what it showed
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -151,14 +153,25 @@ class WindowPlatform : public Platform {
 
   // The cameras' passes are drawn once the GUI is known: a full-screen opaque GUI image (the
   // loading screen's background) hides them, and they are not drawn at all then.
-  void RenderScene() override {
-    renderer_->BeginFrame(Screen::width, Screen::height);
-    passes_ = BuildFramePasses(Screen::width, Screen::height);
-  }
+  void RenderScene() override { passes_ = BuildFramePasses(Screen::width, Screen::height); }
 
+  // While a loading screen drains its queue, frames follow each other at once and most of them
+  // show exactly what the one before showed (its percentage moves a step every few frames): such
+  // a frame is neither drawn nor presented, and the window keeps the picture it has. Only frames
+  // whose pixels all come from the GUI mesh are compared; a screenshot's frame is always drawn.
   void EndGUI() override {
     const GuiMesh& mesh = GUI::mesh();
-    std::optional<size_t> cover = renderer_->CoveringBatch(mesh);
+    std::optional<size_t> cover = renderer_->CoveringBatch(mesh, Screen::width, Screen::height);
+    std::optional<GuiPicture> picture;
+    if (Application::runUnpaced && (cover || passes_.empty()) && !ScreenshotDue())
+      picture = GuiPicture::Of(mesh, cover.value_or(0), Screen::width, Screen::height);
+    reused_ = picture && shown_ && *picture == *shown_;
+    if (reused_) {
+      passes_.clear();
+      return;
+    }
+    shown_ = std::move(picture);
+    renderer_->BeginFrame(Screen::width, Screen::height);
     if (!cover)
       for (const auto& pass : passes_) renderer_->DrawScene(*pass);
     passes_.clear();
@@ -166,6 +179,7 @@ class WindowPlatform : public Platform {
   }
 
   void Present() override {
+    if (reused_) return;
     renderer_->EndFrame();
     for (const WindowOptions::Screenshot& s : options_.screenshots) {
       if (s.frame != Time::frameCount + 1) continue;
@@ -178,6 +192,7 @@ class WindowPlatform : public Platform {
       }
     }
     SDL_GL_SwapWindow(window_);
+    ++presented_;
   }
 
   void ApplyDisplaySettings() override {
@@ -201,10 +216,17 @@ class WindowPlatform : public Platform {
 
   bool Headless() const override { return false; }
   bool PacedByPresent() const override { return pacedByPresent_; }
+  int64_t FramesPresented() const override { return presented_; }
 
  private:
   // A loading screen runs its frames back to back: no wait for the display while it shows.
   static int WantedVsync() { return Application::runUnpaced ? 0 : Application::vSyncCount; }
+
+  bool ScreenshotDue() const {
+    for (const WindowOptions::Screenshot& s : options_.screenshots)
+      if (s.frame == Time::frameCount + 1) return true;
+    return false;
+  }
 
   // SDL's axis range (-32768..32767) as -1..1.
   static float PadAxisValue(Sint16 v) { return std::clamp(static_cast<float>(v) / 32767.0f, -1.0f, 1.0f); }
@@ -256,6 +278,9 @@ class WindowPlatform : public Platform {
   WindowOptions options_;
   std::unique_ptr<GLRenderer> renderer_;
   std::vector<std::shared_ptr<const ScenePass>> passes_;
+  std::optional<GuiPicture> shown_;  // what the window shows, when known from the GUI mesh alone
+  bool reused_ = false;              // this frame is the one the window shows: nothing drawn
+  int64_t presented_ = 0;
   glm::vec2 scale_{1.0f};
   bool appliedFullScreen_ = false;
   std::string failure_;

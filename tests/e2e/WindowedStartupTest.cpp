@@ -1,0 +1,55 @@
+// The real client's windowed start-up: the loading screen's frames that would show what the
+// window already shows are not drawn again, while every frame still runs and a screenshot's
+// frame is always drawn.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "engine/render/Png.h"
+
+namespace {
+
+struct WindowedStartup : ::testing::Test {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("windowed_startup_" + std::to_string(::getpid()));
+  void SetUp() override { std::filesystem::create_directories(dir); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::string Run(const std::string& args) {
+    std::string log = (dir / "client.log").string();
+    std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout 60 '" + std::string(VOLTRANE_BIN_DIR) +
+                      "/voltrane' --size 320x180 --set prefs.file='" + (dir / "prefs").string() + "' --log '" + log +
+                      "' " + args + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream in(log);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+};
+
+}  // namespace
+
+TEST_F(WindowedStartup, UnchangedLoadingFramesAreNotDrawnAgain) {
+  const std::string shot = (dir / "loading.png").string();
+  std::string log = Run("--frames 330 --screenshot 40:" + shot);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(first frame after loading shown at [0-9.]+ s \(frame (\d+), (\d+) drawn\))")))
+      << log;
+  long frames = std::stol(m[1]), drawn = std::stol(m[2]);
+  // The loader's frame waits still run as frames: some three hundred for the built-in packs.
+  EXPECT_GT(frames, 250);
+  EXPECT_GE(drawn, 3) << "the first loading frame, the screenshot's and the menu's at least";
+  EXPECT_LT(drawn, frames / 2) << "most loading frames repeat the one before";
+  // The screenshot's frame came in the middle of identical frames and was drawn all the same.
+  EXPECT_NE(log.find("Screenshot - frame 40 saved"), std::string::npos) << log;
+  engine::TexturePtr png = engine::ReadPngFile(shot);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 320);
+}
