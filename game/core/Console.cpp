@@ -32,6 +32,7 @@
 #include "game/net/Client.h"
 #include "game/net/MasterClient.h"
 #include "game/player/Controll.h"
+#include "game/player/GUIOptions.h"
 #include "game/player/Spectator.h"
 #include "game/world/PLC.h"
 
@@ -403,7 +404,7 @@ bool Console::OnKey(Key key, bool pressed) {
   switch (key) {
     case Key::Minus:
     case Key::Equals:
-      if (pressed) engine::Screen::fullScreen = !engine::Screen::fullScreen;
+      if (pressed) GUIOptions::ToggleFullScreen();
       return false;
     case Key::L:
       if (pressed) Controll::SetLockCursor(!Controll::lockcursor);

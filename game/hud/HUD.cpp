@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/assets/Builtin.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "game/content/Map.h"
@@ -14,6 +16,7 @@
 #include "engine/gui/GUI.h"
 #include "engine/io/Resources.h"
 #include "engine/render/Png.h"
+#include "game/core/Console.h"
 #include "game/core/Lang.h"
 #include "game/economy/GUIInv.h"
 #include "game/economy/WeaponInv.h"
@@ -120,6 +123,8 @@ void HUD::LoadEnd() {
   tex.scope = nullptr;
   tex.skill = {menu::Picture("GUI/hud/skill/skill_ammo"), menu::Picture("GUI/hud/skill/skill_radar"),
                menu::Picture("GUI/hud/skill/skill_health")};
+  sStartRound = engine::BuiltinAssets::Audio("sounds/bg_start");
+  sEndGame = engine::BuiltinAssets::Audio("sounds/bg_end");
 }
 
 const std::array<engine::TexturePtr, 3>& HUD::SkillIcons() {
@@ -158,7 +163,10 @@ void HUD::Update() {
 void HUD::UpdateKeys() {
   using engine::Input;
   using engine::KeyCode;
-  if (!show) return;
+  // Full screen, over the menus as over a match (F11 is the usual desktop key for it too).
+  if (Input::GetKeyUp(KeyCode::F12) || Input::GetKeyUp(KeyCode::F11)) GUIOptions::ToggleFullScreen();
+  // The open console keeps the keyboard: its Return runs a line and opens no chat.
+  if (!show || Console::show) return;
   // Escape closes the typed chat line first, and only then opens or closes the menu.
   if (Input::GetKeyUp(KeyCode::Escape) || Input::GetKeyUp(KeyCode::BackQuote)) {
     if (HUDMessage::showchatedit)
@@ -227,6 +235,9 @@ void HUD::SetActive(bool v) {
   }
   HUDScore::show = false;
   UpdateScore(0, 0, 0);
+  // The next match may be on a server with another respawn time.
+  respawnSeconds = kDefaultRespawnSeconds;
+  diedAt_.fill(-1.0f);
   showshield = false;
   timeskill = 0.0f;
   lead = 2;
@@ -294,7 +305,36 @@ void HUD::SetEscapeMenu(bool val) {
   if (GUIOptions::show) GUIOptions::SetActive(false);
 }
 
-void HUD::SetPrepare(int timeleft) { TimerPrepare = timeleft; }
+void HUD::PlayOnCamera(const engine::AudioClipPtr& clip) {
+  engine::GameObject* cam = Controll::goCamera();
+  engine::AudioSource* src = cam ? cam->GetComponent<engine::AudioSource>() : nullptr;
+  // The source plays at its own level; the volume setting is the device's master gain.
+  if (clip && src) src->PlayOneShot(clip);
+}
+
+void HUD::SetPrepare(int timeleft) {
+  TimerPrepare = timeleft;
+  if (cs) PlayOnCamera(cs->sStartRound);
+}
+
+void HUD::NoteDeath(int id) {
+  if (id < 0 || id >= static_cast<int>(diedAt_.size())) return;
+  diedAt_[static_cast<size_t>(id)] = Time::time;
+  if (PLC::IsLocal(id)) engine::Log("HUD - respawn in {:.1f} s", respawnSeconds);
+}
+
+void HUD::NoteSpawn(int id) {
+  if (id < 0 || id >= static_cast<int>(diedAt_.size())) return;
+  float& at = diedAt_[static_cast<size_t>(id)];
+  if (at < 0.0f) return;
+  // Seen to a tenth of a second (a message waits up to a frame before it is read); a pause of
+  // a minute or more is no respawn delay but a player kept out of the round.
+  float d = std::round((Time::time - at) * 10.0f) / 10.0f;
+  at = -1.0f;
+  if (d <= 0.0f || d >= 60.0f || d == respawnSeconds) return;
+  respawnSeconds = d;
+  engine::Log("HUD - respawn time {:.1f} s", d);
+}
 
 void HUD::SetTimer(int timeleft, int timeleftVisual) {
   if (!cs) return;
@@ -303,7 +343,10 @@ void HUD::SetTimer(int timeleft, int timeleftVisual) {
   sRoundTime = ClockText(std::max(timeleftVisual, 0));
 }
 
-void HUD::SetSplit(bool) { spliteffect = true; }
+void HUD::SetSplit(bool) {
+  spliteffect = true;
+  if (cs) PlayOnCamera(cs->sEndGame);
+}
 
 void HUD::UpdatePoints(int p0, int p1) {
   if (!cs) return;
@@ -367,6 +410,8 @@ void HUD::recv_score(const RecvScore& m) {
 }
 
 void HUD::recv_startround(const RecvStartRound& m) {
+  // Everybody is put back at a round's start, however long ago they fell: not a respawn delay.
+  diedAt_.fill(-1.0f);
   if (m.timeleft > 0)
     SetPrepare(m.timeleft);
   else
@@ -433,6 +478,8 @@ void HUD::ResetStatics() {
   sHintMsg.clear();
   inFade = false;
   fadetime = fadesec = transparent = 0.0f;
+  respawnSeconds = kDefaultRespawnSeconds;
+  diedAt_.fill(-1.0f);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -502,7 +549,7 @@ void HUD::DrawDeath() {
   const HUDLayout& l = layout;
   GUI::DrawTexture({0, 0, l.W, l.Y(32)}, TEX::tBlack);
   GUI::DrawTexture({0, l.H - l.Y(32), l.W, l.Y(32)}, TEX::tBlack);
-  float left = (Controll::inDeath ? Controll::death_time : deathtime) - Time::time + 5.0f;
+  float left = RespawnLeft(Controll::inDeath ? Controll::death_time : deathtime, Time::time);
   if (left >= 0.0f)
     GUIM::DrawText({0, l.H - l.Y(64), l.W, l.Y(32)}, fmt::format("{} {:.1f}", sRespawnWaiting, left), 4,
                    BaseColor::White, 0, 20, true);

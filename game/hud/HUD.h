@@ -64,6 +64,11 @@ class HUD : public engine::Component {
   static inline glm::vec4 fadecolor{0.0f, 0.0f, 0.0f, 1.0f};
   static inline float fadetime = 0.0f, fadesec = 0.0f, transparent = 0.0f;
   static inline std::array<std::string, 3> sLead{"ВЫ ВЫИГРЫВАЕТЕ", "ВЫ ПРОИГРЫВАЕТЕ", "НИЧЬЯ"};
+  /// Seconds from a death to the respawn on this match's server. The protocol does not say it,
+  /// so it is taken from the last death and respawn of any player seen within a round; 5 until
+  /// one is seen (and again in every new match).
+  static constexpr float kDefaultRespawnSeconds = 5.0f;
+  static inline float respawnSeconds = kDefaultRespawnSeconds;
 
   /// The team that holds the capture point; 2 for nobody.
   int pointsteam = 2;
@@ -81,8 +86,10 @@ class HUD : public engine::Component {
   std::array<std::string, 2> sPointsProc{"0%", "0%"};
   /// Capture progress of teams 0 and 1 in percent, as last received.
   std::array<int, 2> points{0, 0};
-  /// Game time of the local player's death (the respawn countdown runs 5 s from it).
+  /// Game time of the local player's death (the respawn countdown runs respawnSeconds from it).
   float deathtime = 0.0f;
+  /// The round-start and match-end sounds (none until loaded).
+  engine::AudioClipPtr sStartRound, sEndGame;
   std::string sWin = "ПОБЕДА", sDefeat = "ПОРАЖЕНИЕ", sDraw = "НИЧЬЯ";
   std::string sEliminated = "УНИЧТОЖЕН", sRespawnWaiting = "ВОЗРОЖДЕНИЕ ЧЕРЕЗ", sProtection = "ЗАЩИТА";
   /// Crosshair spread step 0..6 and the time of its next shrink step.
@@ -128,6 +135,11 @@ class HUD : public engine::Component {
   static void DevDropMenu();
   /// "mm:ss" of SECONDS.
   static std::string ClockText(int seconds);
+  /// Player ID died / spawned (from the roster's handlers): the pair gives the respawn time.
+  static void NoteDeath(int id);
+  static void NoteSpawn(int id);
+  /// Seconds of the respawn countdown left at game time NOW for a death at DIEDAT (below 0: over).
+  static float RespawnLeft(float diedAt, float now) { return diedAt - now + respawnSeconds; }
 
   // Handlers of the game link (main thread, from its dispatch).
   static void recv_damageinfo(const gamemsg::RecvDamageInfo& m);
@@ -163,4 +175,8 @@ class HUD : public engine::Component {
   void DrawBanner(const std::string& text, float y, float start);
   /// The match's keys (released in this frame).
   void UpdateKeys();
+  /// CLIP once on the camera's sound source; nothing before the first spawn (no camera yet).
+  static void PlayOnCamera(const engine::AudioClipPtr& clip);
+  /// When each player died in this round, or below 0 (the respawn time is measured from it).
+  static inline std::array<float, 10> diedAt_{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };

@@ -118,7 +118,7 @@ void GUITop::Draw(bool inMatch) {
     DrawGold();
   } else if (menu::IconButton({w - S(103), S(13), S(41), S(41)}, menu::Picture("GUI/menu/fullscreen"), "F",
                               menu::kAccent)) {
-    engine::Screen::fullScreen = !engine::Screen::fullScreen;
+    GUIOptions::ToggleFullScreen();
     HUD::ToggleEscapeMenu();
   }
   if (Screens::Available(Screen::Options) &&

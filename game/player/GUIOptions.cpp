@@ -92,7 +92,8 @@ void GUIOptions::OnResize() {
 }
 
 void GUIOptions::Update() {
-  // The top bar's icon and F11 flip the window mode too; the choice is kept wherever it was made.
+  // The keys, the top bar's icon and the console flip the window mode too; the choice is kept
+  // wherever it was made.
   if (!loaded) return;
   int full = engine::Screen::fullScreen ? 1 : 0;
   if (Prefs::GetInt(kFullScreenKey, 0) != full) Prefs::SetInt(kFullScreenKey, full);
@@ -144,6 +145,11 @@ void GUIOptions::Apply() {
   // The volume setting is the device's master gain, heard at once by every source; sources keep
   // only their own level, so the setting is never applied twice.
   engine::Audio::SetVolume(volume);
+}
+
+void GUIOptions::ToggleFullScreen() {
+  engine::Screen::fullScreen = !engine::Screen::fullScreen;
+  engine::Log("Settings - full screen {}", engine::Screen::fullScreen ? "on" : "off");
 }
 
 void GUIOptions::SetActive(bool v) {

@@ -47,6 +47,8 @@ class GUIOptions : public engine::Component {
   static void SetActive(bool v);
   /// Applies quality, frame rate, volume and window mode to the engine.
   static void Apply();
+  /// Full screen on or off: the one switch behind the keys, the top bar's icon and the console.
+  static void ToggleFullScreen();
 
   /// A slider's value on its 0.1 grid: trunc((a + 0.05) x 10) / 10.
   static float Snap(float a);

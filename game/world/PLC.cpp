@@ -749,7 +749,10 @@ void PLC::recv_disconnect(const RecvDisconnect& m) {
 void PLC::recv_health(const RecvHealth& m) {
   if (Named("recv_health", m.id)) Health(m.id, m.val, m.val2);
 }
-void PLC::recv_kill(const RecvKill& m) { Kill(m.id, m.vid, m.hitbox, m.wid); }
+void PLC::recv_kill(const RecvKill& m) {
+  HUD::NoteDeath(m.vid);
+  Kill(m.id, m.vid, m.hitbox, m.wid);
+}
 void PLC::recv_setspeed(const RecvSetSpeed& m) {
   if (Named("recv_setspeed", m.id)) SetSpeed(m.id, m.speed);
 }
@@ -770,6 +773,7 @@ void PLC::recv_spawn(const RecvSpawn& m) {
   if (!Finite({m.x, m.y, m.z}) || !Finite(m.rotation)) {
     engine::Log("PLC - recv_spawn - player {} spawn point is not a number", m.id);
   } else if (Named("recv_spawn", m.id)) {
+    HUD::NoteSpawn(m.id);
     Spawn(m.id, {m.x, m.y, m.z}, m.rotation);
   }
   HUD::SetTimer(m.timeleft, m.timeleft);

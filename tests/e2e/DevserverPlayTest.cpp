@@ -479,6 +479,50 @@ TEST_F(ClientAndDevserver, AWholeMatchToTheResultsAndBackToTheMenuByKeyboardAndM
   EXPECT_EQ(LinesWith(log, "Client > send_chat ").size(), 1u);
 }
 
+// The respawn countdown follows the server's respawn time (2 s here, not the usual 5), which the
+// client reads off a death and the respawn after it. The player dies twice by the game server's
+// "kill" command, typed in the console: the first countdown starts from the default, the second
+// from what the first death and respawn showed.
+TEST_F(ClientAndDevserver, TheRespawnCountdownFollowsTheServersRespawnTime) {
+  Start({"--maps", "map2", "--prep-seconds", "1", "--respawn-seconds", "2", "--bots", "0"});
+  const std::string token = "e2e-token-respawn-0123456789";
+  Scripted first;
+  first.SignIn(server.master, token);
+  ASSERT_FALSE(HasFatalFailure());
+  first.Join(server.games[0], 0);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string me = std::to_string(first.slot);
+  const fs::path input = dir / "respawn.txt";
+  std::ofstream(input) << "0 wait log HUD - shown\n"
+                          "1.5 key down F10\n"
+                          "1.6 key up F10\n"
+                          "1.8 text cmd kill\n"
+                          "1.9 key down Return\n"
+                          "2.0 key up Return\n"
+                          "2.0 wait log HUD - respawn time\n"
+                          "1.0 text cmd kill\n"
+                          "1.1 key down Return\n"
+                          "1.2 key up Return\n";
+  client.Start(server, token, 40,
+               {"--input", input.string(), "--set", "game.host=127.0.0.1", "--set",
+                "game.port=" + std::to_string(server.games[0])});
+  ASSERT_TRUE(client.WaitFor("HUD - shown", 20)) << client.Log() << server.Log();
+  ASSERT_TRUE(client.WaitFor("HUD - respawn in 2.0 s", 30)) << client.Log() << server.Log();
+  client.Stop();
+  const std::string log = client.Log();
+  size_t at = 0;
+  for (const std::string& step :
+       {std::string("Client > send_command cmd=\"kill\""), "Client < recv_kill id=" + me + " vid=" + me + " ",
+        std::string("HUD - respawn in 5.0 s"), "Client < recv_spawn id=" + me + " ", std::string("HUD - respawn time 2.0 s"),
+        std::string("Client > send_command cmd=\"kill\""), "Client < recv_kill id=" + me + " vid=" + me + " ",
+        std::string("HUD - respawn in 2.0 s")}) {
+    size_t next = At(log, step, at);
+    ASSERT_NE(next, std::string::npos) << "missing or out of order: " << step << "\n" << log;
+    at = next;
+  }
+  EXPECT_EQ(At(log, "Client > send_chat"), std::string::npos) << "the console's Return opens no chat line";
+}
+
 // The client's weapons against the devserver's bots: bots that come under the centre of its view
 // draw its rifle's automatic fire; it throws its grenade, falls, respawns and uses its skill.
 // Run by hand (--gtest_also_run_disabled_tests) until its outcome stops hanging on where the bots

@@ -693,8 +693,16 @@ void Match::Receive(int slot, std::span<const uint8_t> msg, double now) {
       if (auto m = Read<gm::SendBolt>(slot, msg)) OnBolt(slot, *m);
       break;
     case Out::command:
-      if (auto m = Read<gm::SendCommand>(slot, msg))
-        engine::Log("GameServer {} - slot {} command ignored ({} bytes)", map_.name, slot, m->cmd.size());
+      if (auto m = Read<gm::SendCommand>(slot, msg)) {
+        // "kill": the player takes its own life (and respawns as after any death); nothing else
+        // is a command here.
+        if (m->cmd == "kill") {
+          Seat_& s = *seats_[static_cast<size_t>(slot)];
+          if (s.alive && phase_ == Phase::Live) Kill(slot, slot, 0, CurrentWeapon(slot), now);
+        } else {
+          engine::Log("GameServer {} - slot {} command ignored ({} bytes)", map_.name, slot, m->cmd.size());
+        }
+      }
       break;
     case Out::auth: host_.Drop(slot, "second authentication"); break;
     default: host_.Drop(slot, "unknown message " + std::to_string(msg[1])); break;

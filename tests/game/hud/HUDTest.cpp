@@ -3,7 +3,10 @@
 
 #include <cmath>
 
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Platform.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
 #include "game/core/Config.h"
 #include "game/core/Game.h"
@@ -206,6 +209,114 @@ TEST_F(HudFixture, ThePreparationMayStartBeforeAnySpawn) {
   EXPECT_EQ(HUD::sRoundTime, "01:00");
   Pass(hud);  // not shown yet: nothing to draw, nothing fails
   EXPECT_TRUE(engine::GUI::commands().empty());
+}
+
+// The respawn countdown runs for the server's respawn time, which the protocol never states: it
+// is read off a death and the same player's next spawn within a round.
+TEST_F(HudFixture, TheRespawnTimeIsTheLastDeathToSpawnSeenInARound) {
+  struct Step {
+    enum { Kill, Spawn, Round, Leave } what;
+    float at;
+    int id;
+    float expected;  // respawnSeconds afterwards
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"a kill and the respawn 2 s later", {{Step::Kill, 10, 3, 5}, {Step::Spawn, 12.02f, 3, 2.0f}}},
+      {"each pair in turn", {{Step::Kill, 1, 1, 5}, {Step::Spawn, 4, 1, 3}, {Step::Kill, 5, 2, 3}, {Step::Spawn, 12.5f, 2, 7.5f}}},
+      {"another player's spawn says nothing", {{Step::Kill, 10, 3, 5}, {Step::Spawn, 11, 4, 5}, {Step::Spawn, 13, 3, 3}}},
+      {"a spawn without a death (the first one)", {{Step::Spawn, 30, 2, 5}}},
+      {"a new round puts everybody back", {{Step::Kill, 10, 3, 5}, {Step::Round, 11, 0, 5}, {Step::Spawn, 11.5f, 3, 5}}},
+      {"a minute's absence is no respawn delay", {{Step::Kill, 10, 3, 5}, {Step::Spawn, 75, 3, 5}}},
+      {"a new match starts from the default", {{Step::Kill, 10, 3, 5}, {Step::Spawn, 11, 3, 1}, {Step::Leave, 12, 0, 5}}},
+      {"one pair counts once", {{Step::Kill, 10, 3, 5}, {Step::Spawn, 12, 3, 2}, {Step::Spawn, 20, 3, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HUD::ResetStatics();
+    hud = engine::GameObject::Create("HUD")->AddComponent<HUD>();
+    for (int i = 0; i < 5; ++i) {
+      PLC::Create(i, "P" + std::to_string(i), 1);
+      PLC::UpdatePlayer(i, i % 2, 0, 100, 100, {}, {});
+    }
+    for (const Step& st : c.steps) {
+      engine::Time::time = st.at;
+      switch (st.what) {
+        case Step::Kill: Dispatch(RecvKill{0, st.id, 0, 0}); break;
+        case Step::Spawn: Dispatch(RecvSpawn{st.id, 1, 0, 1, 0, 100}); break;
+        case Step::Round: Dispatch(RecvStartRound{0, 100}); break;
+        case Step::Leave: HUD::SetActive(false); break;
+      }
+      EXPECT_FLOAT_EQ(HUD::respawnSeconds, st.expected) << "at " << st.at;
+    }
+  }
+}
+
+TEST_F(HudFixture, TheDeathScreenCountsDownTheServersRespawnTime) {
+  LocalOnTeam(0);
+  HUD::SetActive(true);
+  HUD::respawnSeconds = 2.0f;
+  engine::Time::time = 20.0f;
+  HUD::SetHealth(0, 0);
+  auto countdown = [&]() -> std::string {
+    Pass(hud);
+    for (const engine::DrawCommand& c : engine::GUI::commands())
+      if (c.kind == engine::DrawCommand::Kind::Text && c.text.rfind(hud->sRespawnWaiting, 0) == 0) return c.text;
+    return "";
+  };
+  engine::Time::time = 20.5f;
+  EXPECT_EQ(countdown(), hud->sRespawnWaiting + " 1.5");
+  engine::Time::time = 22.1f;
+  EXPECT_EQ(countdown(), "") << "over after 2 s, not 5";
+}
+
+// The round-start and match-end sounds play once on the camera's source; before the first spawn
+// there is no camera and the round start is silent rather than failing.
+TEST_F(HudFixture, RoundStartAndMatchEndSoundOnTheCamera) {
+  hud->LoadEnd();
+  ASSERT_TRUE(hud->sStartRound);
+  ASSERT_TRUE(hud->sEndGame);
+  Dispatch(RecvStartRound{5, 65});
+  EXPECT_EQ(HUD::TimerPrepare, 5);
+  Controll::CreateControllNew();
+  engine::AudioSource* src = Controll::goCamera()->GetComponent<engine::AudioSource>();
+  ASSERT_TRUE(src);
+  Dispatch(RecvStartRound{5, 65});
+  ASSERT_EQ(src->pendingOneShots.size(), 1u);
+  EXPECT_EQ(src->pendingOneShots[0].clip, hud->sStartRound);
+  Dispatch(RecvStartRound{0, 60});
+  EXPECT_EQ(src->pendingOneShots.size(), 1u) << "the live start after the preparation is not a second sting";
+  LocalOnTeam(0);
+  Dispatch(RecvScore{1, 0, 0});
+  EXPECT_EQ(src->pendingOneShots.size(), 1u) << "a round won is not the match";
+  Dispatch(RecvScore{2, 0, 0});
+  ASSERT_EQ(src->pendingOneShots.size(), 2u);
+  EXPECT_EQ(src->pendingOneShots[1].clip, hud->sEndGame);
+}
+
+// F12 (and F11) switch full screen on release, over the menus as over a match.
+TEST_F(HudFixture, F12SwitchesFullScreenOnRelease) {
+  engine::Input::Reset();
+  for (bool inMatch : {false, true}) {
+    HUD::show = inMatch;
+    engine::Screen::fullScreen = false;
+    for (engine::KeyCode k : {engine::KeyCode::F12, engine::KeyCode::F11}) {
+      const bool before = engine::Screen::fullScreen;
+      engine::Input::QueueKey(k, true);
+      engine::Input::BeginFrame(0.016f);
+      hud->Update();
+      EXPECT_EQ(engine::Screen::fullScreen, before) << "not on the press";
+      engine::Input::QueueKey(k, false);
+      engine::Input::BeginFrame(0.016f);
+      hud->Update();
+      EXPECT_NE(engine::Screen::fullScreen, before);
+    }
+  }
+  engine::Screen::fullScreen = false;
+  engine::Input::Reset();
 }
 
 }  // namespace

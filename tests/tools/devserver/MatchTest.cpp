@@ -218,6 +218,35 @@ TEST_F(Duel, KillCountsAndRespawns) {
   EXPECT_EQ(m->Seat(b)->health, m->Seat(b)->cls == 0 ? rules::ClassHealth(0) : m->Seat(b)->health);
 }
 
+Bytes Command(const std::string& cmd) {
+  NET::BEGIN_WRITE(245, 111);
+  NET::WRITE_STRING(cmd);
+  return Finish();
+}
+
+// "kill" ends the sender's own life (counted as a death, no frag) and it respawns after the
+// configured time; any other command changes nothing.
+TEST_F(Duel, TheKillCommandEndsTheSendersLifeAndItRespawnsOnTime) {
+  m->Receive(a, Command("noclip"), now);
+  EXPECT_TRUE(m->Seat(a)->alive);
+  m->Receive(a, Command("kill"), now);
+  ASSERT_FALSE(m->Seat(a)->alive);
+  EXPECT_EQ(m->Seat(a)->deaths, 1);
+  EXPECT_EQ(m->Seat(a)->frags, 0);
+  EXPECT_TRUE(m->Seat(b)->alive);
+  auto kills = host.To(b, 6);
+  ASSERT_EQ(kills.size(), 1u);
+  EXPECT_EQ(kills[0][4], a) << "the killer is the player itself";
+  EXPECT_EQ(kills[0][5], a);
+  const size_t spawns = host.To(b, 7).size();
+  Run(cfg.respawnSeconds - 0.3);
+  EXPECT_FALSE(m->Seat(a)->alive);
+  Run(0.5);
+  EXPECT_TRUE(m->Seat(a)->alive);
+  EXPECT_EQ(host.To(b, 7).size(), spawns + 1);
+  EXPECT_TRUE(host.dropped.empty());
+}
+
 TEST_F(Duel, CaptureWinsRoundsAndTwoRoundsTheMatch) {
   for (int round = 0; round < 2; ++round) {
     Walk(a, m->map().capture.Center() - glm::vec3(0, m->map().capture.Center().y, 0));
