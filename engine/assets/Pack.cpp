@@ -1,6 +1,10 @@
 #include "engine/assets/Pack.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -14,6 +18,26 @@ using nlohmann::json;
 namespace {
 
 constexpr size_t kMaxNameLength = 128;
+
+// Compressed image bytes worth a thread of their own: below that, starting the thread costs more
+// than it saves.
+constexpr size_t kBytesPerDecoder = 64 * 1024;
+
+// Runs WORK(0) .. WORK(COUNT - 1) on this thread and up to HELPERS more (at most three, fewer
+// on a machine with fewer cores).
+void ForEachInParallel(size_t count, size_t helpers, const std::function<void(size_t)>& work) {
+  std::atomic<size_t> next{0};
+  auto run = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < count;) work(k);
+  };
+  size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  helpers = std::min({helpers, count > 0 ? count - 1 : 0, cores - 1, size_t{3}});
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  for (size_t i = 0; i < helpers; ++i) threads.emplace_back(run);
+  run();
+  for (std::thread& t : threads) t.join();
+}
 constexpr int kMaxJsonDepth = 16;
 
 struct Opener {
@@ -72,21 +96,49 @@ struct Opener {
     return t;
   }
 
+  // The pack's images are decoded side by side on a few threads (the pack's assets arrive
+  // together anyway); the first failure in manifest order is the one reported, as if they had
+  // been decoded one after the other.
   bool Textures(const json& list) {
-    for (const json& e : list) {
-      std::string name, file;
-      if (!Entry(e, &name, &file)) return false;
+    struct Job {
+      const json* entry = nullptr;
+      std::string name;
       std::vector<uint8_t> bytes;
-      if (!ReadEntry(file, &bytes)) return false;
-      std::string err;
-      TexturePtr t = DecodeImage(name, bytes, &err);
-      if (!t) return Fail("texture " + name + ": " + err);
+      TexturePtr texture;
+      std::string error;
+    };
+    std::vector<Job> jobs;
+    size_t bytes = 0;
+    bool listed = true;  // every entry named a sane file that could be read
+    std::string listError;
+    for (const json& e : list) {
+      Job j;
+      std::string file;
+      if (!Entry(e, &j.name, &file) || !ReadEntry(file, &j.bytes)) {
+        listed = false;
+        listError = error;
+        error.clear();
+        break;
+      }
+      j.entry = &e;
+      bytes += j.bytes.size();
+      jobs.push_back(std::move(j));
+    }
+    ForEachInParallel(jobs.size(), bytes / kBytesPerDecoder, [&](size_t k) {
+      Job& j = jobs[k];
+      j.texture = DecodeImage(j.name, j.bytes, &j.error);
+      j.bytes = {};
+    });
+    for (Job& j : jobs) {
+      if (!j.texture) return Fail("texture " + j.name + ": " + j.error);
+      const json& e = *j.entry;
+      TexturePtr t = std::move(j.texture);
       t->filter = e.value("filter", std::string("linear")) == "nearest" ? Texture::Filter::Nearest : Texture::Filter::Linear;
       t->wrap = e.value("wrap", std::string("repeat")) == "clamp" ? Texture::Wrap::Clamp : Texture::Wrap::Repeat;
       t->mipmaps = e.value("mipmaps", true);
       pack.textures.push_back(t);
     }
-    return true;
+    return listed || Fail(listError);
   }
 
   bool Sprites(const json& list) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "tests/support/PackMaker.h"
@@ -119,6 +120,63 @@ TEST(Pack, MalformedPacksFailCleanly) {
     std::string err;
     EXPECT_FALSE(Pack::Open(c.bytes, &err)) << c.what;
     EXPECT_FALSE(err.empty()) << c.what;
+  }
+}
+
+// A pack's images are decoded side by side: they still arrive in manifest order with their own
+// settings, and of several faults the first in manifest order is the one named.
+TEST(Pack, ManyTexturesKeepTheirOrderAndTheFirstFaultIsNamed) {
+  // Noise does not compress: enough bytes for the pack to be decoded on several threads.
+  PackMaker p("many_0");
+  uint32_t seed = 1;
+  for (int i = 0; i < 12; ++i) {
+    auto t = Texture::Solid("t", 100 + i, 100, {0, 0, 0, 255});
+    for (size_t k = 0; k < t->pixels.size(); ++k) t->pixels[k] = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    t->SetPixel(1, 1, {static_cast<uint8_t>(i * 20), 0, 0, 255});
+    p.RawTexture("t" + std::to_string(i), EncodePng(*t));
+  }
+  p.manifest["textures"][5]["filter"] = "nearest";
+  p.manifest["textures"][7]["wrap"] = "clamp";
+  p.manifest["textures"][9]["mipmaps"] = false;
+  std::string err;
+  auto pack = Pack::Open(p.Zip(), &err);
+  ASSERT_TRUE(pack) << err;
+  ASSERT_EQ(pack->textures.size(), 12u);
+  for (int i = 0; i < 12; ++i) {
+    const Texture& t = *pack->textures[static_cast<size_t>(i)];
+    EXPECT_EQ(t.name, "t" + std::to_string(i));
+    EXPECT_EQ(t.width, 100 + i);
+    EXPECT_EQ(t.GetPixel(1, 1).r, i * 20);
+    EXPECT_EQ(t.filter, i == 5 ? Texture::Filter::Nearest : Texture::Filter::Linear) << i;
+    EXPECT_EQ(t.wrap, i == 7 ? Texture::Wrap::Clamp : Texture::Wrap::Repeat) << i;
+    EXPECT_EQ(t.mipmaps, i != 9) << i;
+  }
+
+  struct Case {
+    const char* what;
+    std::function<void(PackMaker&)> make;
+    const char* named;
+  };
+  const auto damaged = PackMaker::Bytes("\x89PNG\r\n\x1a\nnot really a png");
+  const Case cases[] = {
+      {"two damaged images", [&](PackMaker& m) {
+         m.Texture("a", {1, 1, 1, 255}).RawTexture("b", damaged).Texture("c", {1, 1, 1, 255}).RawTexture("d", damaged);
+       }, "texture b:"},
+      {"a damaged image before a missing file", [&](PackMaker& m) {
+         m.RawTexture("a", damaged).Texture("b", {1, 1, 1, 255});
+         m.manifest["textures"][1]["file"] = "nope.png";
+       }, "texture a:"},
+      {"a missing file before a damaged image", [&](PackMaker& m) {
+         m.Texture("a", {1, 1, 1, 255}).Texture("b", {1, 1, 1, 255}).RawTexture("c", damaged);
+         m.manifest["textures"][1]["file"] = "nope.png";
+       }, "asset b names a missing file"},
+  };
+  for (const Case& c : cases) {
+    PackMaker m("bad_0");
+    c.make(m);
+    std::string why;
+    EXPECT_FALSE(Pack::Open(m.Zip(), &why)) << c.what;
+    EXPECT_EQ(why.rfind(c.named, 0), 0u) << c.what << ": " << why;
   }
 }
 
