@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -15,6 +17,8 @@
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
 #include "engine/io/Resources.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Components.h"
 #include "engine/render/Png.h"
 #include "game/core/Console.h"
 #include "game/core/Lang.h"
@@ -37,9 +41,11 @@
 #include "game/net/Client.h"
 #include "game/player/Controll.h"
 #include "game/player/ControllInput.h"
+#include "game/player/ControllTouch.h"
 #include "game/player/GUIOptions.h"
 #include "game/world/GOP.h"
 #include "game/world/PLC.h"
+#include "game/world/PlayerObject.h"
 
 using engine::GUI;
 using engine::Time;
@@ -47,7 +53,8 @@ using namespace gamemsg;
 
 namespace {
 
-constexpr glm::vec4 kA50{1, 1, 1, 0.5f}, kR50{1, 0, 0, 0.9f}, kB50{0, 0, 0, 0.5f}, kCC{1, 0.8f, 0, 0.5f},
+constexpr glm::vec4 kA50{1, 1, 1, 0.5f}, kR50{1, 0, 0, 0.9f}, kB50{0, 0, 0, 0.5f}, kB25{0, 0, 0, 0.25f},
+    kCC{1, 0.8f, 0, 0.5f},
     kCT{1, 1, 1, 0.5f}, kYellow{1, 0.7f, 0, 1}, kTrWhite{1, 1, 1, 0.25f}, kC50{1, 1, 1, 0.5f};
 
 void Tinted(const Rect& r, const engine::TexturePtr& t, glm::vec4 c) {
@@ -80,6 +87,36 @@ int ScopeOf(int id) {
     case 23: return 3;
     default: return -1;
   }
+}
+
+// Tints of the capture-zone marker by the team holding the zone (2: nobody).
+glm::vec4 CaptureColor(int pointsteam) {
+  switch (pointsteam) {
+    case 0: return {1.0f, 60 / 255.0f, 0.0f, 200 / 255.0f};
+    case 1: return {0.0f, 170 / 255.0f, 1.0f, 200 / 255.0f};
+    default: return {1.0f, 1.0f, 1.0f, 127 / 255.0f};
+  }
+}
+
+// The GUI point of world point AT on the main camera, or none behind it or 90 degrees or more
+// off its forward (the angle taken from FROM, the local body or the camera).
+std::optional<glm::vec2> Project(const HUDLayout& l, const glm::vec3& at, const glm::vec3& from) {
+  const engine::Camera* cam = engine::Camera::main;
+  const engine::Transform* ct = cam ? cam->transform() : nullptr;
+  if (!ct) return std::nullopt;
+  const glm::vec3 to = at - from;
+  const float len = glm::length(to);
+  const float cosOff = len > 0.0f ? glm::dot(to / len, ct->forward()) : 0.0f;
+  return l.InView(cam->WorldToScreenPoint(at), cosOff);
+}
+
+// Whether the sight line of the name tags stops at collider C: the map and solid objects do,
+// and the hit boxes of players other than the local one; other triggers it passes through.
+bool BlocksSight(const engine::Collider* c) {
+  if (!c->isTrigger) return true;
+  if (!c->gameObject() || c->gameObject()->layer != engine::PhysicsLayers::kAvatars) return false;
+  const Player* p = PLC::GetPlayer(c);
+  return p && !PLC::IsLocal(p->index);
 }
 
 }  // namespace
@@ -119,6 +156,7 @@ void HUD::LoadEnd() {
   tex.progressLine = menu::Picture("GUI/top_progress_full");
   tex.capture = menu::Picture("GUI/icon_capture");
   tex.shield = menu::Picture("GUI/hud/skill/shield");
+  tex.arrow = menu::Picture("GUI/arrow");
   tex.scopeOf = -1;
   tex.scope = nullptr;
   tex.skill = {menu::Picture("GUI/hud/skill/skill_ammo"), menu::Picture("GUI/hud/skill/skill_radar"),
@@ -148,6 +186,7 @@ void HUD::Update() {
     }
   }
   UpdateKeys();
+  UpdateDrawName();
   // The finished match is left here, a few seconds after its end, for the results screen.
   if (tDevDropMenu != 0.0f && Time::time > tDevDropMenu) {
     tDevDropMenu = 0.0f;
@@ -157,6 +196,42 @@ void HUD::Update() {
     Screens::Show(Screen::Result);
     AM::ShowInterstitial();
     Controll::lockcursor = false;
+  }
+}
+
+void HUD::UpdateDrawName() {
+  const Player* local = PLC::GetLocalPlayer();
+  const engine::GameObject* body = Controll::goControll();
+  if (!local || !body) return;
+  const float now = Time::time;
+  const glm::vec3 eye = body->transform.position() + glm::vec3(0.0f, 1.0f, 0.0f);
+  static const std::function<bool(const engine::Collider*)> accept = BlocksSight;
+  engine::QueryFilter f;
+  f.hitTriggers = true;
+  f.accept = &accept;
+  f.ignore = body;
+  for (int i = 0; i < PLC::MAX_PLAYERS; ++i) {
+    Player* p = PLC::GetPlayer(i);
+    if (!p || !p->po || !p->po->go) continue;
+    if (PLC::IsLocal(i)) {
+      p->visible = false;
+    } else if (p->team == local->team) {
+      p->visible = true;
+    } else if (now >= p->tVisible) {
+      p->mark = false;
+      engine::RaycastHit hit;
+      Player* q = nullptr;
+      if (engine::PhysicsWorld::Current().Linecast(eye, p->currPos + glm::vec3(0.0f, 1.0f, 0.0f), &hit, f))
+        q = PLC::GetPlayer(hit.collider);
+      // Whoever the line met first is seen (normally the enemy itself).
+      if (q) {
+        q->visible = true;
+        q->tVisible = now + 0.4f;
+      } else {
+        p->visible = false;
+        p->tVisible = now + 0.2f;
+      }
+    }
   }
 }
 
@@ -516,6 +591,7 @@ void HUD::OnGUI() {
       Tinted(l.rHitmark, tex.hitmark, kR50);
     else
       hitmark = false;
+    DrawNames(local);
     if (Shooter::inReload && Time::time >= Shooter::reload_start && Time::time <= Shooter::reload_end && tex.reload) {
       float d = Shooter::reload_end - Shooter::reload_start, t = Time::time - Shooter::reload_start;
       float s = l.ReloadSide(t, d);
@@ -528,7 +604,9 @@ void HUD::OnGUI() {
       drawkillname = false;
     DrawSkill(local);
     DrawTopBar();
+    DrawCaptureMarker();
     DrawTimed();
+    DrawEntHealth();
   }
   DrawDamage();
   HUDMessage::_OnGUI();
@@ -576,7 +654,7 @@ void HUD::DrawHealth(const Player* local) {
 void HUD::DrawWeapon(const Player* local) {
   const HUDLayout& l = layout;
   int id = WeaponInHand(local);
-  if (id < 0) return;
+  if (id < 0 || !local) return;
   const Weapon* w = Shooter::Get(id);
   if (w && w->classid != 5 && w->classid != 6) {
     GUIM::DrawText(l.rHud_ammo, w->sCurrclip, 2, BaseColor::White, 0, 52, false);
@@ -587,14 +665,78 @@ void HUD::DrawWeapon(const Player* local) {
     const WeaponInv* inv = wid >= 0 ? GUIInv::GetWeapon(wid) : nullptr;
     return inv ? inv->imgwhite : nullptr;
   };
-  // Slot 0 is the primary weapon, slot 2 the melee weapon of the loadout.
-  int primary = local->wid[0], melee = local->wid[2];
+  // The loadout's slots: 0 primary, 1 secondary, 2 special, 3 melee.
+  int primary = local->wid[0], special = local->wid[2], melee = local->wid[3];
   if (id == melee) {
     if (primary != melee) Tinted(l.rWeaponInvert, silhouette(primary), glm::vec4(1.0f));
   } else {
     Tinted(l.rWeaponKnife, silhouette(melee), GUIM::Color(BaseColor::LightGray2));
     Tinted(l.rWeaponInvert, silhouette(id), glm::vec4(1.0f));
   }
+  // The special weapon shows on its touch key while it is ready to be taken again.
+  if (Time::time > Shooter::nextattack2)
+    if (engine::TexturePtr t = silhouette(special)) {
+      if (ControllTouch::Visible()) Tinted(ControllTouch::rSkill[ControllTouch::kSpecial], ControllTouch::tBack, kB25);
+      Tinted(l.rSpecial, t, glm::vec4(1.0f));
+    }
+}
+
+void HUD::DrawNames(const Player* local) {
+  const HUDLayout& l = layout;
+  const engine::GameObject* body = Controll::goControll();
+  std::array<bool, 10> drawn{};
+  for (int i = 0; i < PLC::MAX_PLAYERS && local && body; ++i) {
+    const Player* p = PLC::GetPlayer(i);
+    // A player that is down (or not shown) has no tag over the place it fell.
+    if (!p || !p->po || !p->po->go || p->po->hiderender || PLC::IsLocal(i) || !p->visible || p->health <= 0) continue;
+    const glm::vec3 at = p->currPos + glm::vec3(0.0f, 2.2f, 0.0f);
+    auto anchor = Project(l, at, body->transform.position());
+    auto tag = anchor ? l.NameTagAt(*anchor, p->maxhealth, p->health) : std::nullopt;
+    if (!tag) continue;
+    const bool mate = p->team == local->team;
+    GUIM::DrawText(tag->name, p->playername, 4, mate ? BaseColor::White : BaseColor::Orange, 0, 10, false);
+    if (tag->bar) {
+      TintedCut(tag->bar->back, tex.healthbar, tag->bar->backUV, {0, 0, 0, 1});
+      TintedCut(tag->bar->fill, tex.healthbar, tag->bar->fillUV,
+                mate ? glm::vec4(1.0f) : GUIM::Color(BaseColor::Orange));
+    }
+    if (p->mark) Tinted(tag->arrow, tex.arrow, GUIM::Color(BaseColor::Red));
+    drawn[static_cast<size_t>(i)] = true;
+    if (PLC::trace && !tagDrawn[static_cast<size_t>(i)])
+      engine::Log("HUD ~ name tag {} \"{}\" {} at {:.0f} {:.0f}", i, p->playername, mate ? "team mate" : "enemy",
+                  anchor->x, anchor->y);
+  }
+  if (PLC::trace)
+    for (int i = 0; i < PLC::MAX_PLAYERS; ++i)
+      if (tagDrawn[static_cast<size_t>(i)] && !drawn[static_cast<size_t>(i)]) engine::Log("HUD ~ name tag {} gone", i);
+  tagDrawn = drawn;
+}
+
+void HUD::DrawCaptureMarker() {
+  const engine::GameObject* zone = Map::cs ? Map::cs->goCapture.get() : nullptr;
+  const engine::GameObject* body = Controll::goControll();
+  if (!zone || !body || !engine::Camera::main) return;
+  const HUDLayout& l = layout;
+  const glm::vec3 z = zone->transform.position();
+  const float d = glm::distance(body->transform.position(), z);
+  if (!std::isfinite(d)) return;
+  const HUDLayout::Marker m = l.CaptureMarker(d, engine::Camera::main->WorldToScreenPoint(z + glm::vec3(0, 1, 0)));
+  Tinted(m.icon, tex.capture, CaptureColor(pointsteam));
+  if (m.text)
+    GUIM::DrawText(*m.text, fmt::format("ЦЕЛЬ\n{}м", std::lround(d)), 4, BaseColor::White, 0, 12, false);
+}
+
+void HUD::DrawEntHealth() {
+  if (!trEnt || Time::time > drawenttime) return;
+  const PullObject* o = GOP::Get(*trEnt);
+  const engine::GameObject* go = o ? o->go.get() : nullptr;
+  const engine::Camera* cam = engine::Camera::main;
+  if (!go || !cam || !cam->transform()) return;
+  auto at = Project(layout, go->transform.position() + glm::vec3(0.0f, 2.2f, 0.0f), cam->transform()->position());
+  if (!at) return;
+  const HUDLayout::EntityBar b = layout.EntityBarAt(*at, enthp, entmaxhp);
+  GUI::DrawTexture(b.back, TEX::tGray32);
+  if (b.fill.width > 0.0f) GUI::DrawTexture(b.fill, TEX::tWhite);
 }
 
 void HUD::DrawCrosshair() {

@@ -98,6 +98,8 @@ class HUD : public engine::Component {
   bool drawkillname = false;
   float killnametime = 0.0f;
   std::string killnamemsg;
+  /// Which name tags the last pass drew (logged as they come and go under world.trace).
+  std::array<bool, 10> tagDrawn{};
   /// The widgets' rectangles for the current screen size.
   HUDLayout layout;
 
@@ -151,6 +153,11 @@ class HUD : public engine::Component {
   static void recv_gameend(const gamemsg::RecvGameEnd& m);
   static void recv_enthealth(const gamemsg::RecvEntHealth& m);
 
+  /// Which other players show their name tags: team mates always, enemies while a ray from the
+  /// local body meets them (asked again 0.4 s after a sighting, 0.2 s after a miss) or while the
+  /// radar skill marks them. Runs each frame once the local record and body exist.
+  static void UpdateDrawName();
+
   /// The class-skill icons of classes 0..2 (none until loaded).
   static const std::array<engine::TexturePtr, 3>& SkillIcons();
 
@@ -158,7 +165,8 @@ class HUD : public engine::Component {
 
  private:
   struct Pictures {
-    engine::TexturePtr vig, crosshair, hitmark, reload, healthbar, healthbar2, progress, progressLine, capture, shield;
+    engine::TexturePtr vig, crosshair, hitmark, reload, healthbar, healthbar2, progress, progressLine, capture, shield,
+        arrow;
     engine::TexturePtr scope;  // the picture of scope scopeOf (ScopeOf), or null
     int scopeOf = -1;
     std::array<engine::TexturePtr, 3> skill;
@@ -168,6 +176,11 @@ class HUD : public engine::Component {
   void DrawHealth(const Player* local);
   void DrawWeapon(const Player* local);
   void DrawCrosshair();
+  /// Names and health bars over the other players the sight pass lets show.
+  void DrawNames(const Player* local);
+  void DrawCaptureMarker();
+  /// The health bar over the placed shield that was last hit.
+  void DrawEntHealth();
   void DrawSkill(const Player* local);
   void DrawTopBar();
   void DrawTimed();

@@ -103,3 +103,58 @@ float HUDLayout::BannerSize(float now, float start) {
   if (t >= 0.1f) return 36.0f;
   return std::max(0.0f, t) / 0.1f * 36.0f;
 }
+
+std::optional<glm::vec2> HUDLayout::InView(const glm::vec3& screen, float cosOff) const {
+  if (!std::isfinite(screen.x) || !std::isfinite(screen.y) || !std::isfinite(screen.z)) return std::nullopt;
+  // NaN compares false: an angle that cannot be told is not in front.
+  if (!(screen.z > 0.0f) || !(cosOff > 0.0f)) return std::nullopt;
+  return glm::vec2(screen.x, H - screen.y);
+}
+
+std::optional<HUDLayout::NameTag> HUDLayout::NameTagAt(glm::vec2 p, int maxhealth, int health) const {
+  NameTag t;
+  t.name = {p.x - Y(100), p.y - Y(20), Y(200), Y(20)};
+  const float segment = std::trunc(Y(15));
+  const float bw = maxhealth > 0 ? segment * static_cast<float>(maxhealth / 20) : 0.0f;
+  t.bar = HealthBar(p.x - std::floor(bw / 2), p.y, segment, Y(12), maxhealth, health);
+  t.arrow = {p.x - Y(10), p.y - Y(40), Y(20), Y(20)};
+  // The tag spans from the arrow's top to the bar's bottom and the name's width (or the bar's).
+  float left = t.name.x, right = t.name.xMax();
+  if (t.bar) {
+    left = std::min(left, t.bar->back.x);
+    right = std::max(right, t.bar->back.xMax());
+  }
+  const Rect all{left, t.arrow.y, right - left, p.y + Y(12) - t.arrow.y};
+  if (Rect::Intersect(all, {0, 0, W, H}).width <= 0.0f || Rect::Intersect(all, {0, 0, W, H}).height <= 0.0f)
+    return std::nullopt;
+  return t;
+}
+
+HUDLayout::Marker HUDLayout::CaptureMarker(float distance, const glm::vec3& screen) const {
+  Marker m;
+  if (distance < 6.0f) {
+    m.icon = {W / 2 - Y(16), Y(180), Y(32), Y(32)};
+    return m;
+  }
+  float x = screen.x, y = H - screen.y;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(screen.z)) {
+    x = W / 2;
+    y = H;
+  } else if (screen.z < 0.0f) {
+    x = W - x;
+    y = H;
+  }
+  x = std::clamp(x, Y(160), std::max(Y(160), W - Y(160)));
+  y = std::clamp(y, Y(140), std::max(Y(140), H - Y(140)));
+  m.icon = {x - Y(16), y - Y(16), Y(32), Y(32)};
+  m.text = Rect{x - Y(16), y - Y(48), Y(32), Y(32)};
+  return m;
+}
+
+HUDLayout::EntityBar HUDLayout::EntityBarAt(glm::vec2 p, float hp, float maxhp) const {
+  EntityBar b;
+  b.back = {p.x - Y(40), p.y, Y(80), Y(8)};
+  float f = maxhp > 0.0f && std::isfinite(hp) ? std::clamp(hp / maxhp, 0.0f, 1.0f) : 0.0f;
+  b.fill = {b.back.x, b.back.y, b.back.width * f, b.back.height};
+  return b;
+}

@@ -5,6 +5,9 @@
 #include <array>
 #include <optional>
 
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
 #include "engine/gui/Rect.h"
 
 struct HUDLayout {
@@ -55,4 +58,36 @@ struct HUDLayout {
 
   /// The banner font size: it grows to 36 in its first tenth of a second.
   static float BannerSize(float now, float start);
+
+  /// Where a world point lands on the GUI (origin top left) from its camera projection SCREEN
+  /// (pixels from the bottom left, z the depth in front) and the cosine of its angle off the
+  /// camera's forward. None behind the camera, 90 degrees or more off its forward, or not finite.
+  std::optional<glm::vec2> InView(const glm::vec3& screen, float cosOff) const;
+
+  /// A name tag over a player: the name, the health bar (none for a maximum below one segment)
+  /// and the radar mark's arrow, anchored at P (GUI pixels).
+  struct NameTag {
+    engine::Rect name, arrow;
+    std::optional<Bar> bar;
+  };
+  /// None when the whole tag would lie off the screen.
+  std::optional<NameTag> NameTagAt(glm::vec2 p, int maxhealth, int health) const;
+
+  /// The capture-zone marker: its icon, and the distance text unless the zone is close (the
+  /// icon then sits under the top bar).
+  struct Marker {
+    engine::Rect icon;
+    std::optional<engine::Rect> text;
+  };
+  /// The marker of a zone DISTANCE metres away whose point projects to SCREEN (as InView). A
+  /// zone behind the camera sticks to the bottom edge, mirrored; the marker stays inside a
+  /// margin of the screen.
+  Marker CaptureMarker(float distance, const glm::vec3& screen) const;
+
+  /// A placed object's health bar at P (GUI pixels): the track and the part filled by HP of
+  /// MAXHP (empty for a maximum that is not positive).
+  struct EntityBar {
+    engine::Rect back, fill;
+  };
+  EntityBar EntityBarAt(glm::vec2 p, float hp, float maxhp) const;
 };

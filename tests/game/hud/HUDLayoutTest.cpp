@@ -142,3 +142,113 @@ TEST(HUDLayout, BannersGrowInTheirFirstTenthOfASecond) {
   EXPECT_FLOAT_EQ(HUDLayout::BannerSize(5.2f, 5.0f), 36.0f);
   EXPECT_FLOAT_EQ(HUDLayout::BannerSize(4.0f, 5.0f), 0.0f);
 }
+
+TEST(HUDLayout, OnlyPointsInFrontOfTheCameraLandOnTheScreen) {
+  const HUDLayout l = HUDLayout::Make(1280, 720);
+  const float nan = std::nanf("");
+  struct Case {
+    const char* what;
+    glm::vec3 screen;
+    float cosOff;
+    bool in;
+  };
+  const Case cases[] = {
+      {"ahead", {640, 500, 10}, 1.0f, true},
+      {"behind", {640, 500, -10}, -1.0f, false},
+      {"behind, projected as if ahead", {640, 500, -10}, 0.5f, false},
+      {"on the camera plane", {640, 500, 0}, 0.5f, false},
+      {"ahead but at right angles from the body", {640, 500, 10}, 0.0f, false},
+      {"no angle", {640, 500, 10}, nan, false},
+      {"no projection", {nan, 500, 10}, 1.0f, false},
+  };
+  for (const Case& c : cases) {
+    auto p = l.InView(c.screen, c.cosOff);
+    EXPECT_EQ(p.has_value(), c.in) << c.what;
+    if (p) {
+      EXPECT_EQ(*p, glm::vec2(640, 220)) << "y runs down the GUI";
+    }
+  }
+}
+
+TEST(HUDLayout, NameTagsOffTheScreenAreSkippedAndPartlyOnScreenOnesKept) {
+  for (float h : {720.0f, 1440.0f}) {
+    const HUDLayout l = HUDLayout::Make(h * 16 / 9, h);
+    const float k = h / 720;
+    SCOPED_TRACE(h);
+    struct Case {
+      glm::vec2 p;
+      bool drawn;
+    };
+    const Case cases[] = {
+        {{l.W / 2, l.H / 2}, true},
+        {{-99 * k, 300 * k}, true},           // the name's right half still shows
+        {{-101 * k, 300 * k}, false},         // wholly left of the screen
+        {{l.W + 101 * k, 300 * k}, false},    // wholly right
+        {{l.W / 2, -12.5f * k}, false},       // above: the bar's bottom is off the top
+        {{l.W / 2, l.H + 40.5f * k}, false},  // below: the arrow's top is off the bottom
+        {{l.W / 2, l.H + 39 * k}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(l.NameTagAt(c.p, 100, 100).has_value(), c.drawn) << c.p.x << " " << c.p.y;
+  }
+  const HUDLayout l = HUDLayout::Make(2560, 1440);
+  auto t = l.NameTagAt({1000, 600}, 100, 50);
+  ASSERT_TRUE(t && t->bar);
+  // trunc(Y(15)) = 30 pixels a segment, five segments, centred under the name; half filled.
+  EXPECT_FLOAT_EQ(t->bar->back.width, 150);
+  EXPECT_FLOAT_EQ(t->bar->back.x, 1000 - 75);
+  EXPECT_FLOAT_EQ(t->bar->back.y, 600);
+  EXPECT_FLOAT_EQ(t->bar->back.height, 24);
+  EXPECT_FLOAT_EQ(t->bar->fill.width, 75);
+  EXPECT_EQ(t->name, Rect(1000 - 200, 600 - 40, 400, 40));
+  EXPECT_EQ(t->arrow, Rect(1000 - 20, 600 - 80, 40, 40));
+  // No health limit: the name without a bar, nothing divided by zero.
+  auto none = l.NameTagAt({1000, 600}, 0, 50);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->bar);
+}
+
+TEST(HUDLayout, TheCaptureMarkerFollowsTheZoneAndSticksToTheEdges) {
+  const HUDLayout l = HUDLayout::Make(1280, 720);
+  const float nan = std::nanf("");
+  struct Case {
+    const char* what;
+    float distance;
+    glm::vec3 screen;
+    glm::vec2 centre;
+    bool text;
+  };
+  const Case cases[] = {
+      {"close: under the top bar", 5.9f, {100, 100, 5}, {640, 196}, false},
+      {"ahead", 30, {700, 400, 30}, {700, 320}, true},
+      {"behind: mirrored, on the bottom edge", 30, {300, 400, -30}, {980, 720 - 140}, true},
+      {"far left and high", 30, {-500, 2000, 30}, {160, 140}, true},
+      {"far right and low", 30, {5000, -900, 30}, {1280 - 160, 720 - 140}, true},
+      {"no projection", 30, {nan, nan, nan}, {640, 720 - 140}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HUDLayout::Marker m = l.CaptureMarker(c.distance, c.screen);
+    EXPECT_FLOAT_EQ(m.icon.width, 32);
+    EXPECT_FLOAT_EQ(m.icon.center().x, c.centre.x);
+    EXPECT_FLOAT_EQ(m.icon.center().y, c.centre.y);
+    ASSERT_EQ(m.text.has_value(), c.text);
+    if (m.text) {
+      EXPECT_FLOAT_EQ(m.text->yMax(), m.icon.y) << "the distance sits on the icon";
+    }
+  }
+}
+
+TEST(HUDLayout, APlacedObjectsBarFillsByItsHealth) {
+  const HUDLayout l = HUDLayout::Make(2560, 1440);
+  struct Case {
+    float hp, maxhp, fill;
+  };
+  const Case cases[] = {{100, 100, 160}, {50, 100, 80}, {0, 100, 0}, {250, 100, 160}, {-5, 100, 0},
+                        {50, 0, 0},      {50, -1, 0},   {std::nanf(""), 100, 0}};
+  for (const Case& c : cases) {
+    const HUDLayout::EntityBar b = l.EntityBarAt({1000, 500}, c.hp, c.maxhp);
+    EXPECT_EQ(b.back, Rect(1000 - 80, 500, 160, 16));
+    EXPECT_FLOAT_EQ(b.fill.width, c.fill) << c.hp << " of " << c.maxhp;
+    EXPECT_EQ(b.fill.x, b.back.x);
+  }
+}

@@ -30,17 +30,18 @@ using engine::TexturePtr;
 
 namespace {
 
-// A match under way: the local player of team 0 with the assault class, the rifle in hand.
+// A match under way: the local player of team 0 with the assault class, the rifle in hand, a
+// pistol, grenades and a knife in its loadout.
 void Match(int health) {
   Screens::HideAll();
   // The menu's backdrop goes off with its camera in a match: the HUD is seen over a plain clear.
   GUIMain::SetActiveCamera(false);
   PLC::cs->localID = 0;
   PLC::Create(0, "PLAYER1", 12);
-  PLC::UpdatePlayer(0, 0, 0, 100, 100, {0, 9, 17, 25}, {255, 255, 255, 255});
+  PLC::UpdatePlayer(0, 0, 0, 100, 100, {0, 25, 5, 17}, {255, 255, 255, 255});
   PLC::SelectWeapon(0, 0);
   PLC::Create(1, "VIPER", 7);
-  PLC::UpdatePlayer(1, 1, 1, 100, 100, {4, 9, 17, 25}, {255, 255, 255, 255});
+  PLC::UpdatePlayer(1, 1, 1, 100, 100, {1, 25, 6, 17}, {255, 255, 255, 255});
   if (Weapon* w = Shooter::Get(0)) {
     w->sCurrclip = "24";
     w->sCurrammo = "90";
@@ -56,7 +57,7 @@ void Roster() {
   const char* names[] = {"PLAYER1", "VIPER", "NOVA", "KRAKEN", "ORION", "BLAZE", "FROST", "HAWK", "RAVEN", "ZEUS"};
   for (int i = 1; i < 10; ++i) {
     PLC::Create(i, names[i], 3 + i);
-    PLC::UpdatePlayer(i, i == 9 ? 2 : i % 2, i % 4, 100, 100, {4, 9, 17, 25}, {255, 255, 255, 255});
+    PLC::UpdatePlayer(i, i == 9 ? 2 : i % 2, i % 4, 100, 100, {1, 25, 6, 17}, {255, 255, 255, 255});
   }
   for (int i = 0; i < 9; ++i) PLC::SetScore(i, 1200 - i * 110, 9 - i, i / 2, 1500 - i * 130);
 }
