@@ -523,6 +523,43 @@ TEST_F(ClientAndDevserver, TheRespawnCountdownFollowsTheServersRespawnTime) {
   EXPECT_EQ(At(log, "Client > send_chat"), std::string::npos) << "the console's Return opens no chat line";
 }
 
+// Name tags over the devserver's bots: the client turns on the spot with the right stick; team
+// mates show their tags wherever they stand once they come into view, and each tag names a
+// player the server described.
+TEST_F(ClientAndDevserver, NameTagsShowOverTheBotsInView) {
+  Start({"--maps", "map2", "--prep-seconds", "1"});
+  const std::string token = "e2e-token-tags-0123456789";
+  Scripted first;
+  first.SignIn(server.master, token);
+  ASSERT_FALSE(HasFatalFailure());
+  first.Join(server.games[0], 0);
+  ASSERT_FALSE(HasFatalFailure());
+  const fs::path input = dir / "turn.txt";
+  std::ofstream(input) << "0 wait log HUD - shown\n0.5 pad rightx 0.5\n";
+  client.Start(server, token, 60,
+               {"--size", "1280x720", "--input", input.string(), "--set", "world.trace=1", "--set", "game.host=127.0.0.1",
+                "--set", "game.port=" + std::to_string(server.games[0])});
+  ASSERT_TRUE(client.WaitFor("HUD - shown", 20)) << client.Log() << server.Log();
+  ASSERT_TRUE(client.WaitFor("\" team mate at ", 30)) << "no team mate's tag came into view\n" << client.Log();
+  client.Stop();
+  const std::string log = client.Log();
+  const std::vector<std::string> tags = LinesWith(log, "HUD ~ name tag ");
+  ASSERT_FALSE(tags.empty());
+  for (const std::string& l : tags) {
+    int id = -1;
+    char name[64] = {};
+    float x = 0, y = 0;
+    const char* at = l.c_str() + l.find("HUD ~ name tag ");
+    if (std::sscanf(at, "HUD ~ name tag %d \"%63[^\"]\"", &id, name) != 2) continue;
+    EXPECT_NE(id, first.slot) << "no tag over the local player: " << l;
+    EXPECT_NE(At(log, "Client < recv_playerinfo id=" + std::to_string(id) + " name=\"" + name + "\""), std::string::npos)
+        << "a tag names a player the server described: " << l;
+    const char* pos = std::strstr(at, " at ");
+    ASSERT_TRUE(pos && std::sscanf(pos, " at %f %f", &x, &y) == 2) << l;
+    EXPECT_TRUE(x >= -100 && x <= 1380 && y >= -20 && y <= 780) << "drawn on the screen: " << l;
+  }
+}
+
 // The client's weapons against the devserver's bots: bots that come under the centre of its view
 // draw its rifle's automatic fire; it throws its grenade, falls, respawns and uses its skill.
 // Run by hand (--gtest_also_run_disabled_tests) until its outcome stops hanging on where the bots

@@ -11,7 +11,7 @@
 #include "engine/input/Input.h"
 
 #include "game/content/CLoader.h"
-
+#include "game/content/Map.h"
 #include "game/hud/GUIResult.h"
 #include "game/hud/HUD.h"
 #include "game/hud/HUDLoader.h"
@@ -23,8 +23,10 @@
 #include "game/player/GUIOptions.h"
 #include "game/menus/Screens.h"
 #include "game/weapons/Shooter.h"
+#include "game/world/GOP.h"
 #include "game/world/PLC.h"
 #include "tests/support/SceneShots.h"
+#include "tests/support/TinyWorld.h"
 
 using engine::TexturePtr;
 
@@ -177,6 +179,52 @@ std::vector<Shot> AllShots() {
          HUD::TimerPrepare = 0;
          HUD::SetScoreName(HUD::cs->sWin, 999.0f);
          HUD::SetSplit(true);
+       }},
+      // Last, since it brings up the local body and its camera: two team mates and two enemies
+      // (one marked by the radar) in front, the capture zone ahead, a placed shield just hit,
+      // the touch controls with the grenade ready on its key.
+      {"hud_tags",
+       [] {
+         HUD::SetSplit(false);
+         HUD::spliteffect = false;
+         HUD::cs->scorename = false;
+         HUD::cs->drawkillname = false;
+         engine::Input::touchDevice = true;
+         Match(90);
+         tiny::Floor();
+         PLC::Spawn(0, {0, 0, 0}, 0.0f);
+         const struct {
+           int id, team;
+           const char* name;
+           glm::vec3 at;
+           int health;
+         } bots[] = {{1, 1, "VIPER", {-2.5f, 0, 9}, 100}, {2, 0, "NOVA", {1.5f, 0, 6}, 60},
+                     {3, 1, "KRAKEN", {4, 0, 14}, 35}, {4, 0, "ORION", {-6, 0, 16}, 100}};
+         for (const auto& b : bots) {
+           PLC::Create(b.id, b.name, 9);
+           PLC::UpdatePlayer(b.id, b.team, b.id % 4, 100, 100, {1, 25, 6, 17}, {255, 255, 255, 255});
+           PLC::Spawn(b.id, b.at, 180.0f);
+           PLC::Health(b.id, b.health, 0);
+         }
+         PLC::RevealEnemies(4.0f);
+         PLC::GetPlayer(3)->mark = false;  // seen by the sight line, not by the radar
+         if (Map::cs) {
+           engine::GameObject* z = engine::GameObject::Create("capture");
+           z->transform.SetPosition({9, 0, 30});
+           Map::cs->goCapture = z->handle();
+         }
+         HUD::cs->pointsteam = 1;
+         // The shield's model comes with its weapon pack, which the start-up content leaves out:
+         // a bare pool object stands in for it.
+         PullObject shield;
+         shield.c = GOP::kShield;
+         engine::GameObject* g = engine::GameObject::Create("shield");
+         g->transform.SetPosition({-1.2f, 0.0f, 4.0f});
+         shield.go = g->handle();
+         shield.uid = 77;
+         shield.t = engine::Time::time + 100.0f;
+         GOP::po.push_back(shield);
+         HUD::recv_enthealth({77, 60});
        }},
   };
 }
