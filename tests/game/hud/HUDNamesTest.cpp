@@ -2,6 +2,7 @@
 // boxes), when it asks again, the radar mark, and what the GUI pass draws for them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -350,6 +351,36 @@ TEST_F(Sight, TheReadySpecialWeaponShowsOnItsTouchKey) {
     EXPECT_EQ(backing, c.backing);
   }
   engine::Input::touchDevice = false;
+}
+
+// The weapon slot by what is in hand: the knife in hand shows the primary weapon; anything else
+// shows itself with the loadout's knife beside it.
+TEST_F(Sight, TheWeaponSlotShowsThePrimaryWhileTheKnifeIsInHand) {
+  // The local loadout: ak47, colt1911, grenade, tactical knife.
+  std::array<engine::TexturePtr, 4> icons;
+  const int ids[4] = {0, 4, 5, 17};
+  for (int k = 0; k < 4; ++k) {
+    icons[k] = engine::Texture::Solid("w" + std::to_string(ids[k]), 4, 2, {255, 255, 255, 255});
+    GUIInv::GetWeapon(ids[k])->imgwhite = icons[k];
+  }
+  Shooter::nextattack2 = 1000.0f;  // the special stays off the screen
+  struct Case {
+    int inHand;
+    engine::TexturePtr slot, knifeSlot;
+  };
+  const Case cases[] = {{0, icons[0], icons[3]}, {4, icons[1], icons[3]}, {17, icons[0], nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inHand);
+    Shooter::cw = c.inHand;
+    engine::TexturePtr slot, knifeSlot;
+    for (const auto& cmd : Pass()) {
+      if (cmd.kind != engine::DrawCommand::Kind::Texture) continue;
+      if (cmd.rect == hud->layout.rWeaponInvert) slot = cmd.texture;
+      if (cmd.rect == hud->layout.rWeaponKnife) knifeSlot = cmd.texture;
+    }
+    EXPECT_EQ(slot, c.slot);
+    EXPECT_EQ(knifeSlot, c.knifeSlot);
+  }
 }
 
 }  // namespace
