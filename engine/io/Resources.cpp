@@ -75,9 +75,16 @@ std::optional<std::vector<uint8_t>> Resources::ReadBytes(const std::string& path
   if (auto it = Memory().find(path); it != Memory().end()) return it->second;
   std::string f = Resolve(path);
   if (f.empty()) return std::nullopt;
-  std::ifstream in(f, std::ios::binary);
+  // One read of the whole file: the packs are megabytes, and reading them a character at a time
+  // through stream iterators was most of what the loader spent on them.
+  std::ifstream in(f, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::streamoff size = in.tellg();
+  if (size < 0) return std::nullopt;
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(data.data()), size);
+  data.resize(static_cast<size_t>(in.gcount()));  // a file cut short meanwhile gives what it has
   return data;
 }
 

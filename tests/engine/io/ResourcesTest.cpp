@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -70,6 +71,21 @@ TEST_F(ResourcesTest, FindsFilesByPathWithOrWithoutTheirExtension) {
       EXPECT_TRUE(Resources::Resolve(c.path).empty()) << c.path;
     }
   }
+}
+
+TEST_F(ResourcesTest, FilesAreReadWholeByteForByte) {
+  std::string big(3 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 3);
+  Write("whole/packs/big", big);
+  Write("whole/packs/empty", "");
+  Use("whole");
+  auto bytes = Resources::ReadBytes("packs/big");
+  ASSERT_TRUE(bytes);
+  ASSERT_EQ(bytes->size(), big.size());
+  EXPECT_TRUE(std::equal(bytes->begin(), bytes->end(), big.begin(), [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
+  auto empty = Resources::ReadBytes("packs/empty");
+  ASSERT_TRUE(empty) << "an empty file is there, with nothing in it";
+  EXPECT_TRUE(empty->empty());
 }
 
 TEST_F(ResourcesTest, AnotherDataFolderIsListedAnew) {
