@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/assets/Decode.h"
+
 namespace engine {
 
 std::shared_ptr<Texture> Texture::Solid(const std::string& name, int w, int h, glm::u8vec4 rgba) {
@@ -19,19 +21,38 @@ std::shared_ptr<Texture> Texture::Solid(const std::string& name, int w, int h, g
   return t;
 }
 
+bool Texture::LoadPixels() const {
+  if (width > 0 && height > 0 && pixels.size() == PixelBytes()) return true;
+  return png && width > 0 && height > 0 && DecodePixels(*png, width, height, &pixels);
+}
+
+void Texture::DropPixels() {
+  if (png) std::vector<uint8_t>().swap(pixels);
+}
+
 glm::u8vec4 Texture::GetPixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
+  if (x < 0 || y < 0 || x >= width || y >= height || !LoadPixels()) return {0, 0, 0, 0};
   const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
   return {p[0], p[1], p[2], p[3]};
 }
 
 void Texture::SetPixel(int x, int y, glm::u8vec4 c) {
-  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  if (x < 0 || y < 0 || x >= width || y >= height || !LoadPixels()) return;
+  png.reset();
   uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
   p[0] = c.r;
   p[1] = c.g;
   p[2] = c.b;
   p[3] = c.a;
+}
+
+bool AudioClip::LoadSamples() const {
+  if (!ogg) return !samples.empty();
+  return samples.size() == sampleCount || DecodeSamples(*ogg, channels, sampleCount, &samples);
+}
+
+void AudioClip::DropSamples() {
+  if (ogg) std::vector<int16_t>().swap(samples);
 }
 
 void Bounds::Encapsulate(const glm::vec3& p) {

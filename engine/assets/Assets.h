@@ -13,14 +13,20 @@
 namespace engine {
 
 /// An RGBA8 image, row 0 at the top. Bump `version` after changing `pixels` so the renderer
-/// uploads it again.
+/// uploads it again. A texture read from a file keeps the file (`png`) instead of its pixels: they
+/// are decoded when first asked for (LoadPixels, GetPixel) and dropped again once the renderer
+/// holds its own copy, so pictures nobody draws cost only their compressed bytes.
 struct Texture {
   enum class Filter { Nearest, Linear };
   enum class Wrap { Repeat, Clamp };
   std::string name;
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> pixels;  // width * height * 4 bytes
+  /// width * height * 4 bytes, or empty while the `png` is not decoded (a cache of it, hence
+  /// mutable). Whoever writes them directly resets `png`: they are then the only copy.
+  mutable std::vector<uint8_t> pixels;
+  /// The PNG file the pixels come from (checked when it was read), or null for images made in memory.
+  std::shared_ptr<const std::vector<uint8_t>> png;
   Filter filter = Filter::Linear;
   Wrap wrap = Wrap::Repeat;
   bool mipmaps = true;
@@ -28,7 +34,17 @@ struct Texture {
 
   /// A WxH texture filled with one colour.
   static std::shared_ptr<Texture> Solid(const std::string& name, int w, int h, glm::u8vec4 rgba);
+  /// Whether `pixels` hold the whole image, decoding the `png` when they do not; false when
+  /// there is neither (or the file no longer decodes to this size).
+  bool LoadPixels() const;
+  /// Frees the pixels when the `png` can give them back (a no-op for images made in memory).
+  void DropPixels();
+  /// Whether the image can be read: its pixels are there or can be decoded.
+  bool HasPixels() const { return png != nullptr || (width > 0 && pixels.size() == PixelBytes()); }
+  size_t PixelBytes() const { return static_cast<size_t>(width) * static_cast<size_t>(height) * 4; }
+  /// The texel at (X, Y), transparent black outside the image or when there are no pixels.
   glm::u8vec4 GetPixel(int x, int y) const;
+  /// Writes a texel (decoding the file first; the pixels are then the only copy).
   void SetPixel(int x, int y, glm::u8vec4 rgba);
 };
 using TexturePtr = std::shared_ptr<Texture>;
@@ -94,14 +110,27 @@ struct Material {
 };
 using MaterialPtr = std::shared_ptr<Material>;
 
-/// 16-bit PCM samples, interleaved when there are two channels.
+/// 16-bit PCM samples, interleaved when there are two channels. A clip read from a file keeps the
+/// file (`ogg`) instead of its samples: they are decoded when first asked for (LoadSamples) and
+/// dropped again once the audio device holds its own copy.
 struct AudioClip {
   std::string name;
   int channels = 1;
   int sampleRate = 44100;
-  std::vector<int16_t> samples;
+  /// The samples, or empty while the `ogg` is not decoded (a cache of it, hence mutable).
+  mutable std::vector<int16_t> samples;
+  /// The OGG Vorbis file the samples come from (checked when it was read), or null.
+  std::shared_ptr<const std::vector<uint8_t>> ogg;
+  /// Samples of the whole clip (all channels), known without decoding it.
+  size_t sampleCount = 0;
+
+  /// Whether `samples` hold the clip, decoding the `ogg` when they do not.
+  bool LoadSamples() const;
+  /// Frees the samples when the `ogg` can give them back.
+  void DropSamples();
+  size_t size() const { return ogg ? sampleCount : samples.size(); }
   float length() const {
-    return sampleRate > 0 && channels > 0 ? static_cast<float>(samples.size()) / (sampleRate * channels) : 0.0f;
+    return sampleRate > 0 && channels > 0 ? static_cast<float>(size()) / (sampleRate * channels) : 0.0f;
   }
 };
 using AudioClipPtr = std::shared_ptr<AudioClip>;

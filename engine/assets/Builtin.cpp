@@ -21,6 +21,8 @@ namespace {
 struct Cache {
   std::map<std::string, std::shared_ptr<Pack>> packs;
   std::map<std::string, TexturePtr> textures;
+  // Pictures live as long as their holders: a large one drawn for a while (a scope) is not kept.
+  std::map<std::string, std::weak_ptr<engine::Texture>> images;
   std::map<std::string, AudioClipPtr> clips;
   std::set<std::string> reported;
 };
@@ -128,12 +130,30 @@ TexturePtr BuiltinAssets::Texture(const std::string& path) {
   static const uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
   if (auto bytes = Read(path); bytes && bytes->size() >= 4 && std::equal(kPng, kPng + 4, bytes->begin())) {
     std::string err;
-    t = DecodeImage(LastPart(path), *bytes, &err);
+    t = OpenImage(LastPart(path), std::move(*bytes), &err);
     if (!t) Report("texture", path, err);
   } else if (bytes) {
     if (auto pack = PackAt("texture", path)) t = Named(pack->textures, LastPart(path));
   }
   textures[path] = t;
+  return t;
+}
+
+TexturePtr BuiltinAssets::Image(const std::string& path) {
+  auto& images = Get().images;
+  if (auto it = images.find(path); it != images.end())
+    if (TexturePtr t = it->second.lock()) return t;
+  auto bytes = Resources::ReadBytes(path);
+  if (!bytes) return nullptr;
+  std::string err;
+  TexturePtr t = OpenImage(LastPart(path), std::move(*bytes), &err);
+  if (!t) {
+    Report("picture", path, err);
+    return nullptr;
+  }
+  t->mipmaps = false;
+  t->wrap = engine::Texture::Wrap::Clamp;
+  images[path] = t;
   return t;
 }
 
@@ -143,7 +163,7 @@ AudioClipPtr DecodeClip(const std::string& path) {
   AudioClipPtr c;
   if (auto bytes = Read(path)) {
     std::string err;
-    c = DecodeOgg(path, *bytes, &err);
+    c = OpenOgg(path, std::move(*bytes), &err);
     if (!c) Report("sound", path, err);
   }
   return c;

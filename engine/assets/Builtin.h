@@ -23,6 +23,9 @@ class BuiltinAssets {
   static MaterialPtr Material(const std::string& path);
   /// A texture for 3D use (mipmapped, repeating), from a PNG or a pack at the path.
   static TexturePtr Texture(const std::string& path);
+  /// A picture for the GUI (drawn at its size: no mipmaps, clamped at the edges), read from the
+  /// PNG at the path as it is written; shared while anyone holds it.
+  static TexturePtr Image(const std::string& path);
   static AudioClipPtr Audio(const std::string& path);
   /// Starts decoding the clips at PATHS on a few helper threads, so that a later Audio() of one
   /// finds it decoded, waits for its decode under way, or (not begun yet) decodes it itself.

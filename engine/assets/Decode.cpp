@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 // The implementations live in Debian's libstb; only the declarations are wanted here.
 #define STB_VORBIS_HEADER_ONLY
@@ -12,74 +13,139 @@
 
 namespace engine {
 
-TexturePtr DecodeImage(const std::string& name, const std::vector<uint8_t>& bytes, std::string* error) {
-  auto fail = [&](const std::string& why) -> TexturePtr {
+namespace {
+
+struct StbFree {
+  void operator()(stbi_uc* p) const { stbi_image_free(p); }
+};
+using StbPixels = std::unique_ptr<stbi_uc, StbFree>;
+
+// The RGBA8 pixels of a PNG (W x H), or null with ERROR set.
+StbPixels DecodePng(const std::vector<uint8_t>& bytes, int* w, int* h, std::string* error) {
+  auto fail = [&](const std::string& why) {
     if (error) *error = why;
-    return nullptr;
+    return StbPixels{};
   };
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return fail("empty image");
   // Only PNG is accepted: the fewer decoders hostile bytes can reach, the better.
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() < 8 || std::memcmp(bytes.data(), kPng, 8) != 0) return fail("not a PNG image");
-  int w = 0, h = 0, comp = 0;
+  int comp = 0;
   const auto* p = bytes.data();
   int len = static_cast<int>(bytes.size());
-  if (!stbi_info_from_memory(p, len, &w, &h, &comp)) return fail("not an image");
-  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
-    return fail("image size " + std::to_string(w) + "x" + std::to_string(h) + " out of bounds");
+  if (!stbi_info_from_memory(p, len, w, h, &comp)) return fail("not an image");
+  if (*w <= 0 || *h <= 0 || *w > kMaxImageSide || *h > kMaxImageSide)
+    return fail("image size " + std::to_string(*w) + "x" + std::to_string(*h) + " out of bounds");
   int w2 = 0, h2 = 0;
-  stbi_uc* px = stbi_load_from_memory(p, len, &w2, &h2, &comp, 4);
+  StbPixels px(stbi_load_from_memory(p, len, &w2, &h2, &comp, 4));
   if (!px) {
     const char* why = stbi_failure_reason();
     return fail(std::string("damaged image: ") + (why ? why : "?"));
   }
-  if (w2 != w || h2 != h) {
-    stbi_image_free(px);
-    return fail("image size changed while decoding");
-  }
+  if (w2 != *w || h2 != *h) return fail("image size changed while decoding");
+  return px;
+}
+
+}  // namespace
+
+TexturePtr DecodeImage(const std::string& name, const std::vector<uint8_t>& bytes, std::string* error) {
+  int w = 0, h = 0;
+  StbPixels px = DecodePng(bytes, &w, &h, error);
+  if (!px) return nullptr;
   auto t = std::make_shared<Texture>();
   t->name = name;
   t->width = w;
   t->height = h;
-  t->pixels.assign(px, px + static_cast<size_t>(w) * h * 4);
-  stbi_image_free(px);
+  t->pixels.assign(px.get(), px.get() + t->PixelBytes());
   return t;
 }
 
-AudioClipPtr DecodeOgg(const std::string& name, const std::vector<uint8_t>& bytes, std::string* error) {
-  auto fail = [&](const std::string& why) -> AudioClipPtr {
+TexturePtr OpenImage(const std::string& name, std::vector<uint8_t> bytes, std::string* error) {
+  int w = 0, h = 0;
+  // Decoded once here so that a damaged file is refused now, not when it is first drawn.
+  if (!DecodePng(bytes, &w, &h, error)) return nullptr;
+  auto t = std::make_shared<Texture>();
+  t->name = name;
+  t->width = w;
+  t->height = h;
+  t->png = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  return t;
+}
+
+bool DecodePixels(const std::vector<uint8_t>& png, int width, int height, std::vector<uint8_t>* out) {
+  int w = 0, h = 0;
+  StbPixels px = DecodePng(png, &w, &h, nullptr);
+  if (!px || w != width || h != height) return false;
+  out->assign(px.get(), px.get() + static_cast<size_t>(w) * h * 4);
+  return true;
+}
+
+namespace {
+
+struct Vorbis {
+  void operator()(stb_vorbis* v) const { stb_vorbis_close(v); }
+};
+
+// Decodes BYTES frame by frame into OUT (when given), so that a stream claiming any length stops
+// at the bound; the channel count and rate in CHANNELS and RATE. False with ERROR set.
+bool DecodeVorbis(const std::vector<uint8_t>& bytes, int* channels, int* rate, std::vector<int16_t>* out, size_t* count,
+                  std::string* error) {
+  auto fail = [&](const std::string& why) {
     if (error) *error = why;
-    return nullptr;
+    return false;
   };
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return fail("empty clip");
   int err = 0;
-  stb_vorbis* v = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &err, nullptr);
+  std::unique_ptr<stb_vorbis, Vorbis> v(stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &err, nullptr));
   if (!v) return fail("not an OGG Vorbis stream (error " + std::to_string(err) + ")");
-  stb_vorbis_info info = stb_vorbis_get_info(v);
-  if (info.channels < 1 || info.channels > 2 || info.sample_rate < 8000 || info.sample_rate > 96000) {
-    stb_vorbis_close(v);
+  stb_vorbis_info info = stb_vorbis_get_info(v.get());
+  if (info.channels < 1 || info.channels > 2 || info.sample_rate < 8000 || info.sample_rate > 96000)
     return fail("unsupported channels or sample rate");
-  }
-  auto clip = std::make_shared<AudioClip>();
-  clip->name = name;
-  clip->channels = info.channels;
-  clip->sampleRate = static_cast<int>(info.sample_rate);
-  // Decode frame by frame so that a stream claiming any length stops at the bound.
+  *channels = info.channels;
+  *rate = static_cast<int>(info.sample_rate);
   const size_t maxSamples = static_cast<size_t>(kMaxClipSeconds) * info.sample_rate * info.channels;
+  size_t total = 0;
   short buf[4096];
   while (true) {
-    int frames = stb_vorbis_get_frame_short_interleaved(v, info.channels, buf, 4096);
+    int frames = stb_vorbis_get_frame_short_interleaved(v.get(), info.channels, buf, 4096);
     if (frames <= 0) break;
     size_t n = static_cast<size_t>(frames) * info.channels;
-    if (clip->samples.size() + n > maxSamples) {
-      stb_vorbis_close(v);
-      return fail("clip longer than " + std::to_string(kMaxClipSeconds) + " s");
-    }
-    clip->samples.insert(clip->samples.end(), buf, buf + n);
+    if (total + n > maxSamples) return fail("clip longer than " + std::to_string(kMaxClipSeconds) + " s");
+    if (out) out->insert(out->end(), buf, buf + n);
+    total += n;
   }
-  stb_vorbis_close(v);
-  if (clip->samples.empty()) return fail("clip without samples");
+  if (total == 0) return fail("clip without samples");
+  *count = total;
+  return true;
+}
+
+}  // namespace
+
+AudioClipPtr DecodeOgg(const std::string& name, const std::vector<uint8_t>& bytes, std::string* error) {
+  auto clip = std::make_shared<AudioClip>();
+  clip->name = name;
+  size_t count = 0;
+  if (!DecodeVorbis(bytes, &clip->channels, &clip->sampleRate, &clip->samples, &count, error)) return nullptr;
   return clip;
+}
+
+AudioClipPtr OpenOgg(const std::string& name, std::vector<uint8_t> bytes, std::string* error) {
+  auto clip = std::make_shared<AudioClip>();
+  clip->name = name;
+  // Decoded once here (and the samples thrown away) so that a damaged file is refused now.
+  if (!DecodeVorbis(bytes, &clip->channels, &clip->sampleRate, nullptr, &clip->sampleCount, error)) return nullptr;
+  clip->ogg = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  return clip;
+}
+
+bool DecodeSamples(const std::vector<uint8_t>& ogg, int channels, size_t count, std::vector<int16_t>* out) {
+  int c = 0, rate = 0;
+  size_t n = 0;
+  std::vector<int16_t> samples;
+  samples.reserve(count);
+  if (!DecodeVorbis(ogg, &c, &rate, &samples, &n, nullptr) || c != channels || n != count) return false;
+  *out = std::move(samples);
+  return true;
 }
 
 namespace {
@@ -120,7 +186,7 @@ void AppendBytes(void* ctx, void* data, int size) {
 
 std::vector<uint8_t> EncodePng(const Texture& t) {
   std::vector<uint8_t> out;
-  if (t.width <= 0 || t.height <= 0 || t.pixels.size() != size_t(t.width) * t.height * 4) return out;
+  if (!t.LoadPixels() || t.width <= 0 || t.height <= 0 || t.pixels.size() != size_t(t.width) * t.height * 4) return out;
   stbi_write_png_to_func(AppendBytes, &out, t.width, t.height, 4, t.pixels.data(), t.width * 4);
   return out;
 }

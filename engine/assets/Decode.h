@@ -17,9 +17,23 @@ constexpr int kMaxClipSeconds = 120;
 /// ERROR set when the bytes are no image or the image is larger than kMaxImageSide.
 TexturePtr DecodeImage(const std::string& name, const std::vector<uint8_t>& bytes, std::string* error);
 
+/// Checks a PNG as DecodeImage does but keeps only the file in the texture (`png`): the pixels
+/// are decoded when they are first needed.
+TexturePtr OpenImage(const std::string& name, std::vector<uint8_t> bytes, std::string* error);
+
+/// The RGBA8 pixels of PNG into OUT; false (OUT untouched) unless it decodes to WIDTH x HEIGHT.
+bool DecodePixels(const std::vector<uint8_t>& png, int width, int height, std::vector<uint8_t>* out);
+
 /// Decodes an OGG Vorbis stream into 16-bit PCM; null with ERROR set when it is damaged, has
 /// more than two channels or lasts longer than kMaxClipSeconds.
 AudioClipPtr DecodeOgg(const std::string& name, const std::vector<uint8_t>& bytes, std::string* error);
+
+/// Checks an OGG Vorbis stream as DecodeOgg does but keeps only the file in the clip (`ogg`):
+/// the samples are decoded when they are first needed.
+AudioClipPtr OpenOgg(const std::string& name, std::vector<uint8_t> bytes, std::string* error);
+
+/// The COUNT samples of OGG into OUT; false (OUT untouched) unless it decodes to CHANNELS and COUNT.
+bool DecodeSamples(const std::vector<uint8_t>& ogg, int channels, size_t count, std::vector<int16_t>* out);
 
 /// Takes a TrueType/OpenType file after checking that its table directory is sane.
 FontPtr DecodeFont(const std::string& name, std::vector<uint8_t> bytes, std::string* error);

@@ -96,9 +96,9 @@ struct Opener {
     return t;
   }
 
-  // The pack's images are decoded side by side on a few threads (the pack's assets arrive
-  // together anyway); the first failure in manifest order is the one reported, as if they had
-  // been decoded one after the other.
+  // The pack's images are checked (decoded once, then kept as their files) side by side on a few
+  // threads (the pack's assets arrive together anyway); the first failure in manifest order is
+  // the one reported, as if they had been decoded one after the other.
   bool Textures(const json& list) {
     struct Job {
       const json* entry = nullptr;
@@ -126,8 +126,7 @@ struct Opener {
     }
     ForEachInParallel(jobs.size(), bytes / kBytesPerDecoder, [&](size_t k) {
       Job& j = jobs[k];
-      j.texture = DecodeImage(j.name, j.bytes, &j.error);
-      j.bytes = {};
+      j.texture = OpenImage(j.name, std::move(j.bytes), &j.error);
     });
     for (Job& j : jobs) {
       if (!j.texture) return Fail("texture " + j.name + ": " + j.error);
@@ -202,7 +201,7 @@ struct Opener {
       std::vector<uint8_t> bytes;
       if (!ReadEntry(file, &bytes)) return false;
       std::string err;
-      AudioClipPtr c = DecodeOgg(name, bytes, &err);
+      AudioClipPtr c = OpenOgg(name, std::move(bytes), &err);
       if (!c) return Fail("audio clip " + name + ": " + err);
       pack.audio.push_back(c);
     }

@@ -86,18 +86,20 @@ ALuint BufferOf(const AudioClipPtr& clip, bool positional) {
   Buffer& b = s.buffers[clip.get()];
   if (b.clip.lock() != clip) FreeBuffer(b);  // a freed clip whose address came round again
   b.clip = clip;
-  if (clip->channels < 1 || clip->channels > 2 || clip->sampleRate <= 0 || clip->samples.size() < 2) return 0;
+  if (clip->channels < 1 || clip->channels > 2 || clip->sampleRate <= 0 || clip->size() < 2) return 0;
   bool stereo = clip->channels == 2;
+  ALuint& id = positional && stereo ? b.mono : b.id;
+  if (id || !clip->LoadSamples()) return id;
   if (positional && stereo) {
-    if (!b.mono) {
-      std::vector<int16_t> mono(clip->samples.size() / 2);
-      for (size_t i = 0; i < mono.size(); ++i) mono[i] = static_cast<int16_t>((clip->samples[2 * i] + clip->samples[2 * i + 1]) / 2);
-      b.mono = Upload(*clip, mono.data(), mono.size(), false);
-    }
-    return b.mono;
+    std::vector<int16_t> mono(clip->samples.size() / 2);
+    for (size_t i = 0; i < mono.size(); ++i) mono[i] = static_cast<int16_t>((clip->samples[2 * i] + clip->samples[2 * i + 1]) / 2);
+    id = Upload(*clip, mono.data(), mono.size(), false);
+  } else {
+    id = Upload(*clip, clip->samples.data(), clip->samples.size(), stereo);
   }
-  if (!b.id) b.id = Upload(*clip, clip->samples.data(), clip->samples.size(), stereo);
-  return b.id;
+  // The device has its copy; a clip read from a file decodes again should it need another.
+  clip->DropSamples();
+  return id;
 }
 
 void Apply(ALuint id, const AudioSource& a, float volumeScale, float pitch) {

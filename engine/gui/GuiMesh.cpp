@@ -31,7 +31,7 @@ std::array<Front, 64>& FrontCache() { return gFront; }
 
 bool Small(const Texture& t) {
   return t.width <= kGuiAtlasMaxTexture && t.height <= kGuiAtlasMaxTexture && t.width > 0 && t.height > 0 &&
-         t.filter == Texture::Filter::Linear && t.pixels.size() >= static_cast<size_t>(t.width) * t.height * 4;
+         t.filter == Texture::Filter::Linear && t.HasPixels();
 }
 
 // The atlas area holding a small texture (copied on first use and after each change), or none

@@ -303,11 +303,11 @@ struct GLRenderer::Impl {
   }
 
   GLuint Tex(const TexturePtr& t) {
-    if (!t || t->width <= 0 || t->height <= 0 || t->pixels.size() < static_cast<size_t>(t->width) * t->height * 4)
-      return white;
+    if (!t || t->width <= 0 || t->height <= 0) return white;
     GLTexture& g = textures[t.get()];
     int limit = t->mipmaps ? std::clamp(QualitySettings::masterTextureLimit, 0, 3) : 0;
     if (g.id && g.source.lock() == t && g.version == t->version && g.limit == limit) return g.id;
+    if (!t->LoadPixels()) return white;
     if (!g.id) glGenTextures(1, &g.id);
     g.opaque = true;
     for (size_t k = 3; k < t->pixels.size() && g.opaque; k += 4) g.opaque = t->pixels[k] == 255;
@@ -333,6 +333,9 @@ struct GLRenderer::Impl {
     GLint wrap = t->wrap == Texture::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    // The GL copy is the one drawn; a picture read from a file decodes again if it must be
+    // uploaded anew (another texture limit, another renderer).
+    t->DropPixels();
     return g.id;
   }
 

@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "engine/assets/Decode.h"
-#include "engine/core/Log.h"
-#include "engine/io/Resources.h"
 
 namespace engine {
 
@@ -24,20 +22,6 @@ bool WritePngFile(const std::string& path, const Texture& t) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   return static_cast<bool>(out);
-}
-
-TexturePtr LoadBuiltinImage(const std::string& path) {
-  auto bytes = Resources::ReadBytes(path);
-  if (!bytes) return nullptr;
-  std::string error;
-  TexturePtr t = DecodeImage(path.substr(path.rfind('/') + 1), *bytes, &error);
-  if (!t) {
-    Log("Resources - {}: {}", path, error);
-    return nullptr;
-  }
-  t->mipmaps = false;
-  t->wrap = Texture::Wrap::Clamp;
-  return t;
 }
 
 }  // namespace engine

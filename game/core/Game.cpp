@@ -14,7 +14,6 @@
 #include "engine/input/InputScript.h"
 #include "engine/io/Resources.h"
 #include "engine/render/Components.h"
-#include "engine/render/Png.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/core/Config.h"
@@ -91,7 +90,7 @@ void ApplySettings() {
 // Icon pictures: built-in images by path, pack textures by asset name.
 void InstallIconLookup() {
   Icons::lookup = [](const IconName& n) -> engine::TexturePtr {
-    return n.source == IconSource::Builtin ? engine::LoadBuiltinImage(n.name) : CLoader::LoadTexture(n.name);
+    return n.source == IconSource::Builtin ? engine::BuiltinAssets::Image(n.name) : CLoader::LoadTexture(n.name);
   };
 }
 

@@ -9,7 +9,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
-#include "engine/render/Png.h"
+#include "engine/assets/Builtin.h"
 #include "game/content/CLoader.h"
 #include "game/gui/GUIM.h"
 
@@ -35,10 +35,10 @@ void Loader::Update() {
 }
 
 void Loader::Awake() {
-  tBack = engine::LoadBuiltinImage("GUI/back_loader");
-  tLogo = engine::LoadBuiltinImage("GUI/logo");
+  tBack = engine::BuiltinAssets::Image("GUI/back_loader");
+  tLogo = engine::BuiltinAssets::Image("GUI/logo");
   for (size_t i = 0; i < tProgress.size(); ++i)
-    tProgress[i] = engine::LoadBuiltinImage("GUI/progress/progress_circle_" + std::to_string(i));
+    tProgress[i] = engine::BuiltinAssets::Image("GUI/progress/progress_circle_" + std::to_string(i));
 }
 
 int Loader::CircleIndex(float p) { return std::clamp(static_cast<int>(p * 100.0f / 5.0f), 0, 20); }

@@ -21,7 +21,10 @@ engine::TexturePtr Icons::MakeWhite(const engine::TexturePtr& icon) {
   const size_t texels = static_cast<size_t>(icon->width) * static_cast<size_t>(icon->height);
   white->pixels.assign(texels * 4, 255);
   // A short pixel buffer (a broken icon) keeps the rest opaque white rather than reading past it.
+  bool decoded = icon->pixels.empty() && icon->LoadPixels();
   for (size_t i = 0; i < texels && i * 4 + 3 < icon->pixels.size(); ++i) white->pixels[i * 4 + 3] = icon->pixels[i * 4 + 3];
+  // Decoded only to be read here: the file gives them back if the icon itself is drawn.
+  if (decoded) icon->DropPixels();
   return white;
 }
 

@@ -47,7 +47,14 @@ WeaponInv::WeaponInv(int id_, std::string weaponname_, int classid_, int clip_, 
       force(force_),
       localname(weaponname) {
   img = Icons::Find(IconNamesBuiltin(weaponname));
-  imgwhite = Icons::MakeWhite(img);
+}
+
+const engine::TexturePtr& WeaponInv::WhiteIcon() const {
+  if (whiteOf_ != img || (!white_ && img)) {
+    white_ = Icons::MakeWhite(img);
+    whiteOf_ = img;
+  }
+  return white_;
 }
 
 std::vector<IconName> WeaponInv::IconNamesBuiltin(const std::string& w) {
@@ -67,7 +74,6 @@ std::vector<IconName> WeaponInv::IconNamesLoaded(const std::string& w) {
 
 void WeaponInv::LoadIconWeapon() {
   img = Icons::Find(IconNamesLoaded(weaponname));
-  imgwhite = Icons::MakeWhite(img);
 }
 
 float WeaponInv::FireRatePerMinute(float firerate, int clip_, float reloadtime) {

@@ -18,7 +18,6 @@ class WeaponInv {
   std::string weaponname;
   int classid = 0;
   engine::TexturePtr img;
-  engine::TexturePtr imgwhite;
   int clip = 0;
   int ammo = 0;
   int dmg = 0;
@@ -44,8 +43,11 @@ class WeaponInv {
   /// Names tried once content is loaded: pack textures by full then first word, then the
   /// built-in default icon.
   static std::vector<IconName> IconNamesLoaded(const std::string& weaponname);
-  /// Replaces the icon by the first of IconNamesLoaded found, and rebuilds `imgwhite`.
+  /// Replaces the icon by the first of IconNamesLoaded found (its white silhouette follows).
   void LoadIconWeapon();
+  /// The icon's white silhouette (Icons::MakeWhite), made when first drawn: a match shows only
+  /// a few of the catalogue's weapons.
+  const engine::TexturePtr& WhiteIcon() const;
 
   /// Fills the shown figures: rate of fire per minute counting one reload per magazine, recoil
   /// (1 when there is none), and the bar fractions.
@@ -55,4 +57,8 @@ class WeaponInv {
 
   /// Shots per minute of a weapon with this fire interval, magazine and reload time.
   static float FireRatePerMinute(float firerate, int clip, float reloadtime);
+
+ private:
+  mutable engine::TexturePtr white_;
+  mutable engine::TexturePtr whiteOf_;  // the icon white_ was made from
 };

@@ -19,7 +19,6 @@
 #include "engine/io/Resources.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Components.h"
-#include "engine/render/Png.h"
 #include "game/core/Console.h"
 #include "game/core/Lang.h"
 #include "game/economy/GUIInv.h"
@@ -578,7 +577,7 @@ void HUD::OnGUI() {
       if (tex.scopeOf != k) {
         static const char* const kScopes[4] = {"GUI/sniper_scope", "GUI/sniper_scope2", "GUI/sniper_scope3",
                                                "GUI/sniper_scope4"};
-        tex.scope = engine::Resources::Exists(kScopes[k]) ? engine::LoadBuiltinImage(kScopes[k])
+        tex.scope = engine::Resources::Exists(kScopes[k]) ? engine::BuiltinAssets::Image(kScopes[k])
                                                               : TEX::GetTextureByName(kScopes[k]);
         tex.scopeOf = k;
       }
@@ -663,7 +662,7 @@ void HUD::DrawWeapon(const Player* local) {
   }
   auto silhouette = [](int wid) -> engine::TexturePtr {
     const WeaponInv* inv = wid >= 0 ? GUIInv::GetWeapon(wid) : nullptr;
-    return inv ? inv->imgwhite : nullptr;
+    return inv ? inv->WhiteIcon() : nullptr;
   };
   // The loadout's slots: 0 primary, 1 secondary, 2 special, 3 melee.
   int primary = local->wid[0], special = local->wid[2], melee = local->wid[3];

@@ -6,7 +6,7 @@
 #include "engine/core/Platform.h"
 #include "engine/gui/GUI.h"
 #include "engine/io/Resources.h"
-#include "engine/render/Png.h"
+#include "engine/assets/Builtin.h"
 #include "game/content/Map.h"
 #include "game/core/Lang.h"
 #include "game/gui/GUIM.h"
@@ -67,7 +67,7 @@ void HUDLoader::SetMap(const std::string& mapname, const std::string& name) {
     // Only a plain name can name a built-in picture; anything else shows no preview.
     const std::string path = "Map/preview_" + mapname;
     bool plain = mapname.find_first_of("/\\.") == std::string::npos && !mapname.empty();
-    tMap = plain && engine::Resources::Exists(path) ? engine::LoadBuiltinImage(path) : nullptr;
+    tMap = plain && engine::Resources::Exists(path) ? engine::BuiltinAssets::Image(path) : nullptr;
     preload = false;
   }
   show = true;

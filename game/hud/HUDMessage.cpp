@@ -174,7 +174,7 @@ void HUDMessage::DrawDeath() {
     float left = x - (Y(64) + aw + vw);
     GUIM::DrawText({left, y, aw, Y(20)}, d.aname, 3, BaseColor::White, 0, 20, false);
     const WeaponInv* w = GUIInv::GetWeapon(d.wid);
-    if (w && w->imgwhite) GUI::DrawTexture({left + aw, y - Y(6), Y(64), Y(32)}, w->imgwhite);
+    if (w && w->WhiteIcon()) GUI::DrawTexture({left + aw, y - Y(6), Y(64), Y(32)}, w->WhiteIcon());
     GUIM::DrawText({left + aw + Y(64), y, vw, Y(20)}, d.vname, 3, BaseColor::White, 0, 20, false);
   }
 }

@@ -10,7 +10,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/scene/GameObject.h"
 #include "engine/core/Time.h"
-#include "engine/render/Png.h"
+#include "engine/assets/Builtin.h"
 #include "engine/io/Resources.h"
 #include "game/core/Lang.h"
 #include "game/player/GUIOptions.h"
@@ -29,7 +29,7 @@ TexturePtr Picture(const std::string& path) {
   static std::map<std::string, TexturePtr> cache;
   auto it = cache.find(path);
   if (it != cache.end()) return it->second;
-  TexturePtr t = engine::Resources::Exists(path) ? engine::LoadBuiltinImage(path) : nullptr;
+  TexturePtr t = engine::Resources::Exists(path) ? engine::BuiltinAssets::Image(path) : nullptr;
   if (!t) t = TEX::GetTextureByName(path);
   // A miss is not kept: the packs that hold the picture may still be loading.
   if (t) cache.emplace(path, t);

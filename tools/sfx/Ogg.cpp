@@ -20,11 +20,13 @@ uint32_t SerialFor(const std::string& path) {
   return h;
 }
 
-std::vector<uint8_t> EncodeOgg(const std::vector<float>& samples, int rate, float quality, uint32_t serial) {
+std::vector<uint8_t> EncodeOgg(const std::vector<float>& samples, int rate, float quality, uint32_t serial,
+                               int channels) {
   std::vector<uint8_t> out;
+  if (channels < 1 || channels > 2) return out;
   vorbis_info vi;
   vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 1, rate, quality) != 0) {
+  if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0) {
     vorbis_info_clear(&vi);
     return out;
   }
@@ -58,10 +60,13 @@ std::vector<uint8_t> EncodeOgg(const std::vector<float>& samples, int rate, floa
     }
   };
   constexpr size_t kChunk = 4096;
-  for (size_t at = 0; at < samples.size(); at += kChunk) {
-    size_t n = std::min(kChunk, samples.size() - at);
+  const auto c = static_cast<size_t>(channels);
+  const size_t frames = samples.size() / c;
+  for (size_t at = 0; at < frames; at += kChunk) {
+    size_t n = std::min(kChunk, frames - at);
     float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-    for (size_t i = 0; i < n; ++i) buf[0][i] = std::clamp(samples[at + i], -1.0f, 1.0f);
+    for (size_t i = 0; i < n; ++i)
+      for (size_t ch = 0; ch < c; ++ch) buf[ch][i] = std::clamp(samples[(at + i) * c + ch], -1.0f, 1.0f);
     vorbis_analysis_wrote(&vd, static_cast<int>(n));
     drain();
   }

@@ -74,6 +74,28 @@ TEST_F(BuiltinAssetsTest, MaterialsTexturesAndScenes) {
   EXPECT_EQ(s->nodes[0].name, "yard");
 }
 
+// GUI pictures: drawn at their size, one object shared while anyone holds it (a screen and the
+// loader drawing the same one decode and upload it once), read again once nobody does.
+TEST_F(BuiltinAssetsTest, PicturesAreSharedWhileHeld) {
+  engine::Resources::Add("GUI/pic", engine::EncodePng(*engine::Texture::Solid("x", 6, 3, {9, 8, 7, 255})));
+  auto a = engine::BuiltinAssets::Image("GUI/pic");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->name, "pic");
+  EXPECT_EQ(a->width, 6);
+  EXPECT_FALSE(a->mipmaps);
+  EXPECT_EQ(a->wrap, engine::Texture::Wrap::Clamp);
+  EXPECT_EQ(a->GetPixel(5, 2), glm::u8vec4(9, 8, 7, 255));
+  EXPECT_EQ(engine::BuiltinAssets::Image("GUI/pic"), a);
+  std::weak_ptr<engine::Texture> old = a;
+  a.reset();
+  EXPECT_TRUE(old.expired()) << "the cache does not keep a picture alive";
+  auto b = engine::BuiltinAssets::Image("GUI/pic");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->GetPixel(0, 0), glm::u8vec4(9, 8, 7, 255));
+  EXPECT_FALSE(engine::BuiltinAssets::Image("GUI/none"));
+  EXPECT_FALSE(engine::BuiltinAssets::Image("gUI/pic")) << "pictures are read as their path is written";
+}
+
 // A missing asset is an ordinary answer (the game asks for sounds some weapons lack) and says
 // nothing; a damaged one says so once.
 TEST_F(BuiltinAssetsTest, MissingOrDamagedGiveNull) {
@@ -90,8 +112,11 @@ TEST_F(BuiltinAssetsTest, MissingOrDamagedGiveNull) {
   EXPECT_FALSE(engine::BuiltinAssets::Audio("Sounds/bad"));
   engine::Resources::Add("Textures/bad", std::vector<uint8_t>(100, 7));
   EXPECT_FALSE(engine::BuiltinAssets::Texture("Textures/bad"));
+  engine::Resources::Add("GUI/bad", std::vector<uint8_t>(100, 7));
+  EXPECT_FALSE(engine::BuiltinAssets::Image("GUI/bad"));
+  EXPECT_FALSE(engine::BuiltinAssets::Image("GUI/bad"));
   engine::log::RemoveListener(id);
-  EXPECT_EQ(lines.size(), 3u) << "one line per damaged asset";
+  EXPECT_EQ(lines.size(), 4u) << "one line per damaged asset";
   // A path climbing out of the data folder is refused, not read.
   EXPECT_FALSE(engine::BuiltinAssets::Template("../prefabs/box"));
 }
@@ -111,7 +136,7 @@ TEST_F(BuiltinAssetsTest, ClipsDecodedAheadAreTheOnesAudioGives) {
   std::map<std::string, size_t> plain;  // samples of each clip decoded one after the other; 0 for none
   for (const std::string& p : paths) {
     engine::AudioClipPtr c = engine::BuiltinAssets::Audio(p);
-    plain[p] = c ? c->samples.size() : 0;
+    plain[p] = c ? c->size() : 0;
   }
   EXPECT_GT(plain["Sounds/knife_draw"], 0u);
   engine::BuiltinAssets::Clear();
@@ -123,7 +148,7 @@ TEST_F(BuiltinAssetsTest, ClipsDecodedAheadAreTheOnesAudioGives) {
   // Asked from the end: the last paths are likely not begun, the first likely done.
   for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
     engine::AudioClipPtr c = engine::BuiltinAssets::Audio(*it);
-    EXPECT_EQ(c ? c->samples.size() : 0, plain[*it]) << *it;
+    EXPECT_EQ(c ? c->size() : 0, plain[*it]) << *it;
     EXPECT_EQ(engine::BuiltinAssets::Audio(*it), c) << *it << " decoded once";
   }
   // Forgetting everything while helpers may still be at work waits for them.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "engine/assets/Decode.h"
 #include "tests/support/PackMaker.h"
 
 using namespace engine;
@@ -49,6 +50,43 @@ TEST(Pack, OpensEveryKindAndSharesAssetsByName) {
   EXPECT_FALSE(pack->isScene());
 }
 
+// A pack's picture holds its file, not its pixels: they are decoded when read, can be dropped
+// and read again, and once written to they are the only copy.
+TEST(Pack, PicturesKeepTheirFileAndDecodeWhenRead) {
+  auto grad = Texture::Solid("g", 16, 8, {0, 0, 0, 255});
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) grad->SetPixel(x, y, {static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 32), 7, 255});
+  PackMaker p("pics");
+  p.RawTexture("g", EncodePng(*grad));
+  std::string err;
+  auto pack = Pack::Open(p.Zip(), &err);
+  ASSERT_TRUE(pack) << err;
+  TexturePtr t = pack->textures.at(0);
+  EXPECT_EQ(t->width, 16);
+  EXPECT_EQ(t->height, 8);
+  EXPECT_TRUE(t->pixels.empty());
+  EXPECT_TRUE(t->HasPixels());
+  EXPECT_EQ(t->GetPixel(5, 3), glm::u8vec4(80, 96, 7, 255));
+  EXPECT_EQ(t->pixels, grad->pixels);
+  t->DropPixels();
+  EXPECT_TRUE(t->pixels.empty());
+  ASSERT_TRUE(t->LoadPixels());
+  EXPECT_EQ(t->pixels, grad->pixels);
+  EXPECT_EQ(EncodePng(*t), EncodePng(*grad));
+  t->DropPixels();
+  t->SetPixel(0, 0, {1, 2, 3, 4});
+  EXPECT_FALSE(t->png) << "written pixels are the only copy";
+  t->DropPixels();
+  EXPECT_EQ(t->GetPixel(0, 0), glm::u8vec4(1, 2, 3, 4));
+  EXPECT_EQ(t->GetPixel(5, 3), glm::u8vec4(80, 96, 7, 255));
+  // A texture with neither pixels nor a file reads as transparent and cannot be loaded.
+  Texture empty;
+  empty.width = empty.height = 4;
+  EXPECT_FALSE(empty.HasPixels());
+  EXPECT_FALSE(empty.LoadPixels());
+  EXPECT_EQ(empty.GetPixel(1, 1), glm::u8vec4(0));
+}
+
 TEST(Pack, ASceneMakesAMapPack) {
   PackMaker p("map9_v0");
   p.Material("m", "{}").Scene(CubeTemplate("map9", "m"));
@@ -78,6 +116,16 @@ TEST(Pack, MalformedPacksFailCleanly) {
     PackMaker p("x");
     p.RawTexture("t", PackMaker::Bytes("\x89PNG\r\n\x1a\nnot really a png"));
     cases.push_back({"damaged image", p.Zip()});
+  }
+  {
+    // Its header is whole (size and kind read fine) but its pixel data is cut short.
+    auto noise = Texture::Solid("n", 64, 64, {0, 0, 0, 255});
+    for (size_t i = 0; i < noise->pixels.size(); ++i) noise->pixels[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    std::vector<uint8_t> png = EncodePng(*noise);
+    png.resize(png.size() / 2);
+    PackMaker p("x");
+    p.RawTexture("t", png);
+    cases.push_back({"image cut short", p.Zip()});
   }
   {
     PackMaker p("x");

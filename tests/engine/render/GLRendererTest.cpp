@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "engine/assets/Decode.h"
 #include "engine/render/Billboard.h"
 #include "engine/render/Png.h"
 #include "engine/render/ParticleSystem.h"
@@ -219,4 +220,63 @@ TEST_F(GLFixture, AntiAliasingAndTextureLimitChangeBetweenFrames) {
   QualitySettings::masterTextureLimit = 2;
   TexturePtr quarter = Frame();
   for (int x = 0; x < kW; x += 7) EXPECT_NEAR(quarter->GetPixel(x, kH / 2).r, 128, 10) << x;
+}
+
+TEST_F(GLFixture, PicturesReadFromAFileDropTheirPixelsAndDecodeAgainForANewTextureLimit) {
+  // The same fine checker as above, but read from a PNG: after its upload only the file is kept,
+  // and a texture limit changed at run time, a second renderer and a GUI picture still see it.
+  auto made = std::make_shared<Texture>();
+  made->width = made->height = 8;
+  made->pixels.resize(8 * 8 * 4);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) made->SetPixel(x, y, (x + y) % 2 ? glm::u8vec4(255) : glm::u8vec4(0, 0, 0, 255));
+  std::string err;
+  TexturePtr checker = OpenImage("checker", EncodePng(*made), &err);
+  ASSERT_TRUE(checker) << err;
+  checker->filter = Texture::Filter::Nearest;
+  EXPECT_TRUE(checker->pixels.empty()) << "nothing decoded before it is needed";
+  Quad({0, 0, 1}, 3, Unlit({1, 1, 1, 1}, checker));
+
+  auto extremes = [](const TexturePtr& f) {
+    int n = 0;
+    for (int x = 0; x < kW; x += 7) n += f->GetPixel(x, kH / 2).r < 10 || f->GetPixel(x, kH / 2).r > 245;
+    return n;
+  };
+  auto greyish = [](const TexturePtr& f) {
+    int n = 0;
+    for (int x = 0; x < kW; x += 7) n += std::abs(f->GetPixel(x, kH / 2).r - 128) <= 10;
+    return n;
+  };
+  const int columns = (kW + 6) / 7;
+  QualitySettings::masterTextureLimit = 0;
+  EXPECT_GT(extremes(Frame()), 18);
+  EXPECT_TRUE(checker->pixels.empty()) << "the renderer's copy is the one kept";
+  QualitySettings::masterTextureLimit = 2;
+  EXPECT_EQ(greyish(Frame()), columns) << "a quarter of the resolution, decoded again from the file";
+  EXPECT_TRUE(checker->pixels.empty());
+  QualitySettings::masterTextureLimit = 0;
+  EXPECT_GT(extremes(Frame()), 18) << "back to full detail";
+  EXPECT_EQ(checker->GetPixel(1, 0), glm::u8vec4(255)) << "readers still get the pixels";
+
+  // Another renderer (a new GL context's) uploads it again from the file.
+  renderer = std::make_unique<GLRenderer>();
+  ASSERT_TRUE(renderer->Init());
+  checker->DropPixels();
+  EXPECT_GT(extremes(Frame()), 18);
+
+  // A GUI picture from a file, drawn over the whole frame.
+  TexturePtr red = OpenImage("red", EncodePng(*Texture::Solid("red", 64, 64, {220, 30, 30, 255})), &err);
+  ASSERT_TRUE(red) << err;
+  red->mipmaps = false;
+  GuiMesh mesh;
+  GuiMeshBuilder gui;
+  gui.Begin(mesh);
+  gui.Textured(red, {0, 0, -1, -1}, nullptr, {0, 0, kW, kH}, {0, 0, 1, 1}, glm::vec4(1.0f));
+  gui.Finish();
+  renderer->BeginFrame(kW, kH);
+  renderer->DrawGui(mesh);
+  renderer->EndFrame();
+  TexturePtr f = renderer->ReadPixels();
+  EXPECT_EQ(f->GetPixel(kW / 2, kH / 2), (glm::u8vec4{220, 30, 30, 255}));
+  EXPECT_TRUE(red->pixels.empty());
 }

@@ -301,9 +301,9 @@ TEST_F(Catalogue, WeaponIconFallsBackToTheFirstWordThenToTheDefault) {
   EXPECT_EQ(tex.asked, (std::vector<IconName>{{IconSource::Pack, "i_ak47"}, {IconSource::Builtin, "404_weapon_default_icon"}}));
   ASSERT_NE(ak.img, nullptr);
   EXPECT_EQ(ak.img->name, "404_weapon_default_icon");
-  ASSERT_NE(ak.imgwhite, nullptr);
-  EXPECT_EQ(ak.imgwhite->GetPixel(0, 0), (glm::u8vec4{255, 255, 255, 40}));
-  EXPECT_EQ(ak.imgwhite->GetPixel(1, 0), (glm::u8vec4{255, 255, 255, 200}));
+  ASSERT_NE(ak.WhiteIcon(), nullptr);
+  EXPECT_EQ(ak.WhiteIcon()->GetPixel(0, 0), (glm::u8vec4{255, 255, 255, 40}));
+  EXPECT_EQ(ak.WhiteIcon()->GetPixel(1, 0), (glm::u8vec4{255, 255, 255, 200}));
   EXPECT_EQ(ak.img->GetPixel(1, 0), (glm::u8vec4{1, 2, 3, 200})) << "the icon itself is left as it is";
 }
 

@@ -321,7 +321,7 @@ TEST_F(Sight, APlacedShieldShowsItsHealthWhileInViewForItsTime) {
 TEST_F(Sight, TheReadySpecialWeaponShowsOnItsTouchKey) {
   WeaponInv* grenade = GUIInv::GetWeapon(5);
   ASSERT_TRUE(grenade);
-  grenade->imgwhite = engine::Texture::Solid("grenade", 4, 2, {255, 255, 255, 255});
+  grenade->img = engine::Texture::Solid("grenade", 4, 2, {10, 20, 30, 255});
   ControllTouch::rSkill = ControllTouch::Layout(1280, 720);
   const engine::Rect key = ControllTouch::rSkill[ControllTouch::kSpecial];
   ControllTouch::tBack = TEX::tWhite;
@@ -344,7 +344,7 @@ TEST_F(Sight, TheReadySpecialWeaponShowsOnItsTouchKey) {
     bool silhouette = false, backing = false;
     for (const auto& cmd : Pass()) {
       if (cmd.kind != engine::DrawCommand::Kind::Texture) continue;
-      silhouette |= cmd.texture == grenade->imgwhite && cmd.rect == hud->layout.rSpecial;
+      silhouette |= cmd.texture == grenade->WhiteIcon() && cmd.rect == hud->layout.rSpecial;
       backing |= cmd.texture == ControllTouch::tBack && cmd.rect == key && cmd.color == glm::vec4(0, 0, 0, 0.25f);
     }
     EXPECT_EQ(silhouette, c.silhouette);
@@ -360,8 +360,9 @@ TEST_F(Sight, TheWeaponSlotShowsThePrimaryWhileTheKnifeIsInHand) {
   std::array<engine::TexturePtr, 4> icons;
   const int ids[4] = {0, 4, 5, 17};
   for (int k = 0; k < 4; ++k) {
-    icons[k] = engine::Texture::Solid("w" + std::to_string(ids[k]), 4, 2, {255, 255, 255, 255});
-    GUIInv::GetWeapon(ids[k])->imgwhite = icons[k];
+    WeaponInv* w = GUIInv::GetWeapon(ids[k]);
+    w->img = engine::Texture::Solid("w" + std::to_string(ids[k]), 4, 2, {10, 20, 30, 255});
+    icons[k] = w->WhiteIcon();
   }
   Shooter::nextattack2 = 1000.0f;  // the special stays off the screen
   struct Case {

@@ -130,6 +130,7 @@ TEST_F(Soldier, BonesMeshesAndHitBoxesAreWhereTheAvatarLooks) {
   auto red = engine::BuiltinAssets::Material("Materials/Soldier_basecolor_red");
   auto blue = engine::BuiltinAssets::Material("Materials/Soldier_basecolor_blue");
   ASSERT_TRUE(red && blue && red->mainTexture && blue->mainTexture);
+  ASSERT_TRUE(red->mainTexture->LoadPixels() && blue->mainTexture->LoadPixels());
   EXPECT_NE(red->mainTexture->pixels, blue->mainTexture->pixels);
 }
 

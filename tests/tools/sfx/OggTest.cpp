@@ -6,6 +6,11 @@
 
 #include "engine/assets/Decode.h"
 #include "engine/assets/Pack.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Time.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
 #include "tests/support/PackMaker.h"
 #include "tools/sfx/Ogg.h"
 
@@ -69,6 +74,9 @@ TEST(Ogg, DamagedStreamsAreRefusedWithAReason) {
     std::string err;
     EXPECT_FALSE(engine::DecodeOgg("x", bytes, &err));
     EXPECT_FALSE(err.empty());
+    err.clear();
+    EXPECT_FALSE(engine::OpenOgg("x", bytes, &err)) << "a clip kept as its file is checked when it is read";
+    EXPECT_FALSE(err.empty());
   }
 }
 
@@ -81,4 +89,77 @@ TEST(Ogg, APackCarriesAClipToItsAudioList) {
   ASSERT_EQ(pack->audio.size(), 1u);
   EXPECT_EQ(pack->audio[0]->name, "beep");
   EXPECT_NEAR(pack->audio[0]->length(), 0.4f, 0.002f);
+  EXPECT_TRUE(pack->audio[0]->samples.empty()) << "kept as its file until it is played";
+}
+
+// A clip read from a file holds only the file; its samples are decoded when asked for (the
+// same as decoding at once) and can be dropped and decoded again.
+TEST(Ogg, AnOpenedClipDecodesOnDemandToTheSameSamples) {
+  for (int channels : {1, 2}) {
+    std::vector<float> s = Sine(440, 0.3f, 22050, 0.5f);
+    if (channels == 2) {
+      std::vector<float> both;
+      for (float v : s) both.insert(both.end(), {v, -v});
+      s = both;
+    }
+    std::vector<uint8_t> ogg = sfx::EncodeOgg(s, 22050, 0.3f, 5, channels);
+    std::string err;
+    engine::AudioClipPtr eager = engine::DecodeOgg("tone", ogg, &err);
+    ASSERT_TRUE(eager) << err;
+    engine::AudioClipPtr lazy = engine::OpenOgg("tone", ogg, &err);
+    ASSERT_TRUE(lazy) << err;
+    EXPECT_TRUE(lazy->samples.empty());
+    EXPECT_EQ(lazy->channels, channels);
+    EXPECT_EQ(lazy->size(), eager->samples.size());
+    EXPECT_FLOAT_EQ(lazy->length(), eager->length());
+    ASSERT_TRUE(lazy->LoadSamples());
+    EXPECT_EQ(lazy->samples, eager->samples);
+    lazy->DropSamples();
+    EXPECT_TRUE(lazy->samples.empty());
+    EXPECT_EQ(lazy->size(), eager->samples.size()) << "its length is known without the samples";
+    ASSERT_TRUE(lazy->LoadSamples());
+    EXPECT_EQ(lazy->samples, eager->samples);
+    eager->DropSamples();
+    EXPECT_EQ(eager->samples.size(), lazy->samples.size()) << "a clip without its file keeps its samples";
+  }
+}
+
+// Played through the device, an opened clip is heard, its samples are given up once the device
+// has its copy, and a positional play of a stereo clip (a mono copy) decodes them again.
+TEST(Ogg, AnOpenedClipIsHeardAndLeavesItsSamplesToTheDevice) {
+  constexpr int kRate = 22050;
+  std::vector<float> s;
+  for (float v : Sine(441, 1.0f, kRate, 0.5f)) s.insert(s.end(), {v, v});
+  std::string err;
+  engine::AudioClipPtr clip = engine::OpenOgg("tone", sfx::EncodeOgg(s, kRate, 0.3f, 9, 2), &err);
+  ASSERT_TRUE(clip) << err;
+  ASSERT_TRUE(engine::Audio::OpenLoopback(kRate));
+  engine::Audio::SetVolume(1.0f);
+  engine::GameObject::Create("ears")->AddComponent<engine::AudioListener>();
+  auto* src = engine::GameObject::Create("speaker")->AddComponent<engine::AudioSource>();
+  src->clip = clip;
+  src->loop = true;
+  auto level = [&] {
+    engine::Audio::Update();
+    std::vector<int16_t> buf(static_cast<size_t>(kRate / 5) * 2);
+    EXPECT_TRUE(engine::Audio::Render(buf.data(), kRate / 5));
+    double sum = 0;
+    for (size_t i = buf.size() / 2; i < buf.size(); ++i) sum += double(buf[i]) * buf[i];
+    return std::sqrt(sum / static_cast<double>(buf.size() / 2)) / 32768;
+  };
+  struct Case {
+    const char* what;
+    float spatial;
+  };
+  for (const Case& c : {Case{"flat (the stereo copy)", 0.0f}, Case{"positional (a mono copy)", 1.0f}}) {
+    src->spatialBlend = c.spatial;
+    src->gameObject()->transform.localPosition = {0, 0, 1};
+    src->Play();
+    EXPECT_GT(level(), 0.1) << c.what;
+    EXPECT_TRUE(clip->samples.empty()) << c.what;
+    src->Stop();
+  }
+  engine::Scene::Clear();
+  engine::Audio::Close();
+  engine::Time::Reset();
 }
