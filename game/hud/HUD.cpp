@@ -97,13 +97,14 @@ glm::vec4 CaptureColor(int pointsteam) {
   }
 }
 
-// The GUI point of world point AT on the main camera, or none behind it or 90 degrees or more
-// off its forward (the angle taken from FROM, the local body or the camera).
-std::optional<glm::vec2> Project(const HUDLayout& l, const glm::vec3& at, const glm::vec3& from) {
+// The GUI point of world point AT on the main camera, or none behind it or when the way from
+// FROM to TO (the local body to the player, the camera to the object) is 90 degrees or more off
+// the camera's forward.
+std::optional<glm::vec2> Project(const HUDLayout& l, const glm::vec3& at, const glm::vec3& from, const glm::vec3& target) {
   const engine::Camera* cam = engine::Camera::main;
   const engine::Transform* ct = cam ? cam->transform() : nullptr;
   if (!ct) return std::nullopt;
-  const glm::vec3 to = at - from;
+  const glm::vec3 to = target - from;
   const float len = glm::length(to);
   const float cosOff = len > 0.0f ? glm::dot(to / len, ct->forward()) : 0.0f;
   return l.InView(cam->WorldToScreenPoint(at), cosOff);
@@ -689,7 +690,7 @@ void HUD::DrawNames(const Player* local) {
     // A player that is down (or not shown) has no tag over the place it fell.
     if (!p || !p->po || !p->po->go || p->po->hiderender || PLC::IsLocal(i) || !p->visible || p->health <= 0) continue;
     const glm::vec3 at = p->currPos + glm::vec3(0.0f, 2.2f, 0.0f);
-    auto anchor = Project(l, at, body->transform.position());
+    auto anchor = Project(l, at, body->transform.position(), p->currPos);
     auto tag = anchor ? l.NameTagAt(*anchor, p->maxhealth, p->health) : std::nullopt;
     if (!tag) continue;
     const bool mate = p->team == local->team;
@@ -731,7 +732,8 @@ void HUD::DrawEntHealth() {
   const engine::GameObject* go = o ? o->go.get() : nullptr;
   const engine::Camera* cam = engine::Camera::main;
   if (!go || !cam || !cam->transform()) return;
-  auto at = Project(layout, go->transform.position() + glm::vec3(0.0f, 2.2f, 0.0f), cam->transform()->position());
+  const glm::vec3 top = go->transform.position() + glm::vec3(0.0f, 2.2f, 0.0f);
+  auto at = Project(layout, top, cam->transform()->position(), top);
   if (!at) return;
   const HUDLayout::EntityBar b = layout.EntityBarAt(*at, enthp, entmaxhp);
   GUI::DrawTexture(b.back, TEX::tGray32);
