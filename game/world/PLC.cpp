@@ -535,12 +535,27 @@ void PLC::LerpMove(Player& p, float dt) {
   if (p.updaterot) po->go->transform.SetLocalEulerAngles({0.0f, p.currRot[1], 0.0f});
 }
 
+bool PLC::FollowLocalBody(Player& p) {
+  engine::GameObject* body = Controll::goControll();
+  PlayerObject* po = Avatar(&p);
+  if (!body || !po) return false;
+  const glm::vec3 at = body->transform.position();
+  const glm::vec3 f = body->transform.forward();
+  const float yaw = glm::degrees(std::atan2(f.x, f.z));
+  p.Pos = p.currPos = at;
+  p.Rot[1] = p.currRot[1] = yaw;
+  po->go->transform.localPosition = at;
+  po->go->transform.SetLocalEulerAngles({0.0f, yaw, 0.0f});
+  return true;
+}
+
 void PLC::Update() {
   const float dt = engine::Time::deltaTime;
   for (auto& slot : pl) {
     if (!slot || !Avatar(&*slot)) continue;
     Player& p = *slot;
-    LerpMove(p, dt);
+    // The own avatar is the local body's: hidden while it lives, it is what falls at its death.
+    if (!IsLocal(p.index) || !FollowLocalBody(p)) LerpMove(p, dt);
     UpdateAnimation(p);
     PlayerAudio::UpdateAudio(p, nullptr);
     if (p.showmuzzle && engine::Time::time > p.timemuzzle) {
@@ -627,6 +642,14 @@ void PLC::Damage(int id, int vid, int vbox) {
   }
 }
 
+// "PLC ~ <how> local|remote <victim> by <killer> at <x y z> shown|hidden": where the body died and
+// whether its avatar is drawn (under a ragdoll it is not).
+void PLC::TraceDeath(const char* how, int vid, int id, const PlayerObject& po) {
+  const glm::vec3 at = po.go->transform.position();
+  engine::Log("PLC ~ {} {} {} by {} at {:.3f} {:.3f} {:.3f} {}", how, IsLocal(vid) ? "local" : "remote", vid, id, at.x, at.y,
+              at.z, po.hiderender ? "hidden" : "shown");
+}
+
 void PLC::Kill(int id, int vid, int hitbox, int wid) {
   Player* v = Named("Kill", vid);
   // Control ends with the local death whether or not the own avatar could be built.
@@ -641,12 +664,19 @@ void PLC::Kill(int id, int vid, int hitbox, int wid) {
   if (wid < 0 || wid >= kWeaponCount) engine::Log("PLC - Kill - weapon id {} out of range", wid);
   v->health = 0;
   po->SetBC(false);
+  // The own body dies where the local body stands, in front of the death view.
+  if (IsLocal(vid)) FollowLocalBody(*v);
   if (GUIOptions::ragdoll != 0 && pgoRagdol) {
     RagdollCreate(id, *po, wid, hitbox != 0);
-    if (trace) engine::Log("PLC ~ ragdoll {} {} by {}", IsLocal(vid) ? "local" : "remote", vid, id);
-  } else if (engine::Animator* an = po->an()) {
-    an->Play("Death" + std::to_string(engine::Random::Range(0, 3)), 0, 0.0f);
-    if (trace) engine::Log("PLC ~ death animation {} {} by {}", IsLocal(vid) ? "local" : "remote", vid, id);
+    if (trace) TraceDeath("ragdoll", vid, id, *po);
+  } else {
+    // Hidden while it lived, the own avatar is shown to play its death; a dead body is no target.
+    if (IsLocal(vid)) {
+      po->ShowRender();
+      po->SetBC(false);
+    }
+    if (engine::Animator* an = po->an()) an->Play("Death" + std::to_string(engine::Random::Range(0, 3)), 0, 0.0f);
+    if (trace) TraceDeath("death animation", vid, id, *po);
   }
   // The kill confirmation is heard flat, on the local player's own avatar.
   if (IsLocal(id))

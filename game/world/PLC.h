@@ -101,6 +101,10 @@ class PLC : public engine::Component {
   static void UpdateAnimation(Player& p);
   /// Smooths P's displayed position and heading towards its target over DT seconds.
   static void LerpMove(Player& p, float dt);
+  /// Puts the local player's avatar, and its record's place, where the local controller's body
+  /// stands, facing its way; false when there is no such body.
+  static bool FollowLocalBody(Player& p);
+  static void TraceDeath(const char* how, int vid, int id, const PlayerObject& po);
   static void DebugAnimation(int id, const std::string& animname);
   static void DebugAnimationState(int id, int state);
   /// The player whose avatar root (hitbox 0) or head (hitbox 1) is T, or null.

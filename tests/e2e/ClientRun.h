@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +113,26 @@ class ClientRun {
 
   std::filesystem::path dir_;
   pid_t pid_ = -1;
+};
+
+// A test with a folder of its own for the logs and the data of the devserver and the client it
+// starts; after the test both are stopped and the folder is removed.
+struct DevserverTest : ::testing::Test {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("vt-e2e-" + std::to_string(::getpid()) + "-" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  devserver::script::Server server;
+  ClientRun client{dir};
+
+  void SetUp() override {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override {
+    client.Stop();
+    server.Stop();
+    std::filesystem::remove_all(dir);
+  }
 };
 
 }  // namespace e2e

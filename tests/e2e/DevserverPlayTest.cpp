@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "tests/e2e/ClientRun.h"
+#include "tests/e2e/ScriptedPlayer.h"
 #include "tools/devserver/MapInfo.h"
 #include "tools/devserver/Rules.h"
 #include "tools/devserver/ScriptClient.h"
@@ -39,80 +40,16 @@ using namespace devserver;
 namespace gm = gamemsg;
 namespace mm = mastermsg;
 namespace fs = std::filesystem;
-using e2e::ClientRun;
 using e2e::Clock;
 using e2e::LinesWith;
+using e2e::Scripted;
 
 namespace {
 
 // Where PART first occurs in TEXT at or after FROM, or npos.
 size_t At(const std::string& text, const std::string& part, size_t from = 0) { return text.find(part, from); }
 
-// A scripted player: signed in over the master protocol, optionally seated in a match.
-struct Scripted {
-  script::Client master, game;
-  int32_t gid = 0;
-  std::string key, name, invKey, upKey;
-  int32_t coins = 0;
-  int slot = -1;
-  gm::RecvSpawn spawn;
-
-  void SignIn(int port, const std::string& token) {
-    ASSERT_TRUE(master.Connect(port));
-    master.Send(mm::SendAuthGoogle2{token, ""});
-    auto g = master.WaitFor<mm::RecvAuthGoogle>(5);
-    ASSERT_TRUE(g);
-    master.Send(mm::SendAuth{g->uid, g->ukey, 100, 0});
-    auto a = master.WaitFor<mm::RecvAuth>(5);
-    ASSERT_TRUE(a);
-    gid = a->gid;
-    key = a->key;
-    name = a->name;
-    auto money = master.WaitFor<mm::RecvMoney>(5);
-    ASSERT_TRUE(money);
-    coins = money->coin;
-    auto inv = master.WaitFor<mm::RecvInv>(5);
-    ASSERT_TRUE(inv);
-    invKey = inv->key;
-    auto up = master.WaitFor<mm::RecvUpgrades>(5);
-    ASSERT_TRUE(up);
-    upKey = up->key;
-  }
-
-  void Join(int port, int cls) {
-    ASSERT_TRUE(game.Connect(port));
-    game.Send(script::GameAuth(gid, key, name, invKey, upKey));
-    auto a = game.WaitFor<gm::RecvAuth>(5);
-    ASSERT_TRUE(a);
-    slot = a->localID;
-    game.Send(gm::SendChangeClass{cls});
-    for (int i = 0; i < 20; ++i) {
-      auto sp = game.WaitFor<gm::RecvSpawn>(5);
-      ASSERT_TRUE(sp);
-      if (sp->id == slot) {
-        spawn = *sp;
-        return;
-      }
-    }
-    FAIL() << "no spawn of slot " << slot;
-  }
-};
-
-struct ClientAndDevserver : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("vt-e2e-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  script::Server server;
-  ClientRun client{dir};
-
-  void SetUp() override {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    client.Stop();
-    server.Stop();
-    fs::remove_all(dir);
-  }
+struct ClientAndDevserver : e2e::DevserverTest {
   void Start(std::vector<std::string> args) {
     args.insert(args.end(), {"--data", (dir / "data").string()});
     if (std::find(args.begin(), args.end(), "--seconds") == args.end()) args.insert(args.end(), {"--seconds", "120"});

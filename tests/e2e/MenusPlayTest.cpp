@@ -91,21 +91,7 @@ class Script {
   std::string text_;
 };
 
-struct MenusPlay : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("vt-menus-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  script::Server server;
-  e2e::ClientRun client{dir};
-
-  void SetUp() override {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    client.Stop();
-    server.Stop();
-    fs::remove_all(dir);
-  }
+struct MenusPlay : e2e::DevserverTest {
   void StartServer(std::vector<std::string> args) {
     args.insert(args.end(), {"--data", (dir / "data").string(), "--seconds", "120"});
     ASSERT_TRUE(server.Start(std::string(VOLTRANE_BIN_DIR) + "/voltrane-devserver", args));

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/motor/CharacterMotor.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Components.h"
 #include "engine/scene/GameObject.h"
@@ -21,7 +22,9 @@
 #include "game/economy/GUIInv.h"
 #include "game/hud/HUD.h"
 #include "game/net/Client.h"
+#include "game/player/Controll.h"
 #include "game/player/GUIOptions.h"
+#include "game/player/OrbitCamera.h"
 #include "game/weapons/Shooter.h"
 #include "game/world/GOP.h"
 #include "game/world/PLC.h"
@@ -232,6 +235,64 @@ TEST_F(Avatars, TheRagdollTakesThePushOfTheKillingHitsPart) {
     EXPECT_GT(hitbox ? head.z : chest.z, hitbox ? chest.z : head.z) << "the part hit takes the push, hitbox " << hitbox;
     PLC::Clear();
     engine::Scene::CollectDestroyed();
+  }
+}
+
+// The local player's death: its own avatar, hidden while it lives, falls where the local body
+// stands (shown to play its death, or as a ragdoll) and is in the picture of the death view.
+TEST_F(Avatars, TheOwnBodyFallsWhereTheLocalBodyStandsInSightOfTheDeathView) {
+  for (int ragdoll : {0, 1}) {
+    SCOPED_TRACE(ragdoll);
+    TearDown();
+    SetUp();
+    GUIOptions::ragdoll = ragdoll;
+    tiny::Floor();
+    Remote();  // the killer, at the origin
+    Dispatch(RecvPlayerInfo{1, "me", 5});
+    Dispatch(RecvPlayerUpdate{1, 0, 0, 100, 100, {0, 4, 5, 17}, {255, 255, 255, 255}});
+    Dispatch(RecvSpawn{1, 4, 0, 9, 0, 300});
+    ASSERT_TRUE(Controll::isActive());
+    const Player& me = *PLC::GetPlayer(1);
+    auto frames = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        engine::CharacterMotor::StepAll(1.0f / 60.0f);
+        engine::PhysicsWorld::Current().Step(1.0f / 60.0f);
+        Frame(1.0f / 60.0f);
+        Controll::oc()->Step(1.0f / 60.0f);
+      }
+    };
+    frames(30);
+    EXPECT_TRUE(me.po->hiderender) << "hidden while alive";
+    Dispatch(RecvKill{2, 1, 0, 0});
+    ASSERT_TRUE(Controll::inDeath);
+    frames(120);  // the death view backs off behind the body
+
+    const glm::vec3 body = Controll::goControll()->transform.position();
+    engine::GameObject* shown = me.po->basemesh.get();
+    glm::vec3 root = me.po->go->transform.position(), at = root + glm::vec3(0, 1, 0);
+    if (ragdoll) {
+      ASSERT_EQ(PLC::timed.size(), 1u) << "the own ragdoll";
+      engine::GameObject* rag = PLC::timed[0].go.get();
+      ASSERT_TRUE(rag);
+      EXPECT_FALSE(me.po->basemesh->activeInHierarchy()) << "the avatar hides under its ragdoll";
+      engine::Transform* mesh = rag->transform.Find(PlayerObject::kBaseMesh);
+      ASSERT_TRUE(mesh);
+      shown = mesh->gameObject;
+      root = rag->transform.position();
+      at = rag->transform.Find(PlayerObject::kBonePaths[PlayerObject::kPelvis])->position();
+    } else {
+      EXPECT_FALSE(me.po->hiderender) << "the own avatar is shown to play its death";
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->activeInHierarchy());
+    EXPECT_LT(glm::distance(glm::vec2(root.x, root.z), glm::vec2(body.x, body.z)), 0.05f) << "where the local body is";
+    // In the view: on a layer the camera draws, within its field of view.
+    const engine::Camera* cam = Controll::csCam();
+    EXPECT_TRUE(cam->cullingMask & (1u << shown->layer)) << "layer " << shown->layer;
+    const engine::Transform& eye = Controll::goCamera()->transform;
+    const glm::vec3 to = glm::normalize(at - eye.position());
+    EXPECT_LT(glm::degrees(std::acos(glm::dot(to, eye.forward()))), cam->fieldOfView / 2.0f);
+    EXPECT_FALSE(me.po->bc() && me.po->bc()->enabled()) << "a dead body is no target";
   }
 }
 
