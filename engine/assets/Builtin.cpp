@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
-#include <thread>
 
 #include "engine/assets/Decode.h"
 #include "engine/assets/Pack.h"
@@ -32,42 +28,8 @@ Cache& Get() {
   return c;
 }
 
-// The clips decoded ahead by helper threads. `mutex` guards the clip cache, the report set and
-// the fields below; helpers never touch the other caches.
-struct Ahead {
-  std::mutex mutex;
-  std::condition_variable decoded;
-  std::deque<std::string> queue;  // not begun
-  std::set<std::string> running;  // being decoded by a helper
-  std::vector<std::thread> helpers;
-  size_t active = 0;  // helpers that have not left yet
-
-  // Lets the helpers finish the clip in hand and leave; what is not begun is dropped.
-  void Stop() {
-    {
-      std::lock_guard lock(mutex);
-      queue.clear();
-    }
-    for (std::thread& t : helpers) t.join();
-    helpers.clear();
-  }
-  ~Ahead() { Stop(); }
-};
-
-// The clip cache outlives the helpers that fill it: it is made first, so it is destroyed last.
-Ahead& GetAhead() {
-  Get();
-  static Ahead a;
-  return a;
-}
-
 void Report(const std::string& what, const std::string& path, const std::string& why) {
-  bool first = false;
-  {
-    std::lock_guard lock(GetAhead().mutex);
-    first = Get().reported.insert(what + path).second;
-  }
-  if (first) Log("Builtin - error load {} {} ({})", what, path, why);
+  if (Get().reported.insert(what + path).second) Log("Builtin - error load {} {} ({})", what, path, why);
 }
 
 // The bytes at PATH, or at PATH with its first letter's case turned.
@@ -157,84 +119,19 @@ TexturePtr BuiltinAssets::Image(const std::string& path) {
   return t;
 }
 
-namespace {
-
-AudioClipPtr DecodeClip(const std::string& path) {
+AudioClipPtr BuiltinAssets::Audio(const std::string& path) {
+  auto& clips = Get().clips;
+  if (auto it = clips.find(path); it != clips.end()) return it->second;
   AudioClipPtr c;
   if (auto bytes = Read(path)) {
     std::string err;
     c = OpenOgg(path, std::move(*bytes), &err);
     if (!c) Report("sound", path, err);
   }
+  clips[path] = c;
   return c;
 }
 
-void DecodeQueued() {
-  Ahead& a = GetAhead();
-  std::unique_lock lock(a.mutex);
-  while (!a.queue.empty()) {
-    std::string path = std::move(a.queue.front());
-    a.queue.pop_front();
-    a.running.insert(path);
-    lock.unlock();
-    AudioClipPtr c = DecodeClip(path);
-    lock.lock();
-    Get().clips[path] = std::move(c);
-    a.running.erase(path);
-    a.decoded.notify_all();
-  }
-  --a.active;
-}
-
-}  // namespace
-
-AudioClipPtr BuiltinAssets::Audio(const std::string& path) {
-  Ahead& a = GetAhead();
-  auto& clips = Get().clips;
-  {
-    std::unique_lock lock(a.mutex);
-    while (true) {
-      if (auto it = clips.find(path); it != clips.end()) return it->second;
-      if (!a.running.count(path)) break;
-      a.decoded.wait(lock);
-    }
-    // Not begun by a helper: this thread decodes it, and no helper will.
-    if (auto it = std::find(a.queue.begin(), a.queue.end(), path); it != a.queue.end()) a.queue.erase(it);
-  }
-  AudioClipPtr c = DecodeClip(path);
-  std::lock_guard lock(a.mutex);
-  return clips.emplace(path, std::move(c)).first->second;
-}
-
-void BuiltinAssets::DecodeAudioAhead(const std::vector<std::string>& paths) {
-  Ahead& a = GetAhead();
-  size_t queued = 0;
-  {
-    std::lock_guard lock(a.mutex);
-    for (const std::string& p : paths)
-      if (!Get().clips.count(p) && !a.running.count(p) && std::find(a.queue.begin(), a.queue.end(), p) == a.queue.end())
-        a.queue.push_back(p);
-    queued = a.queue.size();
-    // Helpers still at work take the new paths too.
-    if (queued == 0 || a.active > 0) return;
-  }
-  // The helpers of an earlier call have all left (or are leaving): joined before new ones start.
-  for (std::thread& t : a.helpers) t.join();
-  a.helpers.clear();
-  // A clip takes about a millisecond: one helper per sixteen, at most three, fewer on small machines.
-  size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  size_t helpers = std::clamp<size_t>((queued + 15) / 16, 1, std::min<size_t>(3, std::max<size_t>(1, cores - 1)));
-  {
-    std::lock_guard lock(a.mutex);
-    a.active = helpers;
-  }
-  for (size_t i = 0; i < helpers; ++i) a.helpers.emplace_back(DecodeQueued);
-}
-
-void BuiltinAssets::Clear() {
-  GetAhead().Stop();
-  std::lock_guard lock(GetAhead().mutex);
-  Get() = Cache{};
-}
+void BuiltinAssets::Clear() { Get() = Cache{}; }
 
 }  // namespace engine

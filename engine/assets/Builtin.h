@@ -3,7 +3,6 @@
 // "Textures/d_gloves_0", "Sounds/explode", the scene "test") and decoded once.
 #pragma once
 #include <string>
-#include <vector>
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/ObjectTemplate.h"
@@ -27,13 +26,9 @@ class BuiltinAssets {
   /// PNG at the path as it is written; shared while anyone holds it.
   static TexturePtr Image(const std::string& path);
   static AudioClipPtr Audio(const std::string& path);
-  /// Starts decoding the clips at PATHS on a few helper threads, so that a later Audio() of one
-  /// finds it decoded, waits for its decode under way, or (not begun yet) decodes it itself.
-  /// Paths already decoded are skipped; a missing or damaged clip ends as Audio() leaves it.
-  static void DecodeAudioAhead(const std::vector<std::string>& paths);
   /// The built-in scene NAME ("Scenes/" + NAME).
   static ObjectTemplatePtr Scene(const std::string& name);
-  /// Forgets every decoded asset (tests); decodes ahead still under way are finished first.
+  /// Forgets every decoded asset (tests).
   static void Clear();
 };
 

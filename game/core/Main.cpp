@@ -37,10 +37,8 @@ void Main::Awake() {
   if (auto* master = gameObject()->GetComponent<MasterClient>()) master->PostAwake();
   // 5: the texts, before any screen looks one up.
   Lang::Init();
-  // 6: fill the content queue; an empty queue broadcasts LoadEnd from inside Init. While the
-  // packs load, helper threads decode the weapons' sounds that LoadEnd will take.
+  // 6: fill the content queue; an empty queue broadcasts LoadEnd from inside Init.
   CLoader::Init();
-  if (!CLoader::proceed) Shooter::DecodeSoundsAhead();
   // 7: the GUI toolkit and its font.
   GUIM::Init();
   GUIM::LoadFont();

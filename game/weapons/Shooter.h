@@ -130,8 +130,6 @@ class Shooter : public engine::Component {
   static Weapon* Current() { return Get(cw); }
   /// Loads the shared resources (idempotent; LoadEnd calls it).
   static void LoadShared();
-  /// Starts decoding, on helper threads, the built-in sounds that LoadShared and InitWeapons take.
-  static void DecodeSoundsAhead();
 
   // Handling.
   static void SetWeapon(int w0, int w1, int w2, int w3, int s0, int s1, int s2, int s3);

@@ -2,12 +2,7 @@
 // either case of the first letter, decoded once, and a missing or damaged file is only null.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <map>
-
 #include "engine/assets/Builtin.h"
-#include "engine/core/Platform.h"
 #include "engine/core/Log.h"
 #include "engine/io/Resources.h"
 #include "tests/support/PackMaker.h"
@@ -119,45 +114,4 @@ TEST_F(BuiltinAssetsTest, MissingOrDamagedGiveNull) {
   EXPECT_EQ(lines.size(), 4u) << "one line per damaged asset";
   // A path climbing out of the data folder is refused, not read.
   EXPECT_FALSE(engine::BuiltinAssets::Template("../prefabs/box"));
-}
-
-// Clips decoded ahead on helper threads are the clips Audio() gives, whether a helper has
-// decoded one already, is decoding it, or has not begun it; a damaged one still says so once.
-TEST_F(BuiltinAssetsTest, ClipsDecodedAheadAreTheOnesAudioGives) {
-  namespace fs = std::filesystem;
-  const fs::path data = fs::path(VOLTRANE_BIN_DIR) / "data";
-  engine::Application::SetDataPath(data.string());
-  std::vector<std::string> paths = {"Sounds/knife_draw", "Sounds/nothing", "Sounds/bad"};
-  for (const auto& f : fs::directory_iterator(data / "Sounds" / "w"))
-    if (f.path().extension() == ".ogg") paths.push_back("Sounds/w/" + f.path().stem().string());
-  ASSERT_GT(paths.size(), 20u);
-  engine::Resources::Add("Sounds/bad", testing_support::PackMaker::Bytes("OggS and then nothing of use"));
-
-  std::map<std::string, size_t> plain;  // samples of each clip decoded one after the other; 0 for none
-  for (const std::string& p : paths) {
-    engine::AudioClipPtr c = engine::BuiltinAssets::Audio(p);
-    plain[p] = c ? c->size() : 0;
-  }
-  EXPECT_GT(plain["Sounds/knife_draw"], 0u);
-  engine::BuiltinAssets::Clear();
-
-  std::vector<std::string> lines;
-  int id = engine::log::AddListener([&](std::string_view l) { lines.emplace_back(l); });
-  engine::BuiltinAssets::DecodeAudioAhead(paths);
-  engine::BuiltinAssets::DecodeAudioAhead(paths);  // a second call while the helpers work adds nothing
-  // Asked from the end: the last paths are likely not begun, the first likely done.
-  for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
-    engine::AudioClipPtr c = engine::BuiltinAssets::Audio(*it);
-    EXPECT_EQ(c ? c->size() : 0, plain[*it]) << *it;
-    EXPECT_EQ(engine::BuiltinAssets::Audio(*it), c) << *it << " decoded once";
-  }
-  // Forgetting everything while helpers may still be at work waits for them.
-  engine::BuiltinAssets::DecodeAudioAhead({"Sounds/knife_slash", "Sounds/knife_body", "Sounds/knife_wall"});
-  engine::BuiltinAssets::Clear();
-  engine::log::RemoveListener(id);
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.find("error load sound Sounds/bad") != std::string::npos; }),
-            1);
-  EXPECT_TRUE(engine::BuiltinAssets::Audio("Sounds/knife_wall"));
-  engine::Application::SetDataPath("");
 }
