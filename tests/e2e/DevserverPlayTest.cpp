@@ -497,16 +497,15 @@ TEST_F(ClientAndDevserver, NameTagsShowOverTheBotsInView) {
   }
 }
 
-// The client's weapons against the devserver's bots: bots that come under the centre of its view
-// draw its rifle's automatic fire; it throws its grenade, falls, respawns and uses its skill.
-// Run by hand (--gtest_also_run_disabled_tests) until its outcome stops hanging on where the bots
-// happen to run: on an idle machine it has both passed in 32 s and waited out its limits with no
-// kill by the client and no skill answered. It needs a fight the devserver makes certain (bots that
-// stand in view and always hit) before it can gate a landing again.
-TEST_F(ClientAndDevserver, DISABLED_FightsBotsByAutomaticFireThrowsAGrenadeAndUsesItsSkill) {
-  // Bots with a fifth of their health fall to a few rifle hits, even at the frame rate of a
+// The client's weapons against one devserver bot that walks to 8 m in front of the client's view,
+// stands there and always hits: the rifle's automatic fire kills it, the client throws its
+// grenade, holds its knife (which reaches no one at 8 m) until the bot has killed it, respawns with
+// its rifle and uses its class skill once that is ready, 30 s after its first spawn.
+TEST_F(ClientAndDevserver, FightsBotsByAutomaticFireThrowsAGrenadeAndUsesItsSkill) {
+  // A bot with a fifth of its health falls to a few rifle hits, even at the frame rate of a
   // sanitizer build.
-  Start({"--maps", "map2", "--prep-seconds", "1", "--respawn-seconds", "2", "--seconds", "300", "--bot-health", "20"});
+  Start({"--maps", "map2", "--prep-seconds", "1", "--respawn-seconds", "2", "--seconds", "300", "--bot-health", "20",
+         "--players", "2", "--bot-stand", "8", "--bot-accuracy", "100"});
   const std::string token = "e2e-token-fight-0123456789";
   Scripted first;
   first.SignIn(server.master, token);
@@ -514,31 +513,29 @@ TEST_F(ClientAndDevserver, DISABLED_FightsBotsByAutomaticFireThrowsAGrenadeAndUs
   first.Join(server.games[0], 0);
   ASSERT_FALSE(HasFatalFailure());
   const std::string me = std::to_string(first.slot);
+  const std::string bot = std::to_string(1 - first.slot);  // the only other seat
   {
-    // It throws its grenade once its body stands, and stands still, the view on the enemies'
-    // side of the map where the bots come from, until its rifle has killed one. Then it walks on
-    // towards them until it falls, asking for its skill every few seconds (ready 30 s after the
-    // first spawn).
+    // Each step waits for what the one before it brings about, so none hangs on the timing.
     std::ofstream script(dir / "fight.txt");
-    script << "0 wait log HUD - shown\n0.5 key down Q\n0.6 key up Q\n";
-    script << "0.7 wait log Client < recv_kill id=" << me << " \n0.5 key down W\n";
-    for (int i = 0; i < 20; ++i) script << fmt::format("{} key down E\n{}.1 key up E\n", 1 + 4 * i, 1 + 4 * i);
+    script << "0 wait log HUD - shown\n"
+           << "0 wait log Client < recv_kill id=" << me << " vid=" << bot << " \n"
+           << "0.3 key down Q\n0.4 key up Q\n"
+           << "0.4 wait log Client > send_specialdrop \n"
+           << "1 key down 3\n1.1 key up 3\n"
+           << "1.1 wait log Client < recv_kill id=" << bot << " vid=" << me << " \n"
+           << "0 wait log Client < recv_spawn id=" << me << " \n";
+    for (int i = 0; i < 120; ++i) script << fmt::format("{:.1f} key down E\n{:.1f} key up E\n", 0.5 * i, 0.5 * i + 0.1);
   }
-  // A loaded machine (or a sanitizer build) draws few frames a second, so the bots take longer
-  // to fall: the client has minutes, and the test ends as soon as it has seen everything.
+  // A loaded machine (or a sanitizer build) draws few frames a second: the client has minutes,
+  // and the test ends as soon as the skill has been answered.
   client.Start(server, token, 240,
                {"--set", "game.host=127.0.0.1", "--set", "game.port=" + std::to_string(server.games[0]), "--set",
                 "world.trace=1", "--input", (dir / "fight.txt").string()});
   ASSERT_TRUE(client.WaitFor("Client < recv_auth ", 15)) << client.Log() << server.Log();
-  // Everything the test looks for, in any order: a kill by the client, its own death, the
-  // grenade's explosion and the skill's answer.
-  const std::vector<std::string> goals = {"Client < recv_kill id=" + me + " ", "Client < recv_detonate uid=",
-                                          "Client < recv_special id=" + me + " kind=0 "};
-  for (const std::string& g : goals)
-    EXPECT_TRUE(client.WaitFor(g, 150)) << g << ": " << LinesWith(client.Log(), "Client > send_attack pos=").size()
-                                        << " attacks with hits; " << LinesWith(server.Log(), "implausible").size()
-                                        << " implausible";
-  const double until = Clock() + 80;
+  EXPECT_TRUE(client.WaitFor("Client < recv_special id=" + me + " kind=0 ", 150))
+      << LinesWith(client.Log(), "Client > send_attack pos=").size() << " attacks with hits; "
+      << LinesWith(server.Log(), "implausible").size() << " implausible\n"
+      << client.Log().substr(0, 20000) << server.Log();
   auto died = [&] {
     std::string l = client.Log();
     for (size_t at = l.find("Client < recv_kill id="); at != std::string::npos; at = l.find("Client < recv_kill id=", at + 1)) {
@@ -549,7 +546,6 @@ TEST_F(ClientAndDevserver, DISABLED_FightsBotsByAutomaticFireThrowsAGrenadeAndUs
     }
     return false;
   };
-  while (!died() && Clock() < until) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   client.Stop();
   const std::string log = client.Log();
   EXPECT_TRUE(died()) << "the client was not killed and respawned";

@@ -492,6 +492,9 @@ bool Devserver::Start(std::string* err) {
     cfg.roundSeconds = m.opt.roundSeconds;
     cfg.respawnSeconds = m.opt.respawnSeconds;
     cfg.botHealth = m.opt.botHealth;
+    cfg.botAccuracy = m.opt.botAccuracy;
+    cfg.botStand = static_cast<float>(m.opt.botStand);
+    cfg.capacity = m.opt.players;
     cfg.breakSeconds = m.opt.breakSeconds;
     cfg.seed = m.opt.seed + static_cast<uint32_t>(i);
     std::string why;

@@ -24,6 +24,11 @@ struct Options {
   double queueWait = 20.0;
   double prepSeconds = 10.0, roundSeconds = 150.0, respawnSeconds = 5.0, breakSeconds = 5.0;
   int botHealth = 100;  // percent
+  // Tests: the bots' share of hits in percent (-1: fewer the farther), and the metres in front of
+  // an enemy they walk to and fight from (0: they play the capture).
+  int botAccuracy = -1;
+  double botStand = 0.0;
+  int players = 10;  // seats of a match, bots included (a queue's match takes the queue's size)
   std::vector<std::string> maps{"map2", "map3", "map4", "map5", "map8", "map6", "map7"};
   std::set<int32_t> admins;
   uint32_t seed = 1;

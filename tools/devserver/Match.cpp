@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <glm/geometric.hpp>
 
 #include "engine/core/Log.h"
@@ -1113,6 +1114,10 @@ void Match::ThinkBot(int slot, double dt, double now) {
   Seat_& s = *seats_[static_cast<size_t>(slot)];
   BotBrain& b = *s.brain;
   if (!s.alive) return;
+  if (cfg_.botStand > 0.0f) {
+    StandBot(slot, dt, now);
+    return;
+  }
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   const glm::vec3 eye = s.pos + glm::vec3(0, kEye, 0);
   // Who to fight: the nearest enemy in sight, looked for a few times a second.
@@ -1149,26 +1154,8 @@ void Match::ThinkBot(int slot, double dt, double now) {
     b.repathAt = now + (knife ? 1.0 : 4.0 + u(rng_) * 3.0);
   }
   s.mask = 0;
-  if (phase_ == Phase::Live && b.next < b.path.size()) {
-    const float speed = kRunSpeed * static_cast<float>(s.speed) / 100.0f * (t && !knife ? 0.5f : 0.85f);
-    float step = speed * static_cast<float>(dt);
-    while (step > 0 && b.next < b.path.size()) {
-      glm::vec3 w = b.path[b.next];
-      w.y = s.pos.y;  // along the ground; the floor below sets the height
-      const float d = glm::distance(w, s.pos);
-      if (d <= step) {
-        s.pos = w;
-        step -= d;
-        ++b.next;
-      } else {
-        s.pos += (w - s.pos) * (step / d);
-        s.ry = YawTo(s.pos, w);
-        step = 0;
-      }
-      s.pos.y = map_.FloorBelow(s.pos.x, s.pos.z, s.pos.y).value_or(s.pos.y);
-    }
-    s.mask = 4;  // moving forward
-  }
+  if (phase_ == Phase::Live)
+    WalkBot(s, kRunSpeed * static_cast<float>(s.speed) / 100.0f * (t && !knife ? 0.5f : 0.85f), dt);
   if (!t || phase_ != Phase::Live) return;
   s.ry = YawTo(s.pos, t->pos);
   const float dist = glm::distance(t->pos, s.pos);
@@ -1191,16 +1178,87 @@ void Match::ThinkBot(int slot, double dt, double now) {
   const int wid = knife ? s.prof.loadouts[static_cast<size_t>(s.cls)].weapons[3] : CurrentWeapon(slot);
   if (now < b.nextShot) return;
   if (knife && dist > rules::Reach(wid)) return;
+  BotShoot(slot, b.target, wid, dist, now);
+}
+
+bool Match::WalkBot(Seat_& s, float speed, double dt) {
+  BotBrain& b = *s.brain;
+  if (b.next >= b.path.size()) return false;
+  float step = speed * static_cast<float>(dt);
+  while (step > 0 && b.next < b.path.size()) {
+    glm::vec3 w = b.path[b.next];
+    w.y = s.pos.y;  // along the ground; the floor below sets the height
+    const float d = glm::distance(w, s.pos);
+    if (d <= step) {
+      s.pos = w;
+      step -= d;
+      ++b.next;
+    } else {
+      s.pos += (w - s.pos) * (step / d);
+      s.ry = YawTo(s.pos, w);
+      step = 0;
+    }
+    s.pos.y = map_.FloorBelow(s.pos.x, s.pos.z, s.pos.y).value_or(s.pos.y);
+  }
+  s.mask = 4;  // moving forward
+  return true;
+}
+
+void Match::BotShoot(int slot, int target, int wid, float dist, double now) {
+  BotBrain& b = *seats_[static_cast<size_t>(slot)]->brain;
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
   b.nextShot = now + std::max(0.12, static_cast<double>(rules::FireInterval(wid))) * (1.2 + u(rng_) * 0.8);
-  // Bots miss: less often up close, more often far away.
-  const float chance = knife ? 0.6f : std::clamp(0.55f - dist * 0.01f, 0.15f, 0.55f);
+  // Bots miss: less often up close, more often far away (unless a test sets their aim).
+  const bool knife = rules::WeaponSlot(wid) == 3;
+  const float chance = cfg_.botAccuracy >= 0 ? static_cast<float>(cfg_.botAccuracy) / 100.0f
+                       : knife             ? 0.6f
+                                           : std::clamp(0.55f - dist * 0.01f, 0.15f, 0.55f);
   std::vector<gm::AttackPair> hit;
-  if (u(rng_) < chance) hit.push_back({b.target, u(rng_) < 0.1f ? 1 : 0});
+  if (u(rng_) < chance) hit.push_back({target, u(rng_) < 0.1f ? 1 : 0});
   ToAll(wire::Encode(gm::RecvAttack{slot, hit}));
   if (!hit.empty()) {
     const int dmg = rules::Damage(wid, 0);
-    Damage(slot, b.target, hit[0].vbox ? static_cast<int>(dmg * kHeadFactor) : dmg, hit[0].vbox, wid, now);
+    Damage(slot, target, hit[0].vbox ? static_cast<int>(dmg * kHeadFactor) : dmg, hit[0].vbox, wid, now);
   }
+}
+
+void Match::StandBot(int slot, double dt, double now) {
+  Seat_& s = *seats_[static_cast<size_t>(slot)];
+  BotBrain& b = *s.brain;
+  s.mask = 0;
+  // The enemy to face: the nearest living one, wherever it is.
+  b.target = -1;
+  float best = std::numeric_limits<float>::infinity();
+  for (int i = 0; i < kSlots; ++i) {
+    const auto& o = seats_[static_cast<size_t>(i)];
+    if (!o || !o->alive || o->team == s.team) continue;
+    if (const float d = glm::distance(o->pos, s.pos); d < best) {
+      best = d;
+      b.target = i;
+    }
+  }
+  if (b.target < 0 || phase_ != Phase::Live) return;
+  const Seat_& t = *seats_[static_cast<size_t>(b.target)];
+  // Its place: straight ahead of the enemy's view, on the floor there.
+  const float yaw = t.ry * kPi / 180.0f;
+  glm::vec3 spot = t.pos + glm::vec3(std::sin(yaw), 0.0f, std::cos(yaw)) * cfg_.botStand;
+  spot.y = map_.FloorBelow(spot.x, spot.z, t.pos.y + MapInfo::kClimb).value_or(t.pos.y);
+  if (b.path.empty() || Horizontal(spot, b.goal) > 0.5f || now >= b.repathAt) {
+    b.goal = spot;
+    b.path = nav_->Path(s.pos, spot);
+    if (nav_->Free(spot)) b.path.push_back(spot);  // the grid's cell centres are half a metre apart
+    b.next = 0;
+    b.repathAt = now + 1.0;
+  }
+  if (WalkBot(s, kRunSpeed * static_cast<float>(s.speed) / 100.0f * 0.85f, dt)) return;
+  // Standing: it faces the enemy and fires whenever it sees it.
+  s.ry = YawTo(s.pos, t.pos);
+  s.rx = -std::atan2(t.pos.y - s.pos.y, std::max(0.1f, Horizontal(t.pos, s.pos))) * 180.0f / kPi;
+  const int wid = CurrentWeapon(slot);
+  const float dist = glm::distance(t.pos, s.pos);
+  if (now < b.nextShot || dist > rules::Reach(wid) || !SightClear(s.pos + glm::vec3(0, kEye, 0), t.pos + glm::vec3(0, kEye, 0)))
+    return;
+  BotShoot(slot, b.target, wid, dist, now);
 }
 
 }  // namespace devserver

@@ -46,6 +46,11 @@ struct MatchConfig {
   bool bots = true;
   double prepSeconds = 10, roundSeconds = 150, respawnSeconds = 5, breakSeconds = 5, endSeconds = 8;
   int botHealth = 100;  // percent of their class's health and armour the bots have (tests)
+  int botAccuracy = -1;  // percent of the bots' shots that hit (tests); -1: fewer the farther
+  // Tests: above 0, the bots leave the capture be and each walks to this many metres in front of
+  // the nearest living enemy, along its view, stands there facing it and only then fires (no
+  // grenades), so a fight happens where the test looks.
+  float botStand = 0.0f;
   int roundsToWin = 2, maxRounds = 5;
   float captureRate = 4.0f;  // percent per second for one player, up to three count
   uint32_t seed = 1;
@@ -175,6 +180,12 @@ class Match {
 
   // Bots.
   void ThinkBot(int slot, double dt, double now);
+  void StandBot(int slot, double dt, double now);
+  /// Moves a bot along its path at SPEED metres a second for DT seconds; false when it has
+  /// nowhere left to go.
+  bool WalkBot(Seat_& s, float speed, double dt);
+  /// One shot of the bot in SLOT at TARGET with WID from DIST metres, hit or miss.
+  void BotShoot(int slot, int target, int wid, float dist, double now);
   int CurrentWeapon(int slot) const;
 
   MatchConfig cfg_;

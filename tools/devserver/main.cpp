@@ -54,6 +54,17 @@ int main(int argc, char** argv) {
   app.add_option("--bot-health", o.botHealth, "percent of their class's health and armour the bots have")
       ->capture_default_str()
       ->check(CLI::Range(1, 100));
+  app.add_option("--bot-accuracy", o.botAccuracy,
+                 "for tests: percent of the bots' shots that hit (default: 55 up close, down to 15 far away)")
+      ->check(CLI::Range(0, 100));
+  app.add_option("--bot-stand", o.botStand,
+                 "for tests: metres in front of the nearest enemy's view where each bot stands and fights, "
+                 "throwing no grenades (0: the bots play the capture)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 50.0));
+  app.add_option("--players", o.players, "seats of a match, bots included (a queue's match has the queue's size)")
+      ->capture_default_str()
+      ->check(CLI::Range(2, 10));
   app.add_option("--break-seconds", o.breakSeconds, "pause between two rounds")->capture_default_str()->check(seconds);
   app.add_option("--maps", maps, "comma-separated map rotation of the game servers (default map2,map3,map4,map5,map8,map6,map7)");
   app.add_option("--admin", admins, "account id (gid) allowed to use rcon (repeatable)");

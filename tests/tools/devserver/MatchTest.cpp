@@ -53,6 +53,18 @@ Bytes Pos(const glm::vec3& p) {
   return Finish();
 }
 
+// A position report facing YAW degrees (0: +z, 90: +x).
+Bytes PosFacing(const glm::vec3& p, float yaw) {
+  NET::BEGIN_WRITE(245, 1);
+  NET::WRITE_FLOAT(p.x);
+  NET::WRITE_FLOAT(p.y);
+  NET::WRITE_FLOAT(p.z);
+  NET::WRITE_FLOAT(0);
+  NET::WRITE_FLOAT(yaw);
+  NET::WRITE_BYTE(0);
+  return Finish();
+}
+
 Bytes Attack(const glm::vec3& from, std::vector<std::tuple<int, int, glm::vec3>> hits) {
   NET::BEGIN_WRITE(245, 3);
   if (!hits.empty()) {
@@ -479,5 +491,66 @@ TEST_F(Duel, AStepThroughAWallIsRefusedAndOneAroundItIsNot) {
     now += 1.0;
     m->Receive(a, Pos(c.to), now);
     EXPECT_EQ(m->Seat(a)->pos == c.to, c.taken) << "from " << from.x << " " << from.z;
+  }
+}
+
+// The bots made for tests: one seat beside the human, walking to 8 m in front of the human's
+// view, holding its fire until it stands there facing the human, then hitting as often as its
+// accuracy says.
+TEST(DevserverMatch, AStandingBotComesInFrontOfItsEnemyAndFiresOnlyFromThere) {
+  struct Case {
+    float yaw;
+    int accuracy;
+  };
+  for (Case c : {Case{0, 100}, Case{90, 100}, Case{45, 100}, Case{0, 0}}) {
+    SCOPED_TRACE(testing::Message() << "yaw " << c.yaw << ", accuracy " << c.accuracy);
+    FakeHost host;
+    MatchConfig cfg;
+    cfg.capacity = 2;
+    cfg.botStand = 8;
+    cfg.botAccuracy = c.accuracy;
+    cfg.prepSeconds = 1;
+    Match m(cfg, MapInfo::Fallback("map2"), host);
+    double now = 0;
+    const int me = m.Join(Human(5), 0, now);
+    m.Receive(me, Byte(26, 2), now);  // heavy: it lives through a few hits
+    ASSERT_EQ(m.Bots(), 1);
+    const int bot = 1 - me;
+    for (int i = 0; i < 30; ++i) m.Tick(now += 0.05);
+    ASSERT_EQ(m.phase(), Match::Phase::Live);
+    // The human walks to an open corner of the yard and looks along YAW.
+    const glm::vec3 place{-16, 0, -16};
+    glm::vec3 at = m.Seat(me)->pos;
+    std::vector<glm::vec3> way = NavGrid(m.map()).Path(at, place);
+    way.push_back(place);
+    for (const glm::vec3& to : way)
+      while (glm::distance(at, to) > 0.01f) {
+        glm::vec3 d = to - at;
+        at += glm::length(d) > 1.0f ? glm::normalize(d) : d;
+        m.Receive(me, PosFacing(at, c.yaw), now += 0.2);
+        m.Tick(now);
+      }
+    const float yaw = glm::radians(c.yaw);
+    const glm::vec3 spot = place + glm::vec3(std::sin(yaw), 0, std::cos(yaw)) * 8.0f;
+    auto botShots = [&] {
+      std::vector<gamemsg::RecvAttack> out;
+      for (const Bytes& b : host.To(me, 3))
+        if (auto a = wire::DecodeExact<gamemsg::RecvAttack>(b); a && a->id == bot) out.push_back(*a);
+      return out;
+    };
+    size_t shotsBefore = 0;
+    for (int i = 0; i < 20 * 30 && glm::distance(m.Seat(bot)->pos, spot) > 0.01f; ++i) {
+      m.Tick(now += 0.05);
+      shotsBefore = botShots().size();
+    }
+    ASSERT_LT(glm::distance(m.Seat(bot)->pos, spot), 0.01f) << "the bot did not reach its place";
+    EXPECT_EQ(shotsBefore, 0u) << "it fired on the way";
+    const int health = m.Seat(me)->health;
+    for (int i = 0; i < 20 && m.Seat(me)->alive; ++i) m.Tick(now += 0.05);
+    EXPECT_LT(glm::distance(m.Seat(bot)->pos, spot), 0.01f) << "it stays";
+    const auto shots = botShots();
+    ASSERT_FALSE(shots.empty()) << "it fires once it stands";
+    for (const auto& s : shots) EXPECT_EQ(s.hits.size(), c.accuracy == 100 ? 1u : 0u);
+    EXPECT_EQ(m.Seat(me)->health < health || !m.Seat(me)->alive, c.accuracy == 100);
   }
 }
