@@ -194,33 +194,25 @@ struct Opener {
     return true;
   }
 
-  bool Audio(const json& list) {
+  // Each file of LIST turned by DECODE(name, bytes, &error) into an asset kept in OUT; KIND names
+  // it in the fault of one that cannot be.
+  template <class Ptr>
+  bool Files(const json& list, const char* kind, Ptr (*decode)(const std::string&, std::vector<uint8_t>, std::string*),
+             std::vector<Ptr>& out) {
     for (const json& e : list) {
       std::string name, file;
       if (!Entry(e, &name, &file)) return false;
       std::vector<uint8_t> bytes;
       if (!ReadEntry(file, &bytes)) return false;
       std::string err;
-      AudioClipPtr c = OpenOgg(name, std::move(bytes), &err);
-      if (!c) return Fail("audio clip " + name + ": " + err);
-      pack.audio.push_back(c);
+      Ptr asset = decode(name, std::move(bytes), &err);
+      if (!asset) return Fail(std::string(kind) + " " + name + ": " + err);
+      out.push_back(asset);
     }
     return true;
   }
-
-  bool Fonts(const json& list) {
-    for (const json& e : list) {
-      std::string name, file;
-      if (!Entry(e, &name, &file)) return false;
-      std::vector<uint8_t> bytes;
-      if (!ReadEntry(file, &bytes)) return false;
-      std::string err;
-      FontPtr f = DecodeFont(name, std::move(bytes), &err);
-      if (!f) return Fail("font " + name + ": " + err);
-      pack.fonts.push_back(f);
-    }
-    return true;
-  }
+  bool Audio(const json& list) { return Files(list, "audio clip", OpenOgg, pack.audio); }
+  bool Fonts(const json& list) { return Files(list, "font", DecodeFont, pack.fonts); }
 
   ObjectTemplatePtr Model(const json& e) {
     std::string name, file;
