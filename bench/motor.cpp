@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/MapPack.h"
 #include "engine/assets/Pack.h"
 #include "engine/motor/KinematicMotor.h"
 #include "engine/motor/PhysicsMotorWorld.h"
@@ -44,16 +45,7 @@ struct Map {
 Map& LoadedMap() {
   static Map m = [] {
     Map out;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    auto path = exe.parent_path() / "Maps" / "data" / "map2_v0.webp";
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string err;
-    out.pack = engine::Pack::Open(std::move(bytes), &err);
-    if (!out.pack || !out.pack->scene) {
-      fprintf(stderr, "bench_motor: cannot open %s: %s (build the content first)\n", path.c_str(), err.c_str());
-      std::exit(1);
-    }
+    out.pack = bench::OpenMap2("bench_motor");
     out.root = engine::Instantiate(*out.pack->scene);
     engine::GameObject* world = out.root->transform.Find("world")->gameObject;
     out.mesh = world->GetComponent<engine::MeshRenderer>()->mesh;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/MapPack.h"
 #include "engine/assets/Pack.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Components.h"
@@ -36,16 +37,7 @@ struct Range {
 Range& Built() {
   static Range r = [] {
     Range out;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    auto path = exe.parent_path() / "Maps" / "data" / "map2_v0.webp";
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string err;
-    out.pack = engine::Pack::Open(std::move(bytes), &err);
-    if (!out.pack || !out.pack->scene) {
-      fprintf(stderr, "bench_shot_trace: cannot open %s: %s (build the content first)\n", path.c_str(), err.c_str());
-      std::exit(1);
-    }
+    out.pack = bench::OpenMap2("bench_shot_trace");
     engine::Instantiate(*out.pack->scene);
     engine::GameObject::Create("Core")->AddComponent<PLC>();
     PLC::cs->localID = 0;
