@@ -15,33 +15,18 @@
 #include "game/player/Controll.h"
 #include "game/net/Client.h"
 #include "game/world/PLC.h"
+#include "tests/support/ClientDispatch.h"
+#include "tests/support/MatchCore.h"
 #include "tests/support/NetPeer.h"
 
 using testpeer::Bytes;
+using testpeer::Dispatch;
 using testpeer::Encode;
 using namespace gamemsg;
 
 namespace {
 
-struct HudFixture : ::testing::Test {
-  PLC* plc = nullptr;
-  HUD* hud = nullptr;
-  void SetUp() override {
-    game::DefineSettings();
-    engine::Time::Reset();
-    engine::GameObject* o = engine::GameObject::Create("Core");
-    plc = o->AddComponent<PLC>();
-    hud = o->AddComponent<HUD>();
-  }
-  void TearDown() override { game::Shutdown(); }
-  template <class M>
-  static void Dispatch(const M& m) {
-    Bytes b = Encode(m);
-    Client::buffer = b;
-    Client::len = static_cast<int32_t>(b.size());
-    Client::ProcessData();
-    Client::buffer = {};
-  }
+struct HudFixture : testsupport::MatchCore {
   void LocalOnTeam(int team) {
     plc->localID = 0;
     PLC::Create(0, "me", 1);

@@ -14,24 +14,14 @@
 #include "game/player/Controll.h"
 #include "game/world/PLC.h"
 #include "tests/support/ClientDispatch.h"
+#include "tests/support/MatchCore.h"
 #include "tests/support/NetPeer.h"
 
 using testpeer::Dispatch;
 
 namespace {
 
-struct GameHandlers : ::testing::Test {
-  PLC* plc = nullptr;
-  HUD* hud = nullptr;
-  void SetUp() override {
-    game::DefineSettings();
-    engine::Time::Reset();
-    engine::GameObject* o = engine::GameObject::Create("Core");
-    plc = o->AddComponent<PLC>();
-    hud = o->AddComponent<HUD>();
-  }
-  void TearDown() override { game::Shutdown(); }
-};
+struct GameHandlers : testsupport::MatchCore {};
 
 TEST_F(GameHandlers, AuthSetsTheMatchAndQueuesTheMapPack) {
   Dispatch(gamemsg::RecvAuth{6, 1, "map7"});

@@ -10,6 +10,7 @@
 #include "game/player/Controll.h"
 #include "game/world/PLC.h"
 #include "tests/support/ClientDispatch.h"
+#include "tests/support/MatchCore.h"
 #include "tests/support/NetPeer.h"
 
 using testpeer::Dispatch;
@@ -17,18 +18,11 @@ using namespace gamemsg;
 
 namespace {
 
-struct Roster : ::testing::Test {
-  PLC* plc = nullptr;
-  HUD* hud = nullptr;
+struct Roster : testsupport::MatchCore {
   void SetUp() override {
-    game::DefineSettings();
-    engine::Time::Reset();
-    engine::GameObject* o = engine::GameObject::Create("Core");
-    plc = o->AddComponent<PLC>();
-    hud = o->AddComponent<HUD>();
+    MatchCore::SetUp();
     plc->localID = 1;
   }
-  void TearDown() override { game::Shutdown(); }
 
   // Players 1 (local, team 0), 2 (team 1) and 3 (team 0), described.
   void Introduce() {

@@ -1,0 +1,28 @@
+// The base scene object "Core" of a match as the game tests need it: the roster and the HUD on it,
+// the settings defined and the clock at zero; the whole game is shut down after the test.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "engine/core/Time.h"
+#include "engine/scene/GameObject.h"
+#include "game/core/Config.h"
+#include "game/core/Game.h"
+#include "game/hud/HUD.h"
+#include "game/world/PLC.h"
+
+namespace testsupport {
+
+struct MatchCore : ::testing::Test {
+  PLC* plc = nullptr;
+  HUD* hud = nullptr;
+  void SetUp() override {
+    game::DefineSettings();
+    engine::Time::Reset();
+    engine::GameObject* o = engine::GameObject::Create("Core");
+    plc = o->AddComponent<PLC>();
+    hud = o->AddComponent<HUD>();
+  }
+  void TearDown() override { game::Shutdown(); }
+};
+
+}  // namespace testsupport
