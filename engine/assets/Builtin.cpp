@@ -9,6 +9,7 @@
 #include "engine/assets/Decode.h"
 #include "engine/assets/Pack.h"
 #include "engine/core/Log.h"
+#include "engine/core/Parallel.h"
 #include "engine/io/Resources.h"
 
 namespace engine {
@@ -130,6 +131,38 @@ AudioClipPtr BuiltinAssets::Audio(const std::string& path) {
   }
   clips[path] = c;
   return c;
+}
+
+void BuiltinAssets::OpenAudio(const std::vector<std::string>& paths) {
+  auto& clips = Get().clips;
+  struct Job {
+    std::string path;
+    std::optional<std::vector<uint8_t>> bytes;
+    bool found = false;
+    AudioClipPtr clip;
+    std::string error;
+  };
+  std::vector<Job> jobs;
+  std::set<std::string> asked;
+  size_t bytes = 0;
+  for (const std::string& p : paths) {
+    if (clips.count(p) || !asked.insert(p).second) continue;
+    Job& j = jobs.emplace_back();
+    j.path = p;
+    j.bytes = Read(p);
+    j.found = j.bytes.has_value();
+    if (j.found) bytes += j.bytes->size();
+  }
+  // Opening checks the whole stream, some half a millisecond per clip of a few tens of kB: a
+  // thread is worth it for every 128 kB or so.
+  ForEachInParallel(jobs.size(), bytes / (128 * 1024), [&](size_t k) {
+    Job& j = jobs[k];
+    if (j.found) j.clip = OpenOgg(j.path, std::move(*j.bytes), &j.error);
+  });
+  for (Job& j : jobs) {
+    if (j.found && !j.clip) Report("sound", j.path, j.error);
+    clips[j.path] = std::move(j.clip);
+  }
 }
 
 void BuiltinAssets::Clear() { Get() = Cache{}; }

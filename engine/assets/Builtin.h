@@ -3,6 +3,7 @@
 // "Textures/d_gloves_0", "Sounds/explode", the scene "test") and decoded once.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/ObjectTemplate.h"
@@ -26,6 +27,9 @@ class BuiltinAssets {
   /// PNG at the path as it is written; shared while anyone holds it.
   static TexturePtr Image(const std::string& path);
   static AudioClipPtr Audio(const std::string& path);
+  /// Opens the clips at PATHS not open yet side by side on a few threads, each as Audio() would
+  /// (missing: null; damaged: null and its one log line), so that Audio() then finds them.
+  static void OpenAudio(const std::vector<std::string>& paths);
   /// The built-in scene NAME ("Scenes/" + NAME).
   static ObjectTemplatePtr Scene(const std::string& name);
   /// Forgets every decoded asset (tests).

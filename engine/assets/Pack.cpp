@@ -1,15 +1,12 @@
 #include "engine/assets/Pack.h"
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <functional>
-#include <thread>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "engine/assets/Decode.h"
 #include "engine/assets/Gltf.h"
+#include "engine/core/Parallel.h"
 
 namespace engine {
 
@@ -23,21 +20,6 @@ constexpr size_t kMaxNameLength = 128;
 // than it saves.
 constexpr size_t kBytesPerDecoder = 64 * 1024;
 
-// Runs WORK(0) .. WORK(COUNT - 1) on this thread and up to HELPERS more (at most three, fewer
-// on a machine with fewer cores).
-void ForEachInParallel(size_t count, size_t helpers, const std::function<void(size_t)>& work) {
-  std::atomic<size_t> next{0};
-  auto run = [&] {
-    for (size_t k; (k = next.fetch_add(1)) < count;) work(k);
-  };
-  size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  helpers = std::min({helpers, count > 0 ? count - 1 : 0, cores - 1, size_t{3}});
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  for (size_t i = 0; i < helpers; ++i) threads.emplace_back(run);
-  run();
-  for (std::thread& t : threads) t.join();
-}
 constexpr int kMaxJsonDepth = 16;
 
 struct Opener {

@@ -1,7 +1,10 @@
 #include "game/weapons/Shooter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/anim/Animation.h"
 #include "engine/assets/Builtin.h"
@@ -128,12 +131,24 @@ void Shooter::Awake() { cs = this; }
 
 void Shooter::LoadEnd() { LoadShared(); }
 
+namespace {
+
+constexpr std::array<const char*, 4> kKnifeSounds = {"Sounds/knife_draw", "Sounds/knife_slash", "Sounds/knife_body",
+                                                     "Sounds/knife_wall"};
+constexpr std::array<const char*, 4> kWeaponSoundSuffixes = {"_fire_0", "_draw_0", "_reload_0", "_reload_1"};
+
+std::string WeaponSoundPath(const std::string& weaponname, const char* suffix) {
+  return "Sounds/w/s_" + weaponname + suffix;
+}
+
+}  // namespace
+
 void Shooter::LoadShared() {
   auto audio = [](const char* p) { return engine::BuiltinAssets::Audio(p); };
-  if (!knife_draw) knife_draw = audio("Sounds/knife_draw");
-  if (!knife_slash) knife_slash = audio("Sounds/knife_slash");
-  if (!knife_body) knife_body = audio("Sounds/knife_body");
-  if (!knife_wall) knife_wall = audio("Sounds/knife_wall");
+  if (!knife_draw) knife_draw = audio(kKnifeSounds[0]);
+  if (!knife_slash) knife_slash = audio(kKnifeSounds[1]);
+  if (!knife_body) knife_body = audio(kKnifeSounds[2]);
+  if (!knife_wall) knife_wall = audio(kKnifeSounds[3]);
   for (size_t i = 0; i < blood.size(); ++i)
     if (!blood[i]) blood[i] = BuiltinTemplate("Prefabs/splash-" + std::to_string(i + 1));
   for (size_t i = 0; i < kMuzzleTemplates.size(); ++i)
@@ -160,6 +175,13 @@ Weapon* Shooter::Get(int id) {
 }
 
 void Shooter::InitWeapons() {
+  // The weapons' sounds are opened together first (each is checked whole, which adds up over
+  // some eighty of them), then taken one by one as each weapon is built.
+  std::vector<std::string> sounds(kKnifeSounds.begin(), kKnifeSounds.end());
+  for (const WeaponSpec& s : kWeaponSpecs)
+    for (const char* suffix : kWeaponSoundSuffixes)
+      if (std::string p = WeaponSoundPath(std::string(s.name), suffix); engine::Resources::Exists(p)) sounds.push_back(p);
+  engine::BuiltinAssets::OpenAudio(sounds);
   for (const WeaponSpec& s : kWeaponSpecs)
     CreateWeapon(s.id, std::string(s.name), s.canfire, s.slot, s.classid, s.reloadtime);
   for (const HandPlacement& p : kHandPlacements) SetPWeaponTransform(p.id, p.pos, p.rot, p.scl);
@@ -213,13 +235,13 @@ void Shooter::CreateWeapon(int id, const std::string& weaponname, bool canfire, 
   if (go) {
     w->wa = go->GetComponent<engine::Animation>();
     auto sound = [&](const char* suffix) {
-      std::string path = "Sounds/w/s_" + weaponname + suffix;
+      std::string path = WeaponSoundPath(weaponname, suffix);
       return engine::Resources::Exists(path) ? engine::BuiltinAssets::Audio(path) : nullptr;
     };
-    w->sFire = sound("_fire_0");
-    w->sDraw = sound("_draw_0");
-    w->sReload = sound("_reload_0");
-    w->sReloadSingle = sound("_reload_1");
+    w->sFire = sound(kWeaponSoundSuffixes[0]);
+    w->sDraw = sound(kWeaponSoundSuffixes[1]);
+    w->sReload = sound(kWeaponSoundSuffixes[2]);
+    w->sReloadSingle = sound(kWeaponSoundSuffixes[3]);
     engine::Transform* hand = go->transform.Find("MeshGun/Hand");
     if (!hand) hand = go->transform.Find("Hand");
     if (!hand) {

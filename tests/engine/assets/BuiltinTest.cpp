@@ -2,7 +2,11 @@
 // either case of the first letter, decoded once, and a missing or damaged file is only null.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+
 #include "engine/assets/Builtin.h"
+#include "engine/core/Platform.h"
 #include "engine/core/Log.h"
 #include "engine/io/Resources.h"
 #include "tests/support/PackMaker.h"
@@ -114,4 +118,45 @@ TEST_F(BuiltinAssetsTest, MissingOrDamagedGiveNull) {
   EXPECT_EQ(lines.size(), 4u) << "one line per damaged asset";
   // A path climbing out of the data folder is refused, not read.
   EXPECT_FALSE(engine::BuiltinAssets::Template("../prefabs/box"));
+}
+
+// Clips opened together on a few threads are the ones Audio() would have opened one by one:
+// the same lengths, null for a missing one, null and one log line for a damaged one.
+TEST_F(BuiltinAssetsTest, ClipsOpenedTogetherAreTheOnesAudioOpens) {
+  namespace fs = std::filesystem;
+  const fs::path data = fs::path(VOLTRANE_BIN_DIR) / "data";
+  engine::Application::SetDataPath(data.string());
+  std::vector<std::string> paths = {"Sounds/knife_draw", "Sounds/nothing", "Sounds/bad", "sounds/knife_wall"};
+  for (const auto& f : fs::directory_iterator(data / "Sounds" / "w"))
+    if (f.path().extension() == ".ogg") paths.push_back("Sounds/w/" + f.path().stem().string());
+  ASSERT_GT(paths.size(), 20u) << "enough for helper threads";
+  paths.push_back("Sounds/knife_draw");  // asked twice
+  engine::Resources::Add("Sounds/bad", testing_support::PackMaker::Bytes("OggS and then nothing of use"));
+
+  std::map<std::string, size_t> alone;  // the length of each clip opened on its own; 0 for none
+  for (const std::string& p : paths) {
+    engine::AudioClipPtr c = engine::BuiltinAssets::Audio(p);
+    alone[p] = c ? c->size() : 0;
+  }
+  EXPECT_GT(alone["Sounds/knife_draw"], 0u);
+  EXPECT_GT(alone["sounds/knife_wall"], 0u) << "either case of the first letter";
+  engine::BuiltinAssets::Clear();
+
+  std::vector<std::string> lines;
+  int id = engine::log::AddListener([&](std::string_view l) { lines.emplace_back(l); });
+  engine::BuiltinAssets::OpenAudio(paths);
+  engine::AudioClipPtr draw = engine::BuiltinAssets::Audio("Sounds/knife_draw");
+  engine::BuiltinAssets::OpenAudio({"Sounds/knife_draw"});
+  EXPECT_EQ(engine::BuiltinAssets::Audio("Sounds/knife_draw"), draw) << "an open clip is not opened again";
+  for (const std::string& p : paths) {
+    engine::AudioClipPtr c = engine::BuiltinAssets::Audio(p);
+    EXPECT_EQ(c ? c->size() : 0, alone[p]) << p;
+  }
+  engine::log::RemoveListener(id);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("error load sound Sounds/bad"), std::string::npos) << lines[0];
+  ASSERT_TRUE(draw);
+  EXPECT_TRUE(draw->LoadSamples()) << "a clip opened on a helper thread plays";
+  EXPECT_EQ(draw->samples.size(), alone["Sounds/knife_draw"]);
+  engine::Application::SetDataPath("");
 }
