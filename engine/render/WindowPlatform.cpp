@@ -192,6 +192,10 @@ class WindowPlatform : public Platform {
       }
     }
     SDL_GL_SwapWindow(window_);
+    // A swap of the offscreen driver's surface flushes nothing: Mesa's software renderer would
+    // go on queueing every frame's drawing (tens of MB) until its queue is full. A real window's
+    // swap has flushed already, and this costs nothing more.
+    glFlush();
     ++presented_;
   }
 
