@@ -166,10 +166,20 @@ struct LayerFilter : btOverlapFilterCallback {
   }
 };
 
+// Bullet's pools hold 4096 contact manifolds and 4096 collision algorithms up front (4.4 MB,
+// every element touched); a match has a few hundred touching pairs at most, and past the pool
+// Bullet allocates them one by one.
+btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
