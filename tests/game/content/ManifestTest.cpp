@@ -20,6 +20,7 @@
 #include "game/core/Config.h"
 #include "game/core/Console.h"
 #include "game/core/Loader.h"
+#include "tests/support/StartupPacks.h"
 
 namespace {
 
@@ -52,23 +53,9 @@ std::vector<Entry> ReadManifest() {
 class StartedContent : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    game::DefineSettings();
-    engine::Application::SetDataPath(std::string(VOLTRANE_BIN_DIR) + "/data");
-    engine::GameObject::Create("Main")->AddComponent<Loader>();
-    CLoader::Init();
-    engine::Platform platform;
-    engine::FrameLoop loop(platform);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!CLoader::proceed && std::chrono::steady_clock::now() < until) loop.RunFrame(1 / 60.0f);
+    testsupport::LoadStartupPacks("Main");
   }
-  static void TearDownTestSuite() {
-    engine::Routines::Clear();
-    engine::Scene::Clear();
-    CLoader::ResetStatics();
-    Loader::ResetStatics();
-    Console::ResetStatics();
-    engine::Application::SetDataPath("");
-  }
+  static void TearDownTestSuite() { testsupport::UnloadStartupPacks(); }
 };
 
 }  // namespace

@@ -13,32 +13,18 @@
 #include "game/core/Console.h"
 #include "game/core/Loader.h"
 #include "tests/game/weapons/HandlingFixture.h"
+#include "tests/support/StartupPacks.h"
 
 namespace {
 
 class WeaponModels : public HandlingFixture {
  protected:
   static void SetUpTestSuite() {
-    game::DefineSettings();
-    engine::Application::SetDataPath(std::string(VOLTRANE_BIN_DIR) + "/data");
-    loader_ = engine::GameObject::Create("Loader");
-    loader_->AddComponent<Loader>();
-    CLoader::Init();
-    engine::Platform platform;
-    engine::FrameLoop loop(platform);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!CLoader::proceed && std::chrono::steady_clock::now() < until) loop.RunFrame(1 / 60.0f);
+    loader_ = testsupport::LoadStartupPacks("Loader");
     engine::Scene::DontDestroyOnLoad(loader_);
     engine::Scene::AddBuilder([](const std::string& n) { return n == "weaponmodels-empty"; });
   }
-  static void TearDownTestSuite() {
-    engine::Routines::Clear();
-    engine::Scene::Clear();
-    CLoader::ResetStatics();
-    Loader::ResetStatics();
-    Console::ResetStatics();
-    engine::Application::SetDataPath("");
-  }
+  static void TearDownTestSuite() { testsupport::UnloadStartupPacks(); }
   // Keeps the packs: only this test's objects and the weapon state go.
   void TearDown() override {
     Controll::lockcursor = false;
