@@ -12,19 +12,12 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/content/Scramble.h"
+#include "tests/support/BuiltData.h"
 #include "tools/packer/Effects.h"
 
 namespace {
 
-class Effects : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { engine::Application::SetDataPath(std::string(VOLTRANE_BIN_DIR) + "/data"); }
-  static void TearDownTestSuite() {
-    engine::BuiltinAssets::Clear();
-    engine::Application::SetDataPath("");
-  }
-  void TearDown() override { engine::Scene::Clear(); }
-};
+class Effects : public testsupport::BuiltData {};
 
 std::unique_ptr<engine::Pack> OpenPack(const std::string& name) {
   std::ifstream in(std::string(VOLTRANE_BIN_DIR) + "/data/internal/android/" + name, std::ios::binary);

@@ -17,6 +17,7 @@
 #include "engine/scene/Scene.h"
 #include "game/content/Scramble.h"
 #include "game/weapons/WeaponData.h"
+#include "tests/support/BuiltData.h"
 #include "tools/packer/Builtin.h"
 
 namespace {
@@ -41,15 +42,8 @@ const std::string kHead = kBonePaths[6], kHand = kBonePaths[11];
 const std::string kLFoot = kBonePaths[2] + "/Bip001 L Foot", kRFoot = kBonePaths[4] + "/Bip001 R Foot";
 const char* kMeshes[] = {"/Soldier_storm", "/Soldier_scout", "/Soldier_heavy", "/Soldier_sniper", "/Soldier_default"};
 
-class Soldier : public ::testing::Test {
+class Soldier : public testsupport::BuiltData {
  protected:
-  static void SetUpTestSuite() { engine::Application::SetDataPath(std::string(VOLTRANE_BIN_DIR) + "/data"); }
-  static void TearDownTestSuite() {
-    engine::BuiltinAssets::Clear();
-    engine::Application::SetDataPath("");
-  }
-  void TearDown() override { engine::Scene::Clear(); }
-
   static engine::ObjectTemplatePtr Template(const std::string& path) {
     auto t = engine::BuiltinAssets::Template(path);
     EXPECT_TRUE(t) << path;
