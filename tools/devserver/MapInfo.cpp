@@ -50,22 +50,8 @@ bool SegmentHitsRamp(const glm::vec3& a, const glm::vec3& b, const Ramp& r) {
 }  // namespace
 
 bool SegmentHitsBox(const glm::vec3& a, const glm::vec3& b, const Box& box) {
-  // Slab test over the open segment; an interval that only touches a face does not count.
-  float t0 = 0.0f, t1 = 1.0f;
-  const glm::vec3 d = b - a;
-  for (int i = 0; i < 3; ++i) {
-    if (std::fabs(d[i]) < 1e-9f) {
-      if (a[i] <= box.min[i] || a[i] >= box.max[i]) return false;
-      continue;
-    }
-    float u0 = (box.min[i] - a[i]) / d[i];
-    float u1 = (box.max[i] - a[i]) / d[i];
-    if (u0 > u1) std::swap(u0, u1);
-    t0 = std::max(t0, u0);
-    t1 = std::min(t1, u1);
-    if (t0 >= t1) return false;
-  }
-  return true;
+  float t0 = 0.0f, t1 = 0.0f;
+  return ClipToBox(a, b, box, t0, t1);
 }
 
 float Ramp::SurfaceAt(float x, float z) const {
