@@ -12,7 +12,9 @@
 namespace engine {
 
 struct Input::Event {
-  enum class Kind { Key, KeyRepeat, Text, MouseMove, MouseMotion, MouseMoveBy, MouseButton, Scroll, Touch, PadButton, PadAxis };
+  enum class Kind {
+    Key, KeyRepeat, Text, MouseMove, MouseMotion, MouseMoveBy, MouseButton, Scroll, Touch, PadButton, PadAxis, KeyboardHidden
+  };
   Kind kind;
   KeyCode key = KeyCode::None;
   bool down = false;
@@ -100,6 +102,7 @@ void TraceEvent(const Input::Event& e) {
       Log("Input - frame {} pad {} {}", frame, PadButtonName(static_cast<PadButton>(e.pad)), e.down ? 1 : 0);
       break;
     case K::PadAxis: Log("Input - frame {} pad {} {}", frame, PadAxisName(static_cast<PadAxis>(e.pad)), e.v.x); break;
+    case K::KeyboardHidden: Log("Input - frame {} keyboard hidden", frame); break;
   }
 }
 
@@ -148,6 +151,7 @@ bool Input::ApplyEvent(const Event& e) {
       return true;
     case Event::Kind::MouseButton: {
       if (!ValidButton(e.button)) return true;
+      pointerFromTouch_ = false;
       size_t b = static_cast<size_t>(e.button);
       if (s.bHeld[b] == e.down) return true;
       if (s.bChanged[b]) return false;
@@ -163,21 +167,38 @@ bool Input::ApplyEvent(const Event& e) {
       auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == e.finger; });
       bool lifting = e.phase == TouchPhase::Ended || e.phase == TouchPhase::Canceled;
       bool changedNow = std::count(s.fingersChanged.begin(), s.fingersChanged.end(), e.finger) > 0;
+      // The first finger down while no other is down is also the pointer: its position and the
+      // left button, as a mouse would give them (the GUI follows one pointer everywhere).
+      const bool primary = e.finger == primaryFinger_;
       if (it == touches_.end()) {
         if (lifting) return true;
         if (changedNow) return false;
+        const bool takes = primaryFinger_ < 0;
+        if (takes && s.bChanged[0]) return false;
         touches_.push_back({e.finger, e.v, {0.0f, 0.0f}, TouchPhase::Began});
         touchSeen_ = true;
         s.fingersChanged.push_back(e.finger);
+        if (takes) {
+          primaryFinger_ = e.finger;
+          pointerFromTouch_ = true;
+          mouse_ = e.v;
+          s.bChanged[0] = s.bHeld[0] = s.bDown[0] = true;
+        }
         return true;
       }
       if (it->phase == TouchPhase::Ended || it->phase == TouchPhase::Canceled) return false;
       if (lifting) {
-        if (changedNow) return false;
+        if (changedNow || (primary && s.bChanged[0])) return false;
         it->deltaPosition += e.v - it->position;
         it->position = e.v;
         it->phase = e.phase;
         s.fingersChanged.push_back(e.finger);
+        if (primary) {
+          primaryFinger_ = -1;
+          mouse_ = e.v;
+          s.bHeld[0] = false;
+          s.bChanged[0] = s.bUp[0] = true;
+        }
         return true;
       }
       if (it->position != e.v) {
@@ -185,6 +206,7 @@ bool Input::ApplyEvent(const Event& e) {
         it->deltaPosition += e.v - it->position;
         it->position = e.v;
         if (it->phase != TouchPhase::Began) it->phase = TouchPhase::Moved;
+        if (primary) mouse_ = e.v;
       }
       return true;
     }
@@ -200,6 +222,9 @@ bool Input::ApplyEvent(const Event& e) {
     }
     case Event::Kind::PadAxis:
       if (e.pad >= 0 && e.pad < static_cast<int>(kPadAxes)) s.axes[static_cast<size_t>(e.pad)] = e.v.x;
+      return true;
+    case Event::Kind::KeyboardHidden:
+      keyboardHidden_ = true;
       return true;
   }
   return true;
@@ -221,6 +246,7 @@ void Input::BeginFrame(float dt) {
   mouseDelta_ = {0.0f, 0.0f};
   scroll_ = {0.0f, 0.0f};
   text_.clear();
+  keyboardHidden_ = false;
   std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
   for (Touch& t : touches_) {
     t.phase = TouchPhase::Stationary;
@@ -240,8 +266,11 @@ void Input::Reset() {
   S() = State{};
   touches_.clear();
   touchSeen_ = false;
+  primaryFinger_ = -1;
+  pointerFromTouch_ = false;
   mouse_ = mouseDelta_ = scroll_ = {0.0f, 0.0f};
   text_.clear();
+  keyboardHidden_ = false;
   Cursor::locked = false;
   TouchScreenKeyboard::wanted = false;
 }
@@ -321,6 +350,7 @@ void Input::QueuePadAxis(PadAxis a, float value) {
   e.v.x = std::clamp(value, -1.0f, 1.0f);
   Queue().push_back(std::move(e));
 }
+void Input::QueueScreenKeyboardHidden() { Queue().push_back(Event{Event::Kind::KeyboardHidden}); }
 void Input::QueueMouseButton(int button, bool down) {
   Event e{Event::Kind::MouseButton};
   e.button = button;

@@ -58,12 +58,15 @@ class Input {
   static inline bool touchDevice = false;
 
   /// Mouse position in screen pixels, origin at the bottom left (z is 0). On touch screens the
-  /// platform moves it with the first finger, so the mouse is the primary pointer everywhere.
+  /// first finger (down while no other was) moves it and holds the left button, so the mouse is
+  /// the primary pointer everywhere.
   static glm::vec3 mousePosition() { return {mouse_, 0.0f}; }
   /// Scroll wheel movement of this frame (y > 0: away from the user).
   static glm::vec2 mouseScrollDelta() { return scroll_; }
   /// Mouse movement of this frame in pixels (x right, y up), also in relative (locked) mode.
   static glm::vec2 mouseDelta() { return mouseDelta_; }
+  /// The pointer is a finger's (the last press came from a touch, not from a mouse).
+  static bool pointerFromTouch() { return pointerFromTouch_; }
   static bool GetMouseButton(int button);
   static bool GetMouseButtonDown(int button);
   static bool GetMouseButtonUp(int button);
@@ -91,6 +94,9 @@ class Input {
 
   /// UTF-8 text typed in this frame.
   static const std::string& inputString() { return text_; }
+  /// The player put the on-screen keyboard away in this frame (its hide or back key), while a
+  /// text field still wanted it.
+  static bool screenKeyboardHidden() { return keyboardHidden_; }
 
   /// Applies the queued events of this frame; DT (seconds) drives the axis smoothing.
   static void BeginFrame(float dt);
@@ -113,6 +119,7 @@ class Input {
   static void QueueTouch(int fingerId, TouchPhase phase, glm::vec2 pos);
   static void QueuePadButton(PadButton b, bool down);
   static void QueuePadAxis(PadAxis a, float value);
+  static void QueueScreenKeyboardHidden();
 
   /// Log every event as it is applied, with the frame it falls into (the setting input.trace).
   static inline bool trace = false;
@@ -129,6 +136,9 @@ class Input {
   static inline glm::vec2 mouseDelta_{0.0f};
   static inline glm::vec2 scroll_{0.0f};
   static inline std::string text_;
+  static inline bool keyboardHidden_ = false;
+  static inline int primaryFinger_ = -1;
+  static inline bool pointerFromTouch_ = false;
 };
 
 /// The platform's on-screen keyboard (phones); a no-op where there is none.

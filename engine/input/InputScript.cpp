@@ -216,6 +216,10 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, Error* erro
             s.kind = Kind::PadButton;
             s.down = v == 1;
           }
+        } else if (what == "keyboard") {
+          std::string_view sub = in.Word("hide");
+          if (sub != "hide") throw LineError{fmt::format("expected keyboard hide, got keyboard '{}'", sub)};
+          s.kind = Kind::KeyboardHide;
         } else if (what.empty()) {
           throw LineError{"missing the event after the time"};
         } else {
@@ -245,6 +249,7 @@ void InputScript::Apply(const Step& s) {
     case Kind::Text: Input::QueueText(s.text); break;
     case Kind::PadButton: Input::QueuePadButton(static_cast<PadButton>(s.index), s.down); break;
     case Kind::PadAxis: Input::QueuePadAxis(static_cast<PadAxis>(s.index), s.value); break;
+    case Kind::KeyboardHide: Input::QueueScreenKeyboardHidden(); break;
     case Kind::WaitLog:
     case Kind::WaitFrames: break;
   }

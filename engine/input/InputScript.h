@@ -27,7 +27,7 @@ class InputScript {
   struct Step {
     enum class Kind {
       Key, MouseMove, MouseAt, MouseButton, Wheel, TouchDown, TouchMove, TouchUp, Text, PadButton, PadAxis,
-      WaitLog, WaitFrames
+      KeyboardHide, WaitLog, WaitFrames
     };
     double time = 0;  // seconds after the segment's start
     int line = 0;

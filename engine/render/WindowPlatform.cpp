@@ -142,6 +142,12 @@ class WindowPlatform : public Platform {
     if (Screen::fullScreen != appliedFullScreen_ || WantedVsync() != appliedVsync_ ||
         Cursor::locked != appliedLock_)
       ApplyDisplaySettings();
+    if (TouchScreenKeyboard::isSupported) {
+      // The player put the keyboard away (its hide or back key) while the field still wanted it.
+      bool shown = SDL_IsScreenKeyboardShown(window_) == SDL_TRUE;
+      if (keyboardShown_ && !shown && TouchScreenKeyboard::wanted) Input::QueueScreenKeyboardHidden();
+      keyboardShown_ = shown;
+    }
     if (TouchScreenKeyboard::isSupported && TouchScreenKeyboard::wanted != SDL_IsTextInputActive()) {
       if (TouchScreenKeyboard::wanted)
         SDL_StartTextInput();
@@ -292,6 +298,7 @@ class WindowPlatform : public Platform {
   bool pacedByPresent_ = false;
   bool appliedLock_ = false;
   bool padsStarted_ = false;
+  bool keyboardShown_ = false;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
 };
 
@@ -303,6 +310,9 @@ std::unique_ptr<Platform> CreateWindowPlatform(const WindowOptions& options) {
     Log("Window - no display; using the offscreen video driver");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   }
+  // Touches are turned into the pointer by Input itself (the first finger), the same way for
+  // the platform and for input scripts; SDL's own mouse copies of them would press twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   const std::set<std::string> before = LoadedLibraries();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Log("Window - cannot start video: {}", SDL_GetError());

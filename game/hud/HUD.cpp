@@ -246,8 +246,11 @@ void HUD::UpdateKeys() {
   if (Input::GetKeyUp(KeyCode::Escape) || Input::GetKeyUp(KeyCode::BackQuote)) {
     if (HUDMessage::showchatedit)
       HUDMessage::SetChatEdit(false, 0);
-    else if (GUIOptions::show)
+    else if (GUIOptions::show) {
+      // Back to the pause menu it was opened over, or (from the touch menu) straight into play.
       GUIOptions::SetActive(false);
+      if (!showmenu) Controll::SetLockCursor(true);
+    }
     else if (HUDSelect::show)
       ChangeClass();
     else if (HUDScore::show)
@@ -564,11 +567,9 @@ void HUD::OnGUI() {
   const Player* local = PLC::GetLocalPlayer();
   const HUDLayout& l = layout;
   Tinted(l.rVig, tex.vig, kB50);
-  // The settings opened over the match cover it; the HUD would show through their panel.
-  if (GUIOptions::show) {
-    if (showmenu) GUITop::DrawMenu(true);
-    return;
-  }
+  // The settings opened over the match cover it (the HUD would show through their panel), and
+  // they draw the one top bar themselves.
+  if (GUIOptions::show) return;
   if (Controll::inDeath || (local && local->health <= 0)) {
     DrawDeath();
   } else {
@@ -614,8 +615,15 @@ void HUD::OnGUI() {
     DrawBanner(scorenamemsg, l.Y(120), scorenametime - 3.0f);
   else
     scorename = false;
-  // The escape menu: the top bar over the match with home, full screen, settings and continue.
-  if (showmenu) GUITop::DrawMenu(true);
+  // The escape menu: on a touch screen the pause menu with continue, settings, debug and leave;
+  // with a keyboard and mouse the top bar over the match with home, full screen, settings and
+  // continue.
+  if (showmenu) {
+    if (ControllTouch::Visible())
+      GUITop::DrawMenuMobile();
+    else
+      GUITop::DrawMenu(true);
+  }
 }
 
 void HUD::DrawBanner(const std::string& text, float y, float start) {

@@ -138,7 +138,9 @@ void HUDMessage::DrawChat() {
   }
 }
 
-// The typed line: Return sends it, Escape (taken by the HUD's keys) closes it and sends nothing.
+// The typed line: Return (the on-screen keyboard's done key too) sends it; Escape and the touch
+// chat key (taken by the HUD's keys) close it and send nothing. On a touch screen the line lives
+// with the on-screen keyboard: put away by the player, it sends what was typed.
 void HUDMessage::DrawChatEdit() {
   Rect r{Y(16), Y(484), Y(400), Y(28)};
   menu::Fill(r, {0, 0, 0, 0.55f});
@@ -156,6 +158,11 @@ void HUDMessage::DrawChatEdit() {
   }
   GUI::SetNextControlName(kEditName);
   GUIM::DrawEdit({r.x + Y(6) + lw, r.y, r.width - Y(12) - lw, r.height}, sEdit, 3, BaseColor::White, 0, 14, false);
+  // After the field, so that text typed in the same frame is part of the line.
+  if (engine::Input::screenKeyboardHidden()) {
+    ValidateAndSend(teamchat);
+    SetChatEdit(false, 0);
+  }
 }
 
 void HUDMessage::DrawDeath() {

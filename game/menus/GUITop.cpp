@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/assets/Builtin.h"
+#include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
@@ -11,11 +13,14 @@
 #include "game/economy/GUIInv.h"
 #include "game/hud/HUD.h"
 #include "game/gui/GUIM.h"
+#include "engine/io/Resources.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
 #include "game/menus/GUIMain.h"
 #include "game/menus/MenuDraw.h"
 #include "game/menus/Screens.h"
 #include "game/player/Controll.h"
+#include "game/player/ControllTouch.h"
 #include "game/player/GUIOptions.h"
 
 using engine::GUI;
@@ -95,18 +100,7 @@ void GUITop::Draw(bool inMatch) {
       if (TexturePtr vig = menu::Picture("GUI/vig")) menu::Image(rFull, vig, {0, 0, 0, 0.5f});
     }
   }
-  const glm::vec4 band{0.1f, 0.1f, 0.11f, 0.92f};
-  menu::Fill({0, 0, w, S(68)}, band);
-  menu::Fill({0, S(68), w, std::max(1.0f, S(1))}, {1, 1, 1, 0.06f});
-  menu::Fill(rBottom, band);
-  menu::Fill(rLogoBack, band);
-  if (TexturePtr l = menu::Picture("GUI/logoback_left")) menu::Image(rLogoLeft, l, band);
-  if (TexturePtr r = menu::Picture("GUI/logoback_right")) menu::Image(rLogoRight, r, band);
-  if (TexturePtr logo = menu::Picture("GUI/logo")) {
-    menu::Image(rLogo, logo);
-  } else {
-    GUIM::DrawText(rLogo, "VOLTRANE", 4, BaseColor::Orange, 0, 40, true);
-  }
+  DrawBand();
 
   // Home: back to the main menu, leaving a match if one runs.
   if (menu::IconButton({S(13), S(13), S(41), S(41)}, menu::Picture("GUI/menu/homeicon"), "H", menu::kBlue)) {
@@ -149,6 +143,102 @@ void GUITop::Draw(bool inMatch) {
   GUI::PopId();
 }
 
+void GUITop::DrawBand() {
+  float w = W();
+  const glm::vec4 band{0.1f, 0.1f, 0.11f, 0.92f};
+  menu::Fill({0, 0, w, S(68)}, band);
+  menu::Fill({0, S(68), w, std::max(1.0f, S(1))}, {1, 1, 1, 0.06f});
+  menu::Fill(rBottom, band);
+  menu::Fill(rLogoBack, band);
+  if (TexturePtr l = menu::Picture("GUI/logoback_left")) menu::Image(rLogoLeft, l, band);
+  if (TexturePtr r = menu::Picture("GUI/logoback_right")) menu::Image(rLogoRight, r, band);
+  if (TexturePtr logo = menu::Picture("GUI/logo")) {
+    menu::Image(rLogo, logo);
+  } else {
+    GUIM::DrawText(rLogo, "VOLTRANE", 4, BaseColor::Orange, 0, 40, true);
+  }
+}
+
+void GUITop::DrawMenuMobile() {
+  if (cs) cs->DrawMobile();
+}
+
+void GUITop::DrawMobile() {
+  if (rFull.width != W() || rFull.height != H()) OnResize();
+  DrawBand();
+  if (GUIOptions::show) return;
+  GUI::PushId(engine::ControlKey::Of("GUITopMobile"));
+  const float w = W(), h = H();
+  backoffset = menu::StepArrowPhase(backoffset, engine::Time::deltaTime);
+  TexturePtr arrow = menu::Picture("GUI/arrback");
+
+  // Continue: the back arrow mirrored (a negative width), pointing on into the match.
+  Rect a{w / 2 - S(100), h / 2 - S(160), S(200), S(48)};
+  if (arrow) {
+    menu::Image({w / 2 + S(100) + S(12) * backoffset, a.y, -S(200), a.height}, arrow, {1, 0.8f, 0, 1 - backoffset});
+    menu::Image({w / 2 + S(100), a.y, -S(200), a.height}, arrow, GUIM::Color(BaseColor::Yellow));
+  } else {
+    menu::Fill(a, GUIM::Color(BaseColor::Yellow));
+  }
+  GUIM::DrawText(a, sContinue, 4, BaseColor::Black, 0, 16, false);
+  if (GUIM::HideButton(a)) HUD::ToggleEscapeMenu();
+
+  // Settings: the menu closes and the settings take its place over the match.
+  Rect o{w / 2 - S(100), h / 2 - S(96), S(200), S(48)};
+  menu::Fill(o, {0, 0, 0, 1});
+  GUIM::DrawText(o, sOptions, 4, BaseColor::White, 0, 16, false);
+  if (GUIM::HideButton(o)) {
+    HUD::ToggleEscapeMenu();
+    GUIOptions::SetActive(true);
+  }
+
+  Rect d{w / 2 - S(100), h / 2 - S(32), S(200), S(48)};
+  menu::Fill(d, {0, 0, 0, 1});
+  GUIM::DrawText(d, "DEBUG", 4, BaseColor::White, 0, 16, false);
+  if (GUIM::HideButton(d)) {
+    ToggleDebug();
+    HUD::ToggleEscapeMenu();
+  }
+
+  // Leave battle: the back arrow as drawn, its ghost sliding away to the left.
+  const glm::vec4 leave{1, 0.35f, 0.07f, 1};
+  Rect b{w / 2 - S(100), h / 2 + S(96), S(200), S(48)};
+  if (arrow) {
+    menu::Image({b.x - S(12) * backoffset, b.y, b.width, b.height}, arrow, {leave.r, leave.g, leave.b, 1 - backoffset});
+    menu::Image(b, arrow, leave);
+  } else {
+    menu::Fill(b, leave);
+  }
+  GUIM::DrawText(b, sLeaveBattle, 4, BaseColor::Black, 0, 16, false);
+  if (GUIM::HideButton(b)) {
+    engine::Log("GUITop - leave battle");
+    Controll::DropMenu();
+    Screens::Show(Screen::Main);
+  }
+  GUI::PopId();
+}
+
+void GUITop::ToggleDebug() {
+  ControllTouch::showdebug = !ControllTouch::showdebug;
+  engine::Log("GUITop - debug display {}", ControllTouch::showdebug ? "on" : "off");
+  if (ControllTouch::showdebug && !goAFPS.get()) {
+    // The frame-rate display: the object of its template, kept across maps, with the console's
+    // counter shown while it exists.
+    engine::ObjectTemplatePtr t = engine::Resources::Exists("prefabs/AFPS") ? engine::BuiltinAssets::Template("prefabs/AFPS") : nullptr;
+    engine::GameObject* o = t ? engine::Instantiate(*t) : engine::GameObject::Create("AFPS");
+    if (o) {
+      o->SetActive(true);
+      engine::Scene::DontDestroyOnLoad(o);
+      goAFPS = o->handle();
+    }
+    Console::showfps = true;
+  } else if (!ControllTouch::showdebug && goAFPS.get()) {
+    engine::GameObject::Destroy(goAFPS.get());
+    goAFPS = {};
+    Console::showfps = false;
+  }
+}
+
 void GUITop::DrawName() {
   float w = W();
   Rect box{w - S(387), S(13), S(267), S(41)};
@@ -180,6 +270,7 @@ void GUITop::DrawGold() {
 
 void GUITop::ResetStatics() {
   cs = nullptr;
+  goAFPS = {};
   iCrystal = 0;
   iCoin = 0;
   sCrystal = "0";

@@ -6,6 +6,7 @@
 
 #include "engine/gui/Rect.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
 #include "game/net/MasterProtocol.h"
 
 class GUITop : public engine::Component {
@@ -33,6 +34,11 @@ class GUITop : public engine::Component {
   static void DrawMenu();
   /// The same with the match's face chosen by the caller.
   static void DrawMenu(bool inMatch);
+  /// The pause menu of a match on a touch screen: the band and logo, then (unless the settings
+  /// are open) continue, settings, the debug switch and leaving the battle.
+  static void DrawMenuMobile();
+  /// The debug switch of the touch pause menu: the key areas and the frame-rate display.
+  static void ToggleDebug();
   /// The two balances, as the money message reports them (crystals first).
   static void SetMoney(int crystal, int coin);
 
@@ -43,6 +49,10 @@ class GUITop : public engine::Component {
 
  private:
   void Draw(bool inMatch);
+  void DrawBand();
+  void DrawMobile();
+  /// The frame-rate display object while the debug display is on (it survives scene loads).
+  static inline engine::ObjectHandle goAFPS;
   void DrawName();
   void DrawGold();
 };

@@ -13,6 +13,7 @@
 #include "game/menus/MenuDraw.h"
 #include "game/player/Controll.h"
 #include "game/player/ControllInput.h"
+#include "game/player/GUIOptions.h"
 #include "game/weapons/Shooter.h"
 
 using engine::GUI;
@@ -210,7 +211,8 @@ void ControllTouch::UpdateLook(const std::vector<Touch>& t, float w, float h) {
 // ---------------------------------------------------------------- drawing
 
 void ControllTouch::OnGUI() {
-  if (!HUD::show || !Visible()) return;
+  // The settings opened over a match cover it, keys and stick included.
+  if (!HUD::show || !Visible() || GUIOptions::show) return;
   const int depth = GUI::depth;
   GUI::depth = -1;
   if (tBack) {

@@ -638,11 +638,14 @@ void Shooter::UpdateKey() {
   if (Input::GetKeyDown(KeyCode::V)) StartWeaponIdle();
   // The wheel steps through the primary, the secondary and the melee weapon (down: next).
   if (float wheel = Input::mouseScrollDelta().y; wheel != 0.0f) CycleWeapon(wheel < 0.0f);
-  // The left button fires the weapon in hand under the usual rules; the right one scopes.
-  if (Input::GetMouseButtonDown(0) || Input::GetMouseButton(0))
-    forceattack = true;
-  else if (Input::GetMouseButtonUp(0))
-    forceattack = false;
+  // The left button fires the weapon in hand under the usual rules; the right one scopes. A
+  // finger on a touch screen is the pointer too, but it fires only through the fire key.
+  if (!Input::pointerFromTouch()) {
+    if (Input::GetMouseButtonDown(0) || Input::GetMouseButton(0))
+      forceattack = true;
+    else if (Input::GetMouseButtonUp(0))
+      forceattack = false;
+  }
   if (Input::GetMouseButtonDown(1) && Scoped(cw)) HoldZoom = !HoldZoom;
 }
 

@@ -101,6 +101,8 @@ struct MenusPlay : e2e::DevserverTest {
 
   // The client at 1280 x 720 in English, played by the input script SCRIPT.
   void StartClient(const std::string& token, const std::string& script, std::vector<std::string> extra) {
+    // Each run starts with an empty log: a second run of a test must not see the first's lines.
+    fs::remove(client.log());
     std::ofstream(dir / "input.txt") << script;
     std::vector<std::string> args = {"--size", "1280x720", "--input", (dir / "input.txt").string(), "--set", "lang=en"};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -247,6 +249,43 @@ TEST_F(MenusPlay, AWholeMatchFromTheClassCardsToTheResultsAndBackByEitherInput) 
                         "HUD - the match is over: results", "HUD - hidden", "GUIResult - exit to menu"});
     server.Stop();
   }
+}
+
+// A match played by touch alone: the chat key opens a line, the text comes from the on-screen
+// keyboard and putting the keyboard away sends it; a line closed with the chat key sends nothing.
+// The menu key opens the touch pause menu, whose leave-battle entry leaves the match for the home
+// screen, where find game works again.
+TEST_F(MenusPlay, TouchChatThroughTheOnScreenKeyboardAndLeavingTheBattleFromThePauseMenu) {
+  StartServer({"--queue-wait", "1", "--maps", "map2", "--prep-seconds", "1"});
+  ASSERT_FALSE(HasFatalFailure());
+  Script s;
+  s.WaitLog("MasterClient < recv_stats").WaitFrames(5);
+  s.Tap(640, 142).WaitLog("MasterClient < recv_list");
+  s.Tap(1085, 178);
+  s.Tap(485, 400).WaitLog("Map - map2 set up");
+  s.Tap(406, 362).WaitLog("HUD - shown").WaitFrames(10);
+  // The chat key (top left, right of the menu key), then the keyboard's text, then it goes away.
+  s.Tap(130, 40).Type("hello from a phone").At(0.3, "keyboard hide").WaitLog("Client < recv_chat ").WaitFrames(5);
+  s.Tap(130, 40).Type("never sent").Tap(130, 40).WaitFrames(10);
+  // The menu key acts as the finger goes down.
+  s.At(0.15, "touch down 1 40 40").WaitLog("HUD - escape menu open").At(0.1, "touch up 1").WaitFrames(5);
+  s.Tap(640, 480).WaitLog("HUD - hidden").WaitFrames(10);
+  s.Tap(640, 142).WaitLog("MasterClient < recv_list");
+  StartClient("e2e-menus-touchmenu-0123456789", s.text(), {"--set", "lobby.seconds=2", "--set", "game.port=1"});
+  const bool done = WaitFor("GUITop - leave battle", 50) && WaitFor("MasterClient < recv_list", 10);
+  // The second server list comes after the leaving.
+  auto lists = [&] { return LinesWith(Log(), "MasterClient < recv_list").size(); };
+  for (int i = 0; i < 250 && lists() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  StopClient();
+  const std::string log = Log();
+  ASSERT_TRUE(done) << log << server.Log();
+  ExpectInOrder(log, {"HUD - shown", "Client > send_chat teamchat=0 msg=\"hello from a phone\"",
+                      "Client < recv_chat ", "HUD - escape menu open", "GUITop - leave battle", "HUD - hidden",
+                      "MasterClient < recv_list"});
+  EXPECT_EQ(LinesWith(log, "Client > send_chat ").size(), 1u) << "the line closed with the chat key sent nothing";
+  EXPECT_EQ(log.find("never sent"), std::string::npos);
+  EXPECT_EQ(lists(), 2u) << "the home screen's find game answers after the battle was left";
+  EXPECT_EQ(log.find("HUD - the match is over"), std::string::npos) << "left, not finished";
 }
 
 // Upgrade steps bought by clicks reach the next spawn: the AK47's first ammunition step and then

@@ -94,6 +94,8 @@ TEST(InputScriptParse, MalformedLinesAreRefusedWithTheirNumber) {
       {"0 wait frames -3\n", 1, "whole number"},
       {"0 wait seconds 3\n", 1, "wait log TEXT or wait frames N"},
       {"0 key down W\n0\n", 2, "missing the event"},
+      {"0 keyboard show\n", 1, "expected keyboard hide"},
+      {"0 keyboard hide now\n", 1, "unexpected 'now'"},
   };
   for (const Case& c : cases) {
     InputScript::Error e;
@@ -179,7 +181,8 @@ TEST_F(ScriptPlay, FingersAndPadReachInput) {
       "0.2 touch up 4\n"
       "0.2 pad start 1\n"
       "0.2 pad righttrigger 0.75\n"
-      "0.2 wheel 3\n");
+      "0.2 wheel 3\n"
+      "0.3 keyboard hide\n");
   s.Start(0.0, 0);
   Frame(s, 0.0);
   ASSERT_EQ(Input::touchCount(), 1);
@@ -194,10 +197,14 @@ TEST_F(ScriptPlay, FingersAndPadReachInput) {
   EXPECT_TRUE(Input::GetPadButtonDown(PadButton::Start));
   EXPECT_EQ(Input::GetPadAxis(PadAxis::TriggerRight), 0.75f);
   EXPECT_EQ(Input::mouseScrollDelta(), glm::vec2(0, 3));
+  EXPECT_FALSE(Input::screenKeyboardHidden());
   Frame(s, 0.3);
+  EXPECT_TRUE(Input::screenKeyboardHidden()) << "the on-screen keyboard put away, for one frame";
   EXPECT_EQ(Input::touchCount(), 0);
   EXPECT_TRUE(Input::GetPadButton(PadButton::Start));
   EXPECT_FALSE(Input::GetPadButtonDown(PadButton::Start));
+  Frame(s, 0.4);
+  EXPECT_FALSE(Input::screenKeyboardHidden());
 }
 
 }  // namespace

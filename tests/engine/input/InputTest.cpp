@@ -59,6 +59,41 @@ TEST_F(InputFixture, TouchPhasesAndIds) {
   EXPECT_EQ(Input::GetTouch(0).fingerId, 7);
 }
 
+// The first finger down while no other is down is the pointer: it presses, drags and releases
+// the left button where it is; a second finger is not; a mouse click makes the mouse the pointer.
+TEST_F(InputFixture, TheFirstFingerIsThePointer) {
+  Input::QueueTouch(3, TouchPhase::Began, {100, 100});
+  Frame();
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  EXPECT_TRUE(Input::pointerFromTouch());
+  EXPECT_EQ(Input::mousePosition(), glm::vec3(100, 100, 0));
+  EXPECT_EQ(Input::mouseDelta(), glm::vec2(0, 0)) << "a finger's press is no mouse motion";
+  Input::QueueTouch(7, TouchPhase::Began, {500, 100});
+  Input::QueueTouch(3, TouchPhase::Moved, {150, 90});
+  Frame();
+  EXPECT_TRUE(Input::GetMouseButton(0));
+  EXPECT_FALSE(Input::GetMouseButtonDown(0));
+  EXPECT_EQ(Input::mousePosition(), glm::vec3(150, 90, 0)) << "the first finger drags, the second is no pointer";
+  Input::QueueTouch(3, TouchPhase::Ended, {150, 90});
+  Input::QueueTouch(7, TouchPhase::Moved, {600, 100});
+  Frame();
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  EXPECT_EQ(Input::mousePosition(), glm::vec3(150, 90, 0));
+  Input::QueueTouch(7, TouchPhase::Ended, {600, 100});
+  Frame();
+  EXPECT_FALSE(Input::GetMouseButtonDown(0) || Input::GetMouseButtonUp(0)) << "the second finger never pressed";
+  // A quick tap: press and release in frames of their own.
+  Input::QueueTouch(4, TouchPhase::Began, {20, 30});
+  Input::QueueTouch(4, TouchPhase::Ended, {20, 30});
+  Frame();
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  Frame();
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  Input::QueueMouseButton(0, true);
+  Frame();
+  EXPECT_FALSE(Input::pointerFromTouch());
+}
+
 TEST_F(InputFixture, KeyboardAxesMoveTowardsTheKeysAndSnapOnReversal) {
   InputInject::KeyDown(KeyCode::D);
   Frame(0.1f);

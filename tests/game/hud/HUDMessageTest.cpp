@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/gui/GUI.h"
 #include "engine/scene/GameObject.h"
 #include "game/core/Config.h"
 #include "game/core/Game.h"
 #include "game/hud/ChatFilter.h"
 #include "game/hud/HUDMessage.h"
+#include "game/net/Client.h"
 #include "game/world/PLC.h"
+#include "tests/support/NetPeer.h"
 
 namespace {
 
@@ -152,6 +155,63 @@ TEST_F(Messages, SkillNoticesByKind) {
   engine::Time::time = 5.0f;
   Pass();
   EXPECT_EQ(HUDMessage::skill.size(), 3u) << "one expired notice leaves per pass";
+}
+
+}  // namespace
+
+namespace {
+
+// The typed chat line: Return sends it, and on a touch screen so does putting the on-screen
+// keyboard away; closing it (Escape, the touch chat key) sends nothing, and an empty line is
+// never sent.
+TEST_F(Messages, TheChatLineSendsOnReturnOrAPutAwayKeyboardAndNeverWhenClosed) {
+  engine::GameObject::Create("Main")->AddComponent<Client>();
+  std::vector<testpeer::Bytes> sent;
+  Client::onSend = [&](std::span<const uint8_t> m) { sent.emplace_back(m.begin(), m.end()); };
+  enum class End { Return, KeyboardAway, Closed };
+  struct Case {
+    const char* typed;
+    End end;
+    const char* sends;  // null: nothing
+  };
+  const Case cases[] = {
+      {"  hello   there ", End::KeyboardAway, "hello there"},
+      {"gg <b>", End::Return, "gg b"},
+      {"never", End::Closed, nullptr},
+      {"   ", End::KeyboardAway, nullptr},
+  };
+  auto frame = [] {
+    engine::Input::BeginFrame(1.0f / 60.0f);
+    ++engine::Time::frameCount;
+    Pass();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    sent.clear();
+    engine::Input::Reset();
+    HUDMessage::SetChatEdit(true, 0);
+    frame();  // the frame it opened in
+    engine::Input::QueueText(c.typed);
+    frame();
+    switch (c.end) {
+      case End::Return: engine::Input::QueueKey(engine::KeyCode::Return, true); break;
+      case End::KeyboardAway: engine::Input::QueueScreenKeyboardHidden(); break;
+      case End::Closed: HUDMessage::SetChatEdit(false, 0); break;
+    }
+    frame();
+    EXPECT_FALSE(HUDMessage::showchatedit) << "closed";
+    // A keyboard put away later, with no line open, sends nothing either.
+    engine::Input::QueueScreenKeyboardHidden();
+    frame();
+    if (c.sends) {
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_EQ(sent[0], testpeer::Encode(gamemsg::SendChat{0, c.sends}));
+    } else {
+      EXPECT_TRUE(sent.empty());
+    }
+  }
+  Client::onSend = nullptr;
+  engine::Input::Reset();
 }
 
 }  // namespace

@@ -32,6 +32,8 @@
 #include "game/menus/WeaponScreen.h"
 #include "game/net/Client.h"
 #include "game/player/Controll.h"
+#include "game/player/ControllTouch.h"
+#include "game/player/GUIOptions.h"
 #include "tests/game/menus/MenusFixture.h"
 
 using engine::InputInject;
@@ -888,4 +890,97 @@ TEST_F(Menus, EscapeInTheSettingsOverAMatchGoesBackToTheMatch) {
   EXPECT_FALSE(Screens::IsShown(Screen::Options));
   EXPECT_EQ(Screens::Current(), Screen::None) << "the home screen does not open over the match";
   HUD::show = false;
+}
+
+namespace {
+
+// How often the logo of the top bar was drawn in the last frame: once per top bar.
+int TopBars() {
+  engine::TexturePtr logo = menu::Picture("GUI/logo");
+  int n = 0;
+  for (const auto& cmd : engine::GUI::commands()) n += logo && cmd.texture == logo;
+  return n;
+}
+
+bool Drew(const std::string& text) {
+  for (const auto& cmd : engine::GUI::commands())
+    if (cmd.text == text) return true;
+  return false;
+}
+
+}  // namespace
+
+// The pause menu of a match: with a keyboard and mouse the top bar with continue; once a finger
+// has touched the screen the touch menu with continue, settings, debug and leave battle. Settings
+// opened over the match draw the one top bar.
+TEST_F(Menus, ThePauseMenuOfATouchScreenContinuesOpensSettingsSwitchesDebugAndLeaves) {
+  SignIn();
+  ASSERT_TRUE(menu::Picture("GUI/logo"));
+  HUD::SetActive(true);
+  Screens::Show(Screen::None);
+  HUD::SetEscapeMenu(true);
+  Frames(1);
+  EXPECT_TRUE(Drew("CONTINUE"));
+  EXPECT_FALSE(Drew("DEBUG")) << "the keyboard and mouse menu";
+  EXPECT_EQ(TopBars(), 1);
+
+  // A finger somewhere harmless: from now on this is a touch screen.
+  InputInject::Finger(7, engine::TouchPhase::Began, 5, 710);
+  Frames(1);
+  InputInject::Finger(7, engine::TouchPhase::Ended, 5, 710);
+  Frames(1);
+  ASSERT_TRUE(ControllTouch::Visible());
+  for (const char* t : {"CONTINUE", "SETTINGS", "DEBUG", "LEAVE BATTLE"}) EXPECT_TRUE(Drew(t)) << t;
+  EXPECT_EQ(TopBars(), 1);
+
+  Click(640, 224);  // continue
+  EXPECT_FALSE(HUD::showmenu);
+  EXPECT_TRUE(Controll::lockcursor);
+
+  HUD::SetEscapeMenu(true);
+  Frames(1);
+  Click(640, 288);  // settings
+  EXPECT_FALSE(HUD::showmenu);
+  EXPECT_TRUE(GUIOptions::show);
+  EXPECT_FALSE(Controll::lockcursor) << "no play behind the settings";
+  EXPECT_TRUE(HUD::show) << "the match goes on";
+  EXPECT_EQ(TopBars(), 1) << "one top bar under the settings";
+  GUIOptions::SetActive(false);
+
+  HUD::SetEscapeMenu(true);
+  Frames(1);
+  Click(640, 352);  // debug on
+  EXPECT_TRUE(ControllTouch::showdebug);
+  EXPECT_TRUE(Console::showfps);
+  EXPECT_TRUE(engine::GameObject::Find("AFPS"));
+  EXPECT_FALSE(HUD::showmenu);
+  HUD::SetEscapeMenu(true);
+  Frames(1);
+  Click(640, 352);  // and off
+  EXPECT_FALSE(ControllTouch::showdebug);
+  EXPECT_FALSE(Console::showfps);
+  Frames(1);
+  EXPECT_FALSE(engine::GameObject::Find("AFPS"));
+
+  HUD::SetEscapeMenu(true);
+  Frames(1);
+  Click(640, 480);  // leave battle
+  EXPECT_FALSE(HUD::show);
+  EXPECT_EQ(Screens::Current(), Screen::Main);
+}
+
+// The desktop's way to the settings over a match keeps the pause menu under them, still with one
+// top bar drawn.
+TEST_F(Menus, SettingsOverTheDesktopPauseMenuDrawOneTopBar) {
+  SignIn();
+  HUD::SetActive(true);
+  Screens::Show(Screen::None);
+  HUD::SetEscapeMenu(true);
+  Frames(1);
+  Click(1280 - U(54) + U(20), U(33));  // the settings icon
+  ASSERT_TRUE(GUIOptions::show);
+  EXPECT_TRUE(HUD::showmenu);
+  Frames(1);
+  EXPECT_EQ(TopBars(), 1);
+  HUD::SetActive(false);
 }
