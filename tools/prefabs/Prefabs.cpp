@@ -28,11 +28,25 @@ std::string ReadText(const std::string& path) {
 
 Output Pack(const std::string& path, const PackContents& p) { return {path + ".bin", packer::WritePack(p)}; }
 
+// The pack "prefabs/NAME" of one template NAME: a single node drawing MESH with MAT over TEX.
+Output OneMesh(const std::string& name, engine::TexturePtr tex, engine::MaterialPtr mat, engine::MeshPtr mesh) {
+  PackContents p;
+  p.name = name;
+  engine::ObjectTemplate t;
+  t.name = name;
+  engine::TemplateNode n = Node(name, -1);
+  n.mesh = std::move(mesh);
+  n.materials = {mat};
+  t.nodes.push_back(n);
+  p.textures = {std::move(tex)};
+  p.materials = {std::move(mat)};
+  p.templates.push_back(t);
+  return Pack("prefabs/" + name, p);
+}
+
 // The capture zone's column: radius 3 m, 3 m high, standing on its origin, translucent and
 // tinted by "_TintColor" like the one in the maps.
 Output Box() {
-  PackContents p;
-  p.name = "box";
   auto glow = packer::Field("t_capture", {255, 255, 255, 220});
   auto mat = Mat("mat_capture", glow, "Particles/Additive");
   mat->blend = engine::Material::Blend::Transparent;
@@ -47,16 +61,7 @@ Output Box() {
   col.pitch = -90.0f;
   col.cell = -1;
   mb.Add(col);
-  engine::ObjectTemplate t;
-  t.name = "box";
-  engine::TemplateNode n = Node("box", -1);
-  n.mesh = mb.Build("box", false);
-  n.materials = {mat};
-  t.nodes.push_back(n);
-  p.textures = {glow};
-  p.materials = {mat};
-  p.templates.push_back(t);
-  return Pack("prefabs/box", p);
+  return OneMesh("box", glow, mat, mb.Build("box", false));
 }
 
 // The round-start barrier: one translucent orange panel 6 m wide and 3 m high, no collider.
@@ -86,8 +91,6 @@ Output Block() {
 // A soft dark disc, 0.9 m across, drawn facing -Z so that the turn of 90 degrees about X the
 // menu gives it lays it face up on the floor, 2 cm above it.
 Output Shadow() {
-  PackContents p;
-  p.name = "shadow";
   const int size = 64;
   auto tex = engine::Texture::Solid("t_shadow", size, size, {0, 0, 0, 0});
   for (int y = 0; y < size; ++y)
@@ -103,16 +106,7 @@ Output Shadow() {
   packer::MeshBuilder mb;
   const float r = 0.45f, z = -0.02f;
   mb.Quad({-r, -r, z}, {-r, r, z}, {r, r, z}, {r, -r, z}, {0, 0, 1, 1});
-  engine::ObjectTemplate t;
-  t.name = "shadow";
-  engine::TemplateNode n = Node("shadow", -1);
-  n.mesh = mb.Build("shadow", false);
-  n.materials = {mat};
-  t.nodes.push_back(n);
-  p.textures = {tex};
-  p.materials = {mat};
-  p.templates.push_back(t);
-  return Pack("prefabs/shadow", p);
+  return OneMesh("shadow", tex, mat, mb.Build("shadow", false));
 }
 
 // The frame-rate display: the object the debug switch creates and keeps; the counter that
