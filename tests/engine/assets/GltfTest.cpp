@@ -76,6 +76,40 @@ ObjectTemplate Sample() {
   return t;
 }
 
+// A GLB file taken apart so that a test can change its JSON chunk and put it together again.
+struct GlbParts {
+  std::vector<uint8_t> good;
+  std::string json;
+  std::vector<uint8_t> bin;  // the binary chunk with its header
+
+  explicit GlbParts(std::vector<uint8_t> glb) : good(std::move(glb)) {
+    const uint32_t len = good[12] | (good[13] << 8) | (good[14] << 16) | (static_cast<uint32_t>(good[15]) << 24);
+    json.assign(reinterpret_cast<const char*>(good.data() + 20), len);
+    bin.assign(good.begin() + 20 + len, good.end());
+  }
+  // The file with J as its JSON chunk, followed by the binary chunk when KEEPBIN.
+  std::vector<uint8_t> WithJson(std::string j, bool keepBin) const {
+    while (j.size() % 4) j += ' ';
+    std::vector<uint8_t> out(good.begin(), good.begin() + 12);
+    uint32_t len = static_cast<uint32_t>(j.size());
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(len >> (8 * k)));
+    out.insert(out.end(), {'J', 'S', 'O', 'N'});
+    out.insert(out.end(), j.begin(), j.end());
+    if (keepBin) out.insert(out.end(), bin.begin(), bin.end());
+    uint32_t total = static_cast<uint32_t>(out.size());
+    for (int k = 0; k < 4; ++k) out[8 + k] = static_cast<uint8_t>(total >> (8 * k));
+    return out;
+  }
+  // The file with the first FROM of its JSON turned into TO.
+  std::vector<uint8_t> Replace(const std::string& from, const std::string& to, bool keepBin) const {
+    std::string j = json;
+    size_t at = j.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) j.replace(at, from.size(), to);
+    return WithJson(j, keepBin);
+  }
+};
+
 struct GltfFixture : ::testing::Test {
   void TearDown() override { Scene::Clear(); }
 };
@@ -158,26 +192,12 @@ TEST_F(GltfFixture, InstantiateBuildsObjectsWithResolvedBones) {
 }
 
 TEST_F(GltfFixture, HostileFilesFailCleanly) {
-  std::vector<uint8_t> good = WriteGlb(Sample());
-  std::string json(reinterpret_cast<const char*>(good.data() + 20), good[12] | (good[13] << 8) | (good[14] << 16));
-  auto withJson = [&](std::string j) {
-    while (j.size() % 4) j += ' ';
-    std::vector<uint8_t> out(good.begin(), good.begin() + 12);
-    uint32_t len = static_cast<uint32_t>(j.size());
-    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(len >> (8 * k)));
-    out.insert(out.end(), {'J', 'S', 'O', 'N'});
-    out.insert(out.end(), j.begin(), j.end());
-    uint32_t total = static_cast<uint32_t>(out.size());
-    for (int k = 0; k < 4; ++k) out[8 + k] = static_cast<uint8_t>(total >> (8 * k));
-    return out;
-  };
-  auto replace = [&](std::string from, std::string to) {
-    std::string j = json;
-    size_t at = j.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) j.replace(at, from.size(), to);
-    return withJson(j);
-  };
+  // Rebuilt from the JSON chunk alone.
+  const GlbParts parts(WriteGlb(Sample()));
+  const std::vector<uint8_t>& good = parts.good;
+  const std::string& json = parts.json;
+  auto withJson = [&](std::string j) { return parts.WithJson(std::move(j), false); };
+  auto replace = [&](const std::string& from, const std::string& to) { return parts.Replace(from, to, false); };
   std::vector<std::pair<std::string, std::vector<uint8_t>>> cases = {
       {"not glb", {'n', 'o', 'p', 'e'}},
       {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
@@ -295,29 +315,8 @@ TEST_F(GltfFixture, BodiesAndJointsSurviveTheFileAndReachTheComponents) {
 }
 
 TEST_F(GltfFixture, JointsReferToNodesByPathOrIndexAndBadOnesFailThePack) {
-  std::vector<uint8_t> good = WriteGlb(Limb());
-  std::string json(reinterpret_cast<const char*>(good.data() + 20), good[12] | (good[13] << 8) | (good[14] << 16));
-  uint32_t jsonLen = good[12] | (good[13] << 8) | (good[14] << 16) | (good[15] << 24);
-  std::vector<uint8_t> bin(good.begin() + 20 + jsonLen, good.end());
-  auto withJson = [&](std::string j) {
-    while (j.size() % 4) j += ' ';
-    std::vector<uint8_t> out(good.begin(), good.begin() + 12);
-    uint32_t len = static_cast<uint32_t>(j.size());
-    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(len >> (8 * k)));
-    out.insert(out.end(), {'J', 'S', 'O', 'N'});
-    out.insert(out.end(), j.begin(), j.end());
-    out.insert(out.end(), bin.begin(), bin.end());
-    uint32_t total = static_cast<uint32_t>(out.size());
-    for (int k = 0; k < 4; ++k) out[8 + k] = static_cast<uint8_t>(total >> (8 * k));
-    return out;
-  };
-  auto replace = [&](std::string from, std::string to) {
-    std::string j = json;
-    size_t at = j.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) j.replace(at, from.size(), to);
-    return withJson(j);
-  };
+  const GlbParts parts(WriteGlb(Limb()));
+  auto replace = [&](const std::string& from, const std::string& to) { return parts.Replace(from, to, true); };
   std::string err;
   // The knee names the thigh by path; by its glTF node index it is the same node.
   ObjectTemplatePtr byIndex = ReadGlb("limb", replace("\"connectedBody\":\"Thigh\"", "\"connectedBody\":1"), {}, &err);
