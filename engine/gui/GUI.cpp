@@ -24,7 +24,8 @@ struct Control {
   int seq;
   bool turned;        // drawn under a GUI matrix other than the identity
   glm::mat3 inverse;  // of that matrix (only when turned)
-  bool button = false;  // a button, which the d-pad can focus
+  bool button = false;  // a button or a slider, which the d-pad can focus
+  bool slider = false;  // a slider: left and right on the d-pad move its value while focused
 };
 
 // One recorded draw, small and plain: what it refers to (texture, font, text, matrix, scene)
@@ -135,6 +136,8 @@ struct State {
   float grab = 0.0f;
   // Game-controller navigation: the focused button and the one A pressed in this pass.
   uint64_t navFocus = 0, navPress = 0;
+  // Steps the d-pad gives the focused slider in this pass (left -1, right +1 each).
+  int navStep = 0;
   // Keys and text of this frame.
   std::array<bool, static_cast<size_t>(KeyCode::Count)> used{};
   std::string typed;
@@ -441,6 +444,21 @@ void GUI::DrawScene(std::shared_ptr<const ScenePass> pass) {
   r.span = s.builder.Scene(std::move(pass), s.clip);
 }
 
+// The focus ring of the d-pad around R, above what the control's owner drew for it.
+void GUI::DrawFocusRing(const Rect& r) {
+  const glm::vec4 c = color;
+  const int d = depth;
+  color = {1.0f, 0.85f, 0.2f, 1.0f};
+  depth = d - 1;
+  const float t = std::max(2.0f, static_cast<float>(Screen::height) / 360.0f);
+  DrawTexture({r.x - t, r.y - t, r.width + 2 * t, t}, White());
+  DrawTexture({r.x - t, r.yMax(), r.width + 2 * t, t}, White());
+  DrawTexture({r.x - t, r.y, t, r.height}, White());
+  DrawTexture({r.xMax(), r.y, t, r.height}, White());
+  color = c;
+  depth = d;
+}
+
 bool GUI::Button(const Rect& r, ControlKey key) {
   State& s = St();
   uint64_t id = MakeId(ControlKind::Button, key);
@@ -454,20 +472,7 @@ bool GUI::Button(const Rect& r, ControlKey key) {
   bool hit = Register(id, ToScreen(r));
   s.controls.back().button = true;
   MaybeTake(id, hit);
-  if (id == s.navFocus) {
-    // The focus ring, above what the button's owner drew for it.
-    const glm::vec4 c = color;
-    const int d = depth;
-    color = {1.0f, 0.85f, 0.2f, 1.0f};
-    depth = d - 1;
-    const float t = std::max(2.0f, static_cast<float>(Screen::height) / 360.0f);
-    DrawTexture({r.x - t, r.y - t, r.width + 2 * t, t}, White());
-    DrawTexture({r.x - t, r.yMax(), r.width + 2 * t, t}, White());
-    DrawTexture({r.x - t, r.y, t, r.height}, White());
-    DrawTexture({r.xMax(), r.y, t, r.height}, White());
-    color = c;
-    depth = d;
-  }
+  if (id == s.navFocus) DrawFocusRing(r);
   if (id == s.navPress) {
     s.navPress = 0;
     return true;
@@ -615,6 +620,7 @@ float GUI::HorizontalSlider(const Rect& r, float value, float start, float end, 
   s.nextName.clear();
   Rect sr = ToScreen(r);
   bool hit = Register(id, sr);
+  s.controls.back().button = s.controls.back().slider = true;
   float lo = std::min(start, end), hi = std::max(start, end);
   float thumbW = std::min(style.thumbWidth, r.width);
   float range = r.width - thumbW;
@@ -633,7 +639,12 @@ float GUI::HorizontalSlider(const Rect& r, float value, float start, float end, 
     value = std::clamp(start + std::clamp(t, 0.0f, 1.0f) * (end - start), lo, hi);
     thumb = thumbAt(value);
   }
+  if (id == s.navFocus && s.navStep != 0 && style.step > 0.0f) {
+    value = std::clamp(value + static_cast<float>(s.navStep) * style.step * (end >= start ? 1.0f : -1.0f), lo, hi);
+    thumb = thumbAt(value);
+  }
   DrawTexture(r, style.track);
+  if (id == s.navFocus) DrawFocusRing(r);
   Control thumbArea{0, ToScreen(thumb), s.clip, 0, 0, !Identity(matrix), glm::mat3(1.0f)};
   if (thumbArea.turned) thumbArea.inverse = glm::inverse(matrix);
   bool active = s.hot == id || HitControl(thumbArea, pointer());
@@ -702,8 +713,17 @@ void GUI::BeginFrame() {
   if (Input::mouseDelta() != glm::vec2(0.0f) || pointerPressed()) s.navFocus = 0;
   const std::pair<PadButton, glm::vec2> pad[] = {{PadButton::DPadUp, {0, -1}}, {PadButton::DPadDown, {0, 1}},
                                                  {PadButton::DPadLeft, {-1, 0}}, {PadButton::DPadRight, {1, 0}}};
-  for (const auto& [b, dir] : pad)
-    if (Input::GetPadButtonDown(b)) s.navFocus = NextFocus(s.prevControls, s.navFocus, dir);
+  s.navStep = 0;
+  for (const auto& [b, dir] : pad) {
+    if (!Input::GetPadButtonDown(b)) continue;
+    auto at = std::find_if(s.prevControls.begin(), s.prevControls.end(),
+                           [&](const Control& c) { return s.navFocus && c.id == s.navFocus; });
+    // Left and right move a focused slider's value; up and down leave it for the next control.
+    if (at != s.prevControls.end() && at->slider && dir.y == 0.0f)
+      s.navStep += static_cast<int>(dir.x);
+    else
+      s.navFocus = NextFocus(s.prevControls, s.navFocus, dir);
+  }
   if (s.navFocus && std::none_of(s.prevControls.begin(), s.prevControls.end(),
                                  [&](const Control& c) { return c.id == s.navFocus; }))
     s.navFocus = 0;

@@ -63,6 +63,9 @@ struct SliderStyle {
   TexturePtr thumb;
   TexturePtr thumbActive;  // while hovered or dragged
   float thumbWidth = 20.0f;
+  /// How far one press of the d-pad's left or right moves the value while the game controller
+  /// has the slider focused (0: the d-pad leaves it).
+  float step = 0.0f;
 };
 
 /// Which control a call draws, from one pass to the next: by default the place in the source the
@@ -130,6 +133,9 @@ class GUI {
   /// A horizontal slider over R; returns the new value in [start, end].
   static float HorizontalSlider(const Rect& r, float value, float start, float end, const SliderStyle& style,
                                 ControlKey key = ControlKey::Here());
+
+  /// The d-pad focus ring around R.
+  static void DrawFocusRing(const Rect& r);
 
   // The primary pointer (mouse or first finger) in GUI coordinates, and its button.
   static glm::vec2 pointer();

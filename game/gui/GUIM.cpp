@@ -326,8 +326,9 @@ void GUIM::DrawBar(const TexturePtr& top, const TexturePtr& middle, const Textur
   GUI::DrawTexture({rBar.x, rBar.y + rBar.height - 4, rBar.width, 4}, bottom);
 }
 
-float GUIM::DrawSlider(const Rect& r, float start, float end, float val, engine::ControlKey key) {
+float GUIM::DrawSlider(const Rect& r, float start, float end, float val, engine::ControlKey key, float step) {
   engine::SliderStyle s;
+  s.step = step;
   s.track = tAlpha;
   s.thumb = TEX::GetTextureByName("blue");
   s.thumbActive = tBar[4] ? tBar[4] : s.thumb;

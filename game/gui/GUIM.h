@@ -104,8 +104,9 @@ class GUIM : public engine::Component {
   static void EndScrollViewORG();
   static void DrawBar(const engine::TexturePtr& top, const engine::TexturePtr& middle, const engine::TexturePtr& bottom);
 
+  /// A slider; STEP is what one press of the d-pad's left or right changes while it is focused.
   static float DrawSlider(const Rect& r, float start, float end, float val,
-                          engine::ControlKey key = engine::ControlKey::Here());
+                          engine::ControlKey key = engine::ControlKey::Here(), float step = 0.0f);
 
   /// Palette colour of C (white for an index outside the palette).
   static glm::vec4 Color(BaseColor c);

@@ -189,7 +189,8 @@ bool GUIOptions::SliderRow(const Rect& row, const std::string& label, float& val
   float thumb = 2.0f * slider.height;
   menu::Fill({track.x, track.y, thumb / 2 + (slider.width - thumb) * std::clamp(value / end, 0.0f, 1.0f), track.height},
              {menu::kBlue.r, menu::kBlue.g, menu::kBlue.b, 0.6f});
-  float a = GUIM::DrawSlider(slider, 0.0f, end, value, engine::ControlKey::Of(key));
+  // The d-pad moves the value by one step of the 0.1 grid.
+  float a = GUIM::DrawSlider(slider, 0.0f, end, value, engine::ControlKey::Of(key), 0.1f);
   if (a == value) return false;
   float b = Snap(a);
   if (b == value) return false;

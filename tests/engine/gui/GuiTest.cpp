@@ -368,3 +368,51 @@ TEST_F(GuiFixture, TheDPadMovesAFocusBetweenButtonsAndAPressesIt) {
   pass();
   EXPECT_FALSE(pressed[0] || pressed[1] || pressed[2] || pressed[3]);
 }
+
+// A slider takes the d-pad's focus like a button; while it has it, left and right move its value
+// by its step within its range, and up and down move the focus on. Left and right leave a slider
+// without a step as it is.
+TEST_F(GuiFixture, TheDPadMovesAFocusedSliderByItsStep) {
+  const Rect button{100, 100, 200, 40}, slider{100, 160, 200, 20}, plain{100, 220, 200, 20};
+  SliderStyle stepped, still;
+  stepped.step = 0.25f;
+  float value = 0.5f, other = 0.5f;
+  auto pass = [&] {
+    Pass([&] {
+      GUI::Button(button, ControlKey::Of(1));
+      value = GUI::HorizontalSlider(slider, value, 0.0f, 1.0f, stepped, ControlKey::Of(2));
+      other = GUI::HorizontalSlider(plain, other, 0.0f, 1.0f, still, ControlKey::Of(3));
+    });
+  };
+  auto pad = [&](PadButton b) {
+    Input::QueuePadButton(b, true);
+    pass();
+    Input::QueuePadButton(b, false);
+    pass();
+  };
+  pass();
+  pad(PadButton::DPadDown);  // the button
+  const uint64_t onButton = GUI::focusedButton();
+  pad(PadButton::DPadDown);  // the slider
+  ASSERT_NE(GUI::focusedButton(), onButton);
+  const uint64_t onSlider = GUI::focusedButton();
+  struct Step {
+    PadButton b;
+    float value;
+  } steps[] = {{PadButton::DPadRight, 0.75f}, {PadButton::DPadRight, 1.0f}, {PadButton::DPadRight, 1.0f},
+               {PadButton::DPadLeft, 0.75f}, {PadButton::DPadLeft, 0.5f}, {PadButton::DPadLeft, 0.25f},
+               {PadButton::DPadLeft, 0.0f},  {PadButton::DPadLeft, 0.0f}};
+  for (const Step& s : steps) {
+    pad(s.b);
+    EXPECT_FLOAT_EQ(value, s.value);
+    EXPECT_EQ(GUI::focusedButton(), onSlider) << "left and right keep the focus on the slider";
+  }
+  pad(PadButton::DPadDown);
+  EXPECT_NE(GUI::focusedButton(), onSlider) << "down leaves it";
+  pad(PadButton::DPadRight);
+  EXPECT_FLOAT_EQ(other, 0.5f) << "no step: the d-pad does not move it";
+  pad(PadButton::DPadUp);
+  pad(PadButton::DPadUp);
+  EXPECT_EQ(GUI::focusedButton(), onButton);
+  EXPECT_FLOAT_EQ(value, 0.0f);
+}

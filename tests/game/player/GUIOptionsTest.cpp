@@ -214,3 +214,35 @@ TEST_F(Settings, AGameControllerWalksTheScreenWithTheDPadAndPressesWithA) {
   EXPECT_FALSE(GUIOptions::show);
   EXPECT_EQ(Screens::Current(), Screen::Main);
 }
+
+// On the settings screen the d-pad reaches the sliders too: left and right move the focused one
+// by one step of its 0.1 grid, heard and shown at once, to be saved or cancelled like a drag.
+TEST_F(Settings, TheDPadMovesTheFocusedSliderByOneStepOfItsGrid) {
+  Open();
+  auto pad = [&](engine::PadButton b) {
+    engine::Input::QueuePadButton(b, true);
+    Frames(1);
+    engine::Input::QueuePadButton(b, false);
+    Frames(1);
+  };
+  // The home icon, down to the mouse inversion row, up to the volume slider above it.
+  pad(engine::PadButton::DPadDown);
+  pad(engine::PadButton::DPadDown);
+  pad(engine::PadButton::DPadUp);
+  pad(engine::PadButton::DPadRight);
+  EXPECT_FLOAT_EQ(GUIOptions::volume, 0.6f);
+  EXPECT_EQ(GUIOptions::sVolume, "0.6");
+  EXPECT_FLOAT_EQ(engine::Audio::volume(), 0.6f) << "heard at once";
+  EXPECT_TRUE(GUIOptions::changed);
+  for (int i = 0; i < 3; ++i) pad(engine::PadButton::DPadLeft);
+  EXPECT_FLOAT_EQ(GUIOptions::volume, 0.3f);
+  EXPECT_EQ(GUIOptions::invertmouse, 0) << "the focus stayed on the slider";
+  // Up to the zoom sensitivity: its own grid, 5.0 to 5.2.
+  pad(engine::PadButton::DPadUp);
+  pad(engine::PadButton::DPadRight);
+  pad(engine::PadButton::DPadRight);
+  EXPECT_FLOAT_EQ(Controll::zoomsens, 5.2f);
+  EXPECT_EQ(GUIOptions::sZoomSens, "5.2");
+  EXPECT_FLOAT_EQ(Controll::sens, 5.0f);
+  EXPECT_FLOAT_EQ(GUIOptions::volume, 0.3f);
+}
