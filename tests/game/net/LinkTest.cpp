@@ -45,29 +45,28 @@ TEST(Link, ReadsAndTakesKeepArrivalOrderWithRecycledRoom) {
     auto take = [&] {
       for (std::span<const uint8_t> m : link.Take().messages) got.emplace_back(m.begin(), m.end());
     };
+    // The stream read on to its end in reads of random sizes, with takes now and then between them.
+    auto readOn = [&] {
+      while (off < stream.size()) {
+        size_t n = std::min<size_t>(std::uniform_int_distribution<size_t>(1, 30000)(rng), stream.size() - off);
+        std::memcpy(link.ReadTarget(), stream.data() + off, n);
+        off += n;
+        if (link.Deliver(static_cast<int32_t>(n)) != StreamCutter::Result::Ok) return false;
+        if (std::uniform_int_distribution<int>(0, 3)(rng) == 0) take();
+      }
+      return true;
+    };
     for (size_t i = 0; i < sent.size(); ++i) {
       if (i % 5 == 4) {
         // Everything before it must be read first.
-        while (off < stream.size()) {
-          size_t n = std::min<size_t>(std::uniform_int_distribution<size_t>(1, 30000)(rng), stream.size() - off);
-          std::memcpy(link.ReadTarget(), stream.data() + off, n);
-          off += n;
-          ASSERT_EQ(link.Deliver(static_cast<int32_t>(n)), StreamCutter::Result::Ok);
-          if (std::uniform_int_distribution<int>(0, 3)(rng) == 0) take();
-        }
+        ASSERT_TRUE(readOn());
         link.AddMsg(sent[i].data(), static_cast<int32_t>(sent[i].size()));
       } else {
         stream.insert(stream.end(), sent[i].begin(), sent[i].end());
       }
       arrival.push_back(sent[i]);
     }
-    while (off < stream.size()) {
-      size_t n = std::min<size_t>(std::uniform_int_distribution<size_t>(1, 30000)(rng), stream.size() - off);
-      std::memcpy(link.ReadTarget(), stream.data() + off, n);
-      off += n;
-      ASSERT_EQ(link.Deliver(static_cast<int32_t>(n)), StreamCutter::Result::Ok);
-      if (std::uniform_int_distribution<int>(0, 3)(rng) == 0) take();
-    }
+    ASSERT_TRUE(readOn());
     EXPECT_EQ(link.Pending(), arrival.size() - got.size());
     take();
     ASSERT_EQ(got.size(), arrival.size()) << "round " << round;

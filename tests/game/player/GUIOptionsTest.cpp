@@ -69,13 +69,18 @@ TEST(SettingsSnap, SliderValuesFallOnTheTenthGrid) {
   EXPECT_EQ(GUIOptions::Format(10.0f), "10.0");
 }
 
-TEST_F(Settings, AFreshInstallationStartsLowAtThirtyFramesAndHalfVolume) {
+// The choices of a fresh installation.
+static void ExpectDefaultChoices() {
   EXPECT_FLOAT_EQ(Controll::sens, 5.0f);
   EXPECT_FLOAT_EQ(Controll::zoomsens, 5.0f);
   EXPECT_FLOAT_EQ(GUIOptions::volume, 0.5f);
   EXPECT_EQ(GUIOptions::quality, 0);
   EXPECT_EQ(GUIOptions::framerate, 0);
   EXPECT_EQ(GUIOptions::ragdoll, 0);
+}
+
+TEST_F(Settings, AFreshInstallationStartsLowAtThirtyFramesAndHalfVolume) {
+  ExpectDefaultChoices();
   EXPECT_EQ(GUIOptions::invertmouse, 0);
   EXPECT_EQ(engine::Application::targetFrameRate, 30);
   EXPECT_EQ(engine::Application::vSyncCount, 0);
@@ -93,12 +98,7 @@ TEST_F(Settings, DamagedStoredValuesFallBackToTheDefaults) {
   Prefs::SetInt("framerate", -3);
   Prefs::SetInt("ragdoll", 2);
   GUIOptions::Load();
-  EXPECT_FLOAT_EQ(Controll::sens, 5.0f);
-  EXPECT_FLOAT_EQ(Controll::zoomsens, 5.0f);
-  EXPECT_FLOAT_EQ(GUIOptions::volume, 0.5f);
-  EXPECT_EQ(GUIOptions::quality, 0);
-  EXPECT_EQ(GUIOptions::framerate, 0);
-  EXPECT_EQ(GUIOptions::ragdoll, 0);
+  ExpectDefaultChoices();
 }
 
 TEST_F(Settings, TheSensitivitySliderSnapsToItsGrid) {
