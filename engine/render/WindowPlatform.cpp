@@ -54,6 +54,7 @@ class WindowPlatform : public Platform {
     for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
     pads_.clear();
     if (padsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (inFlight_) glDeleteSync(inFlight_);
     renderer_.reset();
     SDL_GL_DeleteContext(context_);
     SDL_DestroyWindow(window_);
@@ -198,9 +199,15 @@ class WindowPlatform : public Platform {
       }
     }
     SDL_GL_SwapWindow(window_);
-    // A swap of the offscreen driver's surface flushes nothing: Mesa's software renderer would
-    // go on queueing every frame's drawing (tens of MB) until its queue is full. A real window's
-    // swap has flushed already, and this costs nothing more.
+    // At most one frame is drawn behind this one. A swap of the offscreen driver's surface
+    // neither flushes nor waits: Mesa's software renderer would go on queueing frame after frame
+    // (tens of MB each second) while its threads draw slower than the frames come. A real
+    // window's swap has waited already, and then this costs nothing more.
+    if (inFlight_) {
+      glClientWaitSync(inFlight_, GL_SYNC_FLUSH_COMMANDS_BIT, kFrameWaitNs);
+      glDeleteSync(inFlight_);
+    }
+    inFlight_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();
     ++presented_;
   }
@@ -290,6 +297,8 @@ class WindowPlatform : public Platform {
   std::vector<std::shared_ptr<const ScenePass>> passes_;
   std::optional<GuiPicture> shown_;  // what the window shows, when known from the GUI mesh alone
   bool reused_ = false;              // this frame is the one the window shows: nothing drawn
+  GLsync inFlight_ = nullptr;        // the last presented frame's end
+  static constexpr GLuint64 kFrameWaitNs = 1'000'000'000;  // a hung driver does not stop the game
   int64_t presented_ = 0;
   glm::vec2 scale_{1.0f};
   bool appliedFullScreen_ = false;
