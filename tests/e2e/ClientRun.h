@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,6 +39,17 @@ inline std::vector<std::string> LinesWith(const std::string& text, const std::st
   for (std::string l; std::getline(in, l);)
     if (l.find(part) != std::string::npos) out.push_back(l);
   return out;
+}
+
+// The client run to its end in a window of 320 x 180 (SDL's offscreen driver, OpenAL's null
+// device), for a minute at the most, with the prefs of DIR and its log in LOG, then ARGS (shell
+// words, quoted where they need it); the run must end well. Returns the log.
+inline std::string RunWindowed(const std::filesystem::path& dir, const std::filesystem::path& log, const std::string& args) {
+  std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout 60 '" + std::string(VOLTRANE_BIN_DIR) +
+                    "/voltrane' --size 320x180 --set prefs.file='" + (dir / "prefs").string() + "' --log '" +
+                    log.string() + "' " + args + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return ReadFile(log);
 }
 
 // The headless client in DIR, signed in to SERVER's master with TOKEN, for SECONDS: its log, its

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/e2e/ClientRun.h"
+
 namespace {
 
 struct ClientRun : ::testing::Test {
@@ -19,16 +21,8 @@ struct ClientRun : ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   std::string Run(const std::string& args) {
-    std::string log = (dir / ("client" + std::to_string(++runs) + ".log")).string();
-    // The null backend of OpenAL Soft is a device that plays into nothing.
-    std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout 60 '" + std::string(VOLTRANE_BIN_DIR) +
-                      "/voltrane' --frames 5 --size 320x180 --set content.startup=none --set prefs.file='" +
-                      (dir / "prefs").string() + "' --log '" + log + "' " + args + " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::ifstream in(log);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return e2e::RunWindowed(dir, dir / ("client" + std::to_string(++runs) + ".log"),
+                            "--frames 5 --set content.startup=none " + args);
   }
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/render/Png.h"
+#include "tests/e2e/ClientRun.h"
 
 namespace {
 
@@ -21,17 +22,7 @@ struct WindowedStartup : ::testing::Test {
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  std::string Run(const std::string& args) {
-    std::string log = (dir / "client.log").string();
-    std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout 60 '" + std::string(VOLTRANE_BIN_DIR) +
-                      "/voltrane' --size 320x180 --set prefs.file='" + (dir / "prefs").string() + "' --log '" + log +
-                      "' " + args + " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::ifstream in(log);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string Run(const std::string& args) { return e2e::RunWindowed(dir, dir / "client.log", args); }
 };
 
 }  // namespace
