@@ -29,6 +29,11 @@ Cache& Get() {
   return c;
 }
 
+// The application's own pictures are read when they are about to be drawn: their header is
+// check enough, and decoding one just to check it would decode it twice (a file damaged past its
+// header draws as white, with a line from the renderer).
+constexpr ImageCheck kOwnFileCheck = ImageCheck::Header;
+
 void Report(const std::string& what, const std::string& path, const std::string& why) {
   if (Get().reported.insert(what + path).second) Log("Builtin - error load {} {} ({})", what, path, why);
 }
@@ -93,7 +98,7 @@ TexturePtr BuiltinAssets::Texture(const std::string& path) {
   static const uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
   if (auto bytes = Read(path); bytes && bytes->size() >= 4 && std::equal(kPng, kPng + 4, bytes->begin())) {
     std::string err;
-    t = OpenImage(LastPart(path), std::move(*bytes), &err);
+    t = OpenImage(LastPart(path), std::move(*bytes), &err, kOwnFileCheck);
     if (!t) Report("texture", path, err);
   } else if (bytes) {
     if (auto pack = PackAt("texture", path)) t = Named(pack->textures, LastPart(path));
@@ -109,7 +114,7 @@ TexturePtr BuiltinAssets::Image(const std::string& path) {
   auto bytes = Resources::ReadBytes(path);
   if (!bytes) return nullptr;
   std::string err;
-  TexturePtr t = OpenImage(LastPart(path), std::move(*bytes), &err);
+  TexturePtr t = OpenImage(LastPart(path), std::move(*bytes), &err, kOwnFileCheck);
   if (!t) {
     Report("picture", path, err);
     return nullptr;

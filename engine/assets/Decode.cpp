@@ -20,23 +20,33 @@ struct StbFree {
 };
 using StbPixels = std::unique_ptr<stbi_uc, StbFree>;
 
-// The RGBA8 pixels of a PNG (W x H), or null with ERROR set.
-StbPixels DecodePng(const std::vector<uint8_t>& bytes, int* w, int* h, std::string* error) {
+// Whether BYTES start as a PNG of a size within the bounds, W x H; false with ERROR set.
+bool PngHeader(const std::vector<uint8_t>& bytes, int* w, int* h, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
-    return StbPixels{};
+    return false;
   };
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return fail("empty image");
   // Only PNG is accepted: the fewer decoders hostile bytes can reach, the better.
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() < 8 || std::memcmp(bytes.data(), kPng, 8) != 0) return fail("not a PNG image");
   int comp = 0;
-  const auto* p = bytes.data();
-  int len = static_cast<int>(bytes.size());
-  if (!stbi_info_from_memory(p, len, w, h, &comp)) return fail("not an image");
+  if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), w, h, &comp)) return fail("not an image");
   if (*w <= 0 || *h <= 0 || *w > kMaxImageSide || *h > kMaxImageSide)
     return fail("image size " + std::to_string(*w) + "x" + std::to_string(*h) + " out of bounds");
-  int w2 = 0, h2 = 0;
+  return true;
+}
+
+// The RGBA8 pixels of a PNG (W x H), or null with ERROR set.
+StbPixels DecodePng(const std::vector<uint8_t>& bytes, int* w, int* h, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return StbPixels{};
+  };
+  if (!PngHeader(bytes, w, h, error)) return StbPixels{};
+  const auto* p = bytes.data();
+  int len = static_cast<int>(bytes.size());
+  int comp = 0, w2 = 0, h2 = 0;
   StbPixels px(stbi_load_from_memory(p, len, &w2, &h2, &comp, 4));
   if (!px) {
     const char* why = stbi_failure_reason();
@@ -60,10 +70,11 @@ TexturePtr DecodeImage(const std::string& name, const std::vector<uint8_t>& byte
   return t;
 }
 
-TexturePtr OpenImage(const std::string& name, std::vector<uint8_t> bytes, std::string* error) {
+TexturePtr OpenImage(const std::string& name, std::vector<uint8_t> bytes, std::string* error, ImageCheck check) {
   int w = 0, h = 0;
-  // Decoded once here so that a damaged file is refused now, not when it is first drawn.
-  if (!DecodePng(bytes, &w, &h, error)) return nullptr;
+  // Decoded once here (unless only the header is asked for) so that a damaged file is refused
+  // now, not when it is first drawn.
+  if (check == ImageCheck::Decode ? !DecodePng(bytes, &w, &h, error) : !PngHeader(bytes, &w, &h, error)) return nullptr;
   auto t = std::make_shared<Texture>();
   t->name = name;
   t->width = w;

@@ -17,9 +17,14 @@ constexpr int kMaxClipSeconds = 120;
 /// ERROR set when the bytes are no image or the image is larger than kMaxImageSide.
 TexturePtr DecodeImage(const std::string& name, const std::vector<uint8_t>& bytes, std::string* error);
 
-/// Checks a PNG as DecodeImage does but keeps only the file in the texture (`png`): the pixels
-/// are decoded when they are first needed.
-TexturePtr OpenImage(const std::string& name, std::vector<uint8_t> bytes, std::string* error);
+/// How much of a PNG OpenImage checks: all of it (decoded once and thrown away), or its header
+/// (kind and size) only, for the application's own files.
+enum class ImageCheck { Decode, Header };
+
+/// Checks a PNG as DecodeImage does (or only its header) but keeps only the file in the texture
+/// (`png`): the pixels are decoded when they are first needed.
+TexturePtr OpenImage(const std::string& name, std::vector<uint8_t> bytes, std::string* error,
+                     ImageCheck check = ImageCheck::Decode);
 
 /// The RGBA8 pixels of PNG into OUT; false (OUT untouched) unless it decodes to WIDTH x HEIGHT.
 bool DecodePixels(const std::vector<uint8_t>& png, int width, int height, std::vector<uint8_t>* out);

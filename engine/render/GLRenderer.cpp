@@ -227,6 +227,7 @@ struct GLTexture {
   uint32_t version = 0;
   int limit = -1;
   bool opaque = false;  // every texel has full alpha
+  bool broken = false;  // its file did not decode: drawn white, not tried again until it changes
 };
 
 struct GLMesh {
@@ -307,7 +308,15 @@ struct GLRenderer::Impl {
     GLTexture& g = textures[t.get()];
     int limit = t->mipmaps ? std::clamp(QualitySettings::masterTextureLimit, 0, 3) : 0;
     if (g.id && g.source.lock() == t && g.version == t->version && g.limit == limit) return g.id;
-    if (!t->LoadPixels()) return white;
+    if (g.broken && g.source.lock() == t && g.version == t->version) return white;
+    if (!t->LoadPixels()) {
+      if (t->png) Log("Renderer - texture {} does not decode; drawn white", t->name);
+      g.broken = true;
+      g.source = t;
+      g.version = t->version;
+      return white;
+    }
+    g.broken = false;
     if (!g.id) glGenTextures(1, &g.id);
     g.opaque = true;
     for (size_t k = 3; k < t->pixels.size() && g.opaque; k += 4) g.opaque = t->pixels[k] == 255;

@@ -92,6 +92,15 @@ TEST_F(BuiltinAssetsTest, PicturesAreSharedWhileHeld) {
   ASSERT_TRUE(b);
   EXPECT_EQ(b->GetPixel(0, 0), glm::u8vec4(9, 8, 7, 255));
   EXPECT_FALSE(engine::BuiltinAssets::Image("GUI/none"));
+  // The application's own pictures have only their header checked when read: one damaged past
+  // it opens with its size, and its pixels are what cannot be had.
+  std::vector<uint8_t> cut = engine::EncodePng(*engine::Texture::Solid("c", 64, 64, {1, 2, 3, 255}));
+  cut.resize(cut.size() - 20);
+  engine::Resources::Add("GUI/cut", cut);
+  auto c = engine::BuiltinAssets::Image("GUI/cut");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->width, 64);
+  EXPECT_FALSE(c->LoadPixels());
   EXPECT_FALSE(engine::BuiltinAssets::Image("gUI/pic")) << "pictures are read as their path is written";
 }
 

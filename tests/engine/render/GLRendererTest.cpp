@@ -3,9 +3,11 @@
 #include "engine/render/GLRenderer.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "engine/assets/Decode.h"
+#include "engine/core/Log.h"
 #include "engine/render/Billboard.h"
 #include "engine/render/Png.h"
 #include "engine/render/ParticleSystem.h"
@@ -279,4 +281,30 @@ TEST_F(GLFixture, PicturesReadFromAFileDropTheirPixelsAndDecodeAgainForANewTextu
   TexturePtr f = renderer->ReadPixels();
   EXPECT_EQ(f->GetPixel(kW / 2, kH / 2), (glm::u8vec4{220, 30, 30, 255}));
   EXPECT_TRUE(red->pixels.empty());
+
+  // A file damaged past its header (opened with only the header checked) draws white, and
+  // says so once, however many frames draw it.
+  auto noise = Texture::Solid("n", 64, 64, {0, 0, 0, 255});
+  for (size_t k = 0; k < noise->pixels.size(); ++k) noise->pixels[k] = static_cast<uint8_t>(k * 2654435761u >> 13);
+  std::vector<uint8_t> cut = EncodePng(*noise);
+  cut.resize(cut.size() / 2);
+  TexturePtr broken = OpenImage("broken", cut, &err, ImageCheck::Header);
+  ASSERT_TRUE(broken) << err;
+  EXPECT_FALSE(OpenImage("broken", cut, &err)) << "a full check refuses it";
+  broken->mipmaps = false;
+  std::vector<std::string> lines;
+  int id = log::AddListener([&](std::string_view l) { lines.emplace_back(l); });
+  for (int frame = 0; frame < 3; ++frame) {
+    gui.Begin(mesh);
+    gui.Textured(broken, {0, 0, -1, -1}, nullptr, {0, 0, kW, kH}, {0, 0, 1, 1}, glm::vec4(0.5f, 0.5f, 1.0f, 1.0f));
+    gui.Finish();
+    renderer->BeginFrame(kW, kH);
+    renderer->DrawGui(mesh);
+    renderer->EndFrame();
+    EXPECT_EQ(renderer->ReadPixels()->GetPixel(kW / 2, kH / 2), (glm::u8vec4{128, 128, 255, 255})) << frame;
+  }
+  log::RemoveListener(id);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("texture broken does not decode") != std::string::npos; }),
+            1);
 }
