@@ -231,6 +231,17 @@ void PLC::UpdatePlayer(int id, int team, int classid, int maxhealth, int default
   if (p->po) p->po->Clear();
   p->po = CreatePlayer(id, team, classid);
   if (IsLocal(id)) Controll::SetSpeedLimits(defaultspeed);
+  // A new own avatar in a match takes the state of the local body: hidden while it lives; once it
+  // is dead, lying where it fell unless its ragdoll shows it.
+  if (IsLocal(id) && p->po && FollowLocalBody(*p)) {
+    if (!Controll::inDeath || (GUIOptions::ragdoll != 0 && pgoRagdol)) {
+      p->po->HideRender();
+    } else {
+      p->po->ShowRender();
+      p->po->SetBC(false);
+      if (engine::Animator* an = p->po->an()) an->Play("Death0", 0, 1.0f);
+    }
+  }
 }
 
 void PLC::Delete(int id) {

@@ -296,6 +296,38 @@ TEST_F(Avatars, TheOwnBodyFallsWhereTheLocalBodyStandsInSightOfTheDeathView) {
   }
 }
 
+// The server describes the local player again (a class chosen while dead, the next spawn): the new
+// own avatar takes the state of the local body.
+TEST_F(Avatars, ARedescribedOwnAvatarTakesTheStateOfTheLocalBody) {
+  struct Case {
+    bool dead;
+    int ragdoll;
+    bool shown;
+  };
+  for (Case c : {Case{false, 0, false}, Case{true, 0, true}, Case{true, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << "dead " << c.dead << " ragdoll " << c.ragdoll);
+    TearDown();
+    SetUp();
+    GUIOptions::ragdoll = c.ragdoll;
+    tiny::Floor();
+    Remote();
+    const RecvPlayerUpdate me{1, 0, 0, 100, 100, {0, 4, 5, 17}, {255, 255, 255, 255}};
+    Dispatch(RecvPlayerInfo{1, "me", 5});
+    Dispatch(me);
+    Dispatch(RecvSpawn{1, 4, 0, 9, 0, 300});
+    Frame(1.0f / 60.0f);
+    if (c.dead) Dispatch(RecvKill{2, 1, 0, 0});
+    Dispatch(me);
+    const Player& p = *PLC::GetPlayer(1);
+    ASSERT_TRUE(p.po);
+    const glm::vec3 at = p.po->go->transform.position(), body = Controll::goControll()->transform.position();
+    EXPECT_LT(glm::distance(at, body), 0.01f) << "at the local body";
+    EXPECT_EQ(!p.po->hiderender, c.shown);
+    EXPECT_EQ(p.po->basemesh->activeInHierarchy(), c.shown);
+    EXPECT_FALSE(p.po->bc() && p.po->bc()->enabled()) << "the own avatar is never a target";
+  }
+}
+
 TEST_F(Avatars, RagdollsGoAfterTwentySecondsAndWithTheMatch) {
   GUIOptions::ragdoll = 1;
   Remote();
