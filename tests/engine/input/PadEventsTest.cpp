@@ -1,6 +1,7 @@
-// The window platform's game controllers, driven through SDL's virtual joystick under the
-// offscreen video driver: a controller attached while the game runs is opened, its buttons and
-// axes reach Input, and pulling it out lets go of everything it held.
+// The window platform's events under the offscreen video driver: game controllers driven through
+// SDL's virtual joystick (a controller attached while the game runs is opened, its buttons and
+// axes reach Input, and pulling it out lets go of everything it held), and SDL's own keyboard and
+// finger events.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -79,5 +80,60 @@ TEST(PadEvents, AnAttachedControllerDrivesInputAndLetsGoWhenPulledOut) {
   EXPECT_EQ(Input::GetPadAxis(PadAxis::LeftX), 0.0f);
   EXPECT_EQ(Input::GetPadAxis(PadAxis::TriggerRight), 0.0f);
   p.reset();
+  Input::Reset();
+}
+
+namespace {
+
+void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+SDL_Event KeyEvent(SDL_Scancode sc, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = sc;
+  return e;
+}
+
+SDL_Event FingerEvent(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  return e;
+}
+
+}  // namespace
+
+// The window's own keyboard and finger events: a number key reaches Input as that digit (the
+// class cards pick on its release), and the first finger is the pointer with the left button.
+TEST(PlatformEvents, NumberKeysAndTheFirstFingerReachInput) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  WindowOptions o;
+  o.width = 320;
+  o.height = 180;
+  std::unique_ptr<Platform> p = CreateWindowPlatform(o);
+  ASSERT_TRUE(p);
+  Input::Reset();
+  Push(KeyEvent(SDL_SCANCODE_1, true));
+  Frame(*p);
+  EXPECT_TRUE(Input::GetKeyDown(KeyCode::Alpha1));
+  Push(KeyEvent(SDL_SCANCODE_1, false));
+  Frame(*p);
+  EXPECT_TRUE(Input::GetKeyUp(KeyCode::Alpha1));
+
+  Push(FingerEvent(SDL_FINGERDOWN, 5, 0.25f, 0.5f));
+  Frame(*p);
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).position, glm::vec2(80, 90));
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  EXPECT_TRUE(Input::pointerFromTouch());
+  EXPECT_EQ(Input::mousePosition(), glm::vec3(80, 90, 0));
+  Push(FingerEvent(SDL_FINGERUP, 5, 0.25f, 0.5f));
+  Frame(*p);
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  Frame(*p);
+  EXPECT_FALSE(Input::GetMouseButtonDown(0) || Input::GetMouseButtonUp(0)) << "one press and one release";
   Input::Reset();
 }
