@@ -316,6 +316,7 @@ void HUD::SetActive(bool v) {
   // The next match may be on a server with another respawn time.
   respawnSeconds = kDefaultRespawnSeconds;
   diedAt_.fill(-1.0f);
+  seen_.fill(0.0f);
   showshield = false;
   timeskill = 0.0f;
   lead = 2;
@@ -397,7 +398,8 @@ void HUD::SetPrepare(int timeleft) {
 
 void HUD::NoteDeath(int id) {
   if (id < 0 || id >= static_cast<int>(diedAt_.size())) return;
-  diedAt_[static_cast<size_t>(id)] = Time::time;
+  // Real time, as the server counts it: the game clock falls behind over a stalled frame.
+  diedAt_[static_cast<size_t>(id)] = Time::realtimeSinceStartup;
   if (PLC::IsLocal(id)) engine::Log("HUD - respawn in {:.1f} s", respawnSeconds);
 }
 
@@ -405,13 +407,19 @@ void HUD::NoteSpawn(int id) {
   if (id < 0 || id >= static_cast<int>(diedAt_.size())) return;
   float& at = diedAt_[static_cast<size_t>(id)];
   if (at < 0.0f) return;
-  // Seen to a tenth of a second (a message waits up to a frame before it is read); a pause of
-  // a minute or more is no respawn delay but a player kept out of the round.
-  float d = std::round((Time::time - at) * 10.0f) / 10.0f;
+  // Seen to a tenth of a second; a pause of a minute or more is no respawn delay but a player
+  // kept out of the round.
+  float d = std::round((Time::realtimeSinceStartup - at) * 10.0f) / 10.0f;
   at = -1.0f;
-  if (d <= 0.0f || d >= 60.0f || d == respawnSeconds) return;
-  respawnSeconds = d;
-  engine::Log("HUD - respawn time {:.1f} s", d);
+  if (d <= 0.0f || d >= 60.0f) return;
+  // Each message waits up to a frame before it is read, which mostly shortens what is seen: the
+  // longest of the last few is the closest to the server's time, and a count that runs out a
+  // little late does no harm (the respawn ends the death screen).
+  seen_[seenNext_++ % seen_.size()] = d;
+  float longest = *std::max_element(seen_.begin(), seen_.end());
+  if (longest == respawnSeconds) return;
+  respawnSeconds = longest;
+  engine::Log("HUD - respawn time {:.1f} s", longest);
 }
 
 void HUD::SetTimer(int timeleft, int timeleftVisual) {
@@ -558,6 +566,7 @@ void HUD::ResetStatics() {
   fadetime = fadesec = transparent = 0.0f;
   respawnSeconds = kDefaultRespawnSeconds;
   diedAt_.fill(-1.0f);
+  seen_.fill(0.0f);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -587,7 +596,8 @@ void HUD::OnGUI() {
     }
     DrawHealth(local);
     DrawWeapon(local);
-    if (!Shooter::inZoom) DrawCrosshair();
+    // The pause menu's buttons sit where the crosshair would be.
+    if (!Shooter::inZoom && !showmenu) DrawCrosshair();
     if (hitmark && Time::time < hitmark_time + 0.1f)
       Tinted(l.rHitmark, tex.hitmark, kR50);
     else

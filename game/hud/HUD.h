@@ -65,8 +65,8 @@ class HUD : public engine::Component {
   static inline float fadetime = 0.0f, fadesec = 0.0f, transparent = 0.0f;
   static inline std::array<std::string, 3> sLead{"ВЫ ВЫИГРЫВАЕТЕ", "ВЫ ПРОИГРЫВАЕТЕ", "НИЧЬЯ"};
   /// Seconds from a death to the respawn on this match's server. The protocol does not say it,
-  /// so it is taken from the last death and respawn of any player seen within a round; 5 until
-  /// one is seen (and again in every new match).
+  /// so it is taken from the last few deaths and respawns of any player seen within a round; 5
+  /// until one is seen (and again in every new match).
   static constexpr float kDefaultRespawnSeconds = 5.0f;
   static inline float respawnSeconds = kDefaultRespawnSeconds;
 
@@ -192,4 +192,7 @@ class HUD : public engine::Component {
   static void PlayOnCamera(const engine::AudioClipPtr& clip);
   /// When each player died in this round, or below 0 (the respawn time is measured from it).
   static inline std::array<float, 10> diedAt_{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  /// The last few death-to-respawn times seen (0: none yet), and where the next one goes.
+  static inline std::array<float, 5> seen_{};
+  static inline size_t seenNext_ = 0;
 };

@@ -88,8 +88,15 @@ std::vector<Shot> AllShots() {
          Match(100);
          HUD::SetEscapeMenu(true);
        }},
+      {"hud_menu_touch",
+       [] {
+         engine::Input::touchDevice = true;  // the pause menu of a phone
+         Match(100);
+         HUD::SetEscapeMenu(true);
+       }},
       {"hud_settings",
        [] {
+         engine::Input::touchDevice = false;
          Match(100);
          HUD::SetEscapeMenu(true);
          GUIOptions::SetActive(true);

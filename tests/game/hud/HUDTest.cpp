@@ -197,7 +197,7 @@ TEST_F(HudFixture, ThePreparationMayStartBeforeAnySpawn) {
 }
 
 // The respawn countdown runs for the server's respawn time, which the protocol never states: it
-// is read off a death and the same player's next spawn within a round.
+// is read off a death and the same player's next spawn within a round, in real time.
 TEST_F(HudFixture, TheRespawnTimeIsTheLastDeathToSpawnSeenInARound) {
   struct Step {
     enum { Kill, Spawn, Round, Leave } what;
@@ -218,7 +218,25 @@ TEST_F(HudFixture, TheRespawnTimeIsTheLastDeathToSpawnSeenInARound) {
       {"a minute's absence is no respawn delay", {{Step::Kill, 10, 3, 5}, {Step::Spawn, 75, 3, 5}}},
       {"a new match starts from the default", {{Step::Kill, 10, 3, 5}, {Step::Spawn, 11, 3, 1}, {Step::Leave, 12, 0, 5}}},
       {"one pair counts once", {{Step::Kill, 10, 3, 5}, {Step::Spawn, 12, 3, 2}, {Step::Spawn, 20, 3, 2}}},
+      // A message read a frame late shortens what is seen: the longest of the last five counts.
+      {"the longest of the last five",
+       {{Step::Kill, 0, 1, 5},    {Step::Spawn, 2.3f, 1, 2.3f}, {Step::Kill, 3, 1, 2.3f},  {Step::Spawn, 5, 1, 2.3f},
+        {Step::Kill, 6, 1, 2.3f}, {Step::Spawn, 8, 1, 2.3f},    {Step::Kill, 9, 1, 2.3f},  {Step::Spawn, 11, 1, 2.3f},
+        {Step::Kill, 12, 1, 2.3f}, {Step::Spawn, 14, 1, 2.3f},  {Step::Kill, 15, 1, 2.3f}, {Step::Spawn, 17, 1, 2.0f}}},
   };
+  // Game time that fell behind over stalled frames does not shorten it.
+  {
+    HUD::ResetStatics();
+    hud = engine::GameObject::Create("HUD")->AddComponent<HUD>();
+    PLC::Create(3, "P3", 1);
+    engine::Time::time = 10.0f;
+    engine::Time::realtimeSinceStartup = 10.0f;
+    Dispatch(RecvKill{0, 3, 0, 0});
+    engine::Time::time = 12.5f;
+    engine::Time::realtimeSinceStartup = 13.0f;
+    Dispatch(RecvSpawn{3, 1, 0, 1, 0, 100});
+    EXPECT_FLOAT_EQ(HUD::respawnSeconds, 3.0f);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HUD::ResetStatics();
@@ -228,7 +246,7 @@ TEST_F(HudFixture, TheRespawnTimeIsTheLastDeathToSpawnSeenInARound) {
       PLC::UpdatePlayer(i, i % 2, 0, 100, 100, {}, {});
     }
     for (const Step& st : c.steps) {
-      engine::Time::time = st.at;
+      engine::Time::time = engine::Time::realtimeSinceStartup = st.at;
       switch (st.what) {
         case Step::Kill: Dispatch(RecvKill{0, st.id, 0, 0}); break;
         case Step::Spawn: Dispatch(RecvSpawn{st.id, 1, 0, 1, 0, 100}); break;
