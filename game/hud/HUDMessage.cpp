@@ -181,7 +181,9 @@ void HUDMessage::DrawDeath() {
     float left = x - (Y(64) + aw + vw);
     GUIM::DrawText({left, y, aw, Y(20)}, d.aname, 3, BaseColor::White, 0, 20, false);
     const WeaponInv* w = GUIInv::GetWeapon(d.wid);
-    if (w && w->WhiteIcon()) GUI::DrawTexture({left + aw, y - Y(6), Y(64), Y(32)}, w->WhiteIcon());
+    // The silhouette's 2:1 box is fitted to the line (20 high, 40 wide, in the middle of its
+    // 64-wide slot): at full height (32) the lines' pictures would run into each other.
+    if (w && w->WhiteIcon()) GUI::DrawTexture({left + aw + Y(12), y, Y(40), Y(20)}, w->WhiteIcon());
     GUIM::DrawText({left + aw + Y(64), y, vw, Y(20)}, d.vname, 3, BaseColor::White, 0, 20, false);
   }
 }
