@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -31,14 +31,18 @@ TEST_F(WindowedStartup, UnchangedLoadingFramesAreNotDrawnAgain) {
   const std::string shot = (dir / "loading.png").string();
   // Ended by the first frame after loading, however many frames a slow machine takes to get there.
   std::string log = Run("--seconds 60 --exec quit --screenshot 40:" + shot);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(first frame after loading shown at [0-9.]+ s \(frame (\d+), (\d+) drawn\))")))
-      << log;
-  long frames = std::stol(m[1]), drawn = std::stol(m[2]);
+  const std::string said = "first frame after loading shown at ";
+  const size_t at = log.find(said);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  double seconds = 0;
+  long frames = 0, drawn = 0;
+  ASSERT_EQ(std::sscanf(line.c_str() + said.size(), "%lf s (frame %ld, %ld drawn)", &seconds, &frames, &drawn), 3)
+      << line;
   // The loader's frame waits still run as frames: some three hundred for the built-in packs.
-  EXPECT_GT(frames, 250) << m[0];
-  EXPECT_GE(drawn, 3) << m[0] << ": the first loading frame, the screenshot's and the menu's at least";
-  EXPECT_LT(drawn, frames / 2) << m[0] << ": most loading frames repeat the one before";
+  EXPECT_GT(frames, 250) << line;
+  EXPECT_GE(drawn, 3) << line << ": the first loading frame, the screenshot's and the menu's at least";
+  EXPECT_LT(drawn, frames / 2) << line << ": most loading frames repeat the one before";
   // The screenshot's frame came in the middle of identical frames and was drawn all the same.
   EXPECT_NE(log.find("Screenshot - frame 40 saved"), std::string::npos) << log;
   engine::TexturePtr png = engine::ReadPngFile(shot);
