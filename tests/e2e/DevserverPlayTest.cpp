@@ -578,12 +578,10 @@ TEST_F(ClientAndDevserver, FightsBotsByAutomaticFireThrowsAGrenadeAndUsesItsSkil
   const size_t skill = At(log, "Client > send_special\n");
   ASSERT_NE(skill, std::string::npos);
   EXPECT_NE(At(log, "Client < recv_special id=" + me + " kind=0 ", skill), std::string::npos);
-  // The server judges hits by where it last heard of both players, so a fight on the run may
-  // see a hit or two refused as "away from the victim" or "through a wall" (the geometry itself
-  // agrees: tests/tools/devserver/HonestHitsTest.cpp); never enough to drop the client.
+  // The server judges each hit against the places the victim held lately, so none of these
+  // honest ones is refused.
   const auto refused = LinesWith(server.Log(), "implausible");
-  EXPECT_LT(refused.size(), 5u) << refused.front();
-  EXPECT_TRUE(LinesWith(server.Log(), "too many implausible").empty());
+  EXPECT_TRUE(refused.empty()) << refused.front();
 }
 
 namespace {
@@ -761,9 +759,10 @@ TEST_F(ClientAndDevserver, TheLocalBodyWalksOnTheMapsFloorAndNeverThroughAWall) 
       << "the W key went with the reports";
   const float turned = std::abs(std::remainder(seen.back().ry - seen.front().ry, 360.0f));
   EXPECT_NEAR(turned, 30.0f, 3.0f);
-  // The devserver accepted every step. (The rifle may fire at a bot on the way; a hit the server
-  // judges from its older view of a moving fight is the fight test's concern, not this walk's.)
+  // The devserver accepted every step, and every hit of the rifle firing at bots on the way.
   for (const char* what : {"position outside the map", "movement speed", "movement through a wall"})
     EXPECT_FALSE(server.WaitForLog("slot " + std::to_string(first.slot) + " implausible " + what, 0.2))
         << what << "\n" << server.Log();
+  const auto refused = LinesWith(server.Log(), "slot " + std::to_string(first.slot) + " implausible");
+  EXPECT_TRUE(refused.empty()) << refused.front();
 }

@@ -24,6 +24,10 @@ constexpr float kHeadBand = 1.35f;        // a head hit must be this far above t
 constexpr float kHeadFactor = 2.0f;
 constexpr float kAttackLead = 1.5f;        // how far an attack's origin may lie from the last reported place
 constexpr double kFireWindow = 2.0;       // seconds over which the fire rate is judged
+// A client aims at the others as it last drew them, a little behind the server's latest view: a
+// hit may be judged against any place the victim held this many seconds back, and no further.
+constexpr double kLagWindow = 0.5;
+constexpr size_t kTrailMax = 64;          // places kept per player however fast its reports come
 
 // Kinds of thrown objects on the wire, by the special weapon that throws them.
 int KindOf(int wid) {
@@ -36,6 +40,8 @@ int KindOf(int wid) {
     default: return -1;
   }
 }
+
+constexpr const char* kAway = "hit away from the victim";
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -71,6 +77,11 @@ struct Match::Seat_ {
   float rx = 0, ry = 0;
   int mask = 0;
   double posTime = 0;
+  struct Place {
+    double at;
+    glm::vec3 pos;
+  };
+  std::deque<Place> trail;  // where the others saw it lately, oldest first
   int health = 0, armor = 0, maxHealth = 100, maxArmor = 0, speed = 100;
   double lastHurt = 0;
   float regenAcc = 0;
@@ -447,7 +458,10 @@ void Match::Tick(double now) {
     lastBotPos_ = now;
     for (int i = 0; i < kSlots; ++i) {
       const auto& s = seats_[static_cast<size_t>(i)];
-      if (s && s->bot && s->alive) ToAll(wire::Encode(gm::RecvPos{i, s->pos.x, s->pos.y, s->pos.z, s->rx, s->ry, s->mask}));
+      if (s && s->bot && s->alive) {
+        ToAll(wire::Encode(gm::RecvPos{i, s->pos.x, s->pos.y, s->pos.z, s->rx, s->ry, s->mask}));
+        Remember(*s, now);
+      }
     }
   }
   if (phase_ == Phase::Live) {
@@ -510,6 +524,8 @@ void Match::Spawn(int slot, double now) {
   s.ry = yaw;
   s.rx = 0;
   s.posTime = now;
+  s.trail.clear();
+  Remember(s, now);
   s.health = s.maxHealth;
   s.armor = s.maxArmor;
   s.lastHurt = now;
@@ -610,12 +626,36 @@ int Match::CurrentWeapon(int slot) const {
 const char* Match::JudgeHit(const glm::vec3& shooter, const glm::vec3& victim, const glm::vec3& hp, int wid,
                            const std::function<bool(const glm::vec3&, const glm::vec3&)>& sight) {
   // The hit point must lie on the victim as the server knows it, within reach, in sight.
-  if (Horizontal(hp, victim) > 2.0f || hp.y < victim.y - 0.5f || hp.y > victim.y + 2.4f) return "hit away from the victim";
+  if (Horizontal(hp, victim) > 2.0f || hp.y < victim.y - 0.5f || hp.y > victim.y + 2.4f) return kAway;
   if (glm::distance(hp, shooter + glm::vec3(0, kEye, 0)) > rules::Reach(wid) + 1.5f) return "hit out of reach";
   glm::vec3 toward = hp + glm::normalize(shooter + glm::vec3(0, kEye, 0) - hp + glm::vec3(1e-4f)) * 0.1f;
   if (!sight(shooter + glm::vec3(0, kEye, 0), toward) && !sight(shooter + glm::vec3(0, 1.0f, 0), toward))
     return "hit through a wall";
   return nullptr;
+}
+
+void Match::Remember(Seat_& s, double now) {
+  s.trail.push_back({now, s.pos});
+  // The place it held when the window began stays; the ones before it go.
+  while (s.trail.size() > kTrailMax || (s.trail.size() > 1 && s.trail[1].at <= now - kLagWindow)) s.trail.pop_front();
+}
+
+std::optional<glm::vec3> Match::PlaceHit(const glm::vec3& from, const Seat_& v, const glm::vec3& hp, int wid, double now,
+                                         int shooter) {
+  auto sight = [this](const glm::vec3& a, const glm::vec3& b) { return SightClear(a, b); };
+  // The latest place first, then back through the window, newest first. A refusal names what
+  // was wrong with the hit at a place it was on (out of reach, through a wall) before "away".
+  const char* why = JudgeHit(from, v.pos, hp, wid, sight);
+  if (!why) return v.pos;
+  for (size_t i = v.trail.size(); i-- > 0;) {
+    const double until = i + 1 < v.trail.size() ? v.trail[i + 1].at : now;
+    if (until < now - kLagWindow) break;  // it had left this place before the window began
+    const char* there = JudgeHit(from, v.trail[i].pos, hp, wid, sight);
+    if (!there) return v.trail[i].pos;
+    if (why == kAway) why = there;
+  }
+  Violation(shooter, why);
+  return std::nullopt;
 }
 
 bool Match::SightClear(const glm::vec3& a, const glm::vec3& b) const {
@@ -745,6 +785,7 @@ void Match::OnPos(int slot, const gm::SendPos& m, double now) {
   s.ry = ly;
   s.mask = mask & 0x3F;
   s.posTime = now;
+  Remember(s, now);
   ToAll(wire::Encode(gm::RecvPos{slot, p.x, p.y, p.z, lx, ly, s.mask}), slot);
 }
 
@@ -794,13 +835,9 @@ void Match::OnAttack(int slot, const gm::SendAttack& m, double now) {
       shown.push_back({vid, head});
       const auto& v = seats_[static_cast<size_t>(vid)];
       if (!v || !v->alive || vid == slot || v->team == s.team) continue;
-      if (const char* why = JudgeHit(from, v->pos, hp, wid, [this](const glm::vec3& a, const glm::vec3& b) {
-            return SightClear(a, b);
-          })) {
-        Violation(slot, why);
-        continue;
-      }
-      const bool isHead = head == 1 && hp.y >= v->pos.y + kHeadBand;
+      std::optional<glm::vec3> place = PlaceHit(from, *v, hp, wid, now, slot);
+      if (!place) continue;
+      const bool isHead = head == 1 && hp.y >= place->y + kHeadBand;
       hits.push_back({vid, isHead ? 1 : 0, static_cast<int>(std::lround(dmg * (isHead ? kHeadFactor : 1.0f)))});
     }
   }

@@ -106,8 +106,8 @@ class Match {
   };
   std::optional<SeatView> Seat(int slot) const;
 
-  /// Player height at which eyes sit, for sight lines.
-  static constexpr float kEye = 1.6f;
+  /// Player height at which eyes sit, for sight lines: the client's camera over its feet.
+  static constexpr float kEye = 1.6256f;
 
   /// Why the server refuses a hit at HP on a victim standing at VICTIM, reported with weapon WID
   /// by a shooter standing at SHOOTER, or null when it is plausible. SIGHT says whether nothing
@@ -171,6 +171,12 @@ class Match {
   void OnChangeClass(int slot, const gamemsg::SendChangeClass& m, double now);
   void OnBolt(int slot, const gamemsg::SendBolt& m);
   void Violation(int slot, std::string_view what);
+  /// Adds the place of S now to its recent places.
+  void Remember(Seat_& s, double now);
+  /// The place of V a hit at HP from FROM with WID is judged plausible against (its latest, or
+  /// one it held within the lag window); none, counted against SHOOTER, when there is none.
+  std::optional<glm::vec3> PlaceHit(const glm::vec3& from, const Seat_& v, const glm::vec3& hp, int wid, double now,
+                                    int shooter);
 
   // Throwables.
   int32_t Throw(int slot, int kind, int wid, const glm::vec3& pos, const glm::vec3& force, float ry, double now);

@@ -554,3 +554,105 @@ TEST(DevserverMatch, AStandingBotComesInFrontOfItsEnemyAndFiresOnlyFromThere) {
     EXPECT_EQ(m.Seat(me)->health < health || !m.Seat(me)->alive, c.accuracy == 100);
   }
 }
+
+// The server judges a hit against the places the victim held over the last half second, as a
+// client draws the others a little behind the server's latest view; never further back, and never
+// through a wall. The victim runs fast, so that its places a tenth of a second apart lie farther
+// apart than the server's tolerance of a hit point around the body (2 m: 0.75 s back is past
+// both the window and that tolerance).
+TEST(DevserverMatch, HitsCountAgainstWhereTheVictimWasWithinHalfASecond) {
+  struct Case {
+    glm::vec3 shooter;
+    double ago;
+    bool counts;
+  };
+  // Shooters south of the victim's run along x = 18 see all of it; one at (10, 0, 0) sees it
+  // only north of z = 10, past the crate at x = 14 (z -5 to 5, 3 m high).
+  const glm::vec3 south{18, 0, -22}, west{10, 0, 0};
+  for (Case c : {Case{south, 0.0, true}, Case{south, 0.1, true}, Case{south, 0.3, true}, Case{south, 0.45, true},
+                 Case{south, 0.75, false}, Case{south, 1.0, false}, Case{west, 0.0, true}, Case{west, 0.1, false}}) {
+    SCOPED_TRACE(testing::Message() << "shooter at " << c.shooter.x << " " << c.shooter.z << ", aimed "
+                                    << c.ago << " s back");
+    FakeHost host;
+    MatchConfig cfg;
+    cfg.bots = false;
+    cfg.prepSeconds = 1;
+    cfg.roundSeconds = 600;
+    Match m(cfg, MapInfo::Fallback("map2"), host);
+    double now = 100;
+    const int a = m.Join(Human(1), 0, now), b = m.Join(Human(2), 1, now);
+    m.Receive(a, Byte(26, 0), now);  // assault
+    m.Receive(b, Byte(26, 1), now);  // scout
+    for (int i = 0; i < 30; ++i) m.Tick(now += 0.05);
+    ASSERT_EQ(m.phase(), Match::Phase::Live);
+    auto walk = [&](int slot, const glm::vec3& p) {
+      glm::vec3 at = m.Seat(slot)->pos;
+      std::vector<glm::vec3> way = NavGrid(m.map()).Path(at, p);
+      way.push_back(p);
+      for (const glm::vec3& to : way)
+        while (glm::distance(at, to) > 0.01f) {
+          glm::vec3 d = to - at;
+          at += glm::length(d) > 1.0f ? glm::normalize(d) : d;
+          m.Receive(slot, Pos(at), now += 0.2);
+        }
+    };
+    walk(a, c.shooter);
+    walk(b, {18, 0, -18});
+    now += 1.0;
+    // North at 25 m/s, a report every 0.05 s, up to z = 12.
+    std::vector<std::pair<double, glm::vec3>> run;
+    for (glm::vec3 p{18, 0, -18}; p.z < 12.0f;) {
+      p.z = std::min(12.0f, p.z + 1.25f);
+      m.Receive(b, Pos(p), now += 0.05);
+      run.push_back({now, p});
+    }
+    ASSERT_EQ(m.Seat(b)->pos, run.back().second) << "every step was taken";
+    glm::vec3 aimed = run.front().second;
+    for (const auto& [t, p] : run)
+      if (t <= now - c.ago + 1e-6) aimed = p;
+    const int health = m.Seat(b)->health;
+    m.Receive(a, Attack(m.Seat(a)->pos, {{b, 0, aimed + glm::vec3(0, 1, 0)}}), now);
+    EXPECT_EQ(m.Seat(b)->health < health, c.counts) << "aimed at z " << aimed.z;
+  }
+}
+
+// Each life starts a new trail: a hit at where the victim stood just before it died and
+// respawned is not on the victim.
+struct QuickRespawn : Duel {
+  void SetUp() override {
+    cfg.respawnSeconds = 0.2;
+    Duel::SetUp();
+  }
+};
+
+TEST_F(QuickRespawn, AHitAtTheVictimsPlaceBeforeItsRespawnDoesNotCount) {
+  Walk(a, {-18, 0, -6});
+  Walk(b, {-18, 0, 4});
+  const glm::vec3 before = m->Seat(b)->pos;
+  for (int i = 0; i < 200 && m->Seat(b)->alive; ++i) {
+    now += 0.1;
+    m->Receive(a, Attack(m->Seat(a)->pos, {{b, 1, before + glm::vec3(0, 1.7f, 0)}}), now);
+  }
+  ASSERT_FALSE(m->Seat(b)->alive);
+  for (int i = 0; i < 10 && !m->Seat(b)->alive; ++i) m->Tick(now += 0.05);
+  ASSERT_TRUE(m->Seat(b)->alive);
+  ASSERT_GT(glm::distance(m->Seat(b)->pos, before), 5.0f);
+  const int health = m->Seat(b)->health;
+  m->Receive(a, Attack(m->Seat(a)->pos, {{b, 0, before + glm::vec3(0, 1, 0)}}), now += 0.05);
+  EXPECT_EQ(m->Seat(b)->health, health);
+}
+
+// Sight lines start where the client's camera is, 1.6256 m over the feet: a shot the length of
+// map2 that clears the top of the low cover at z = 5 (1.1 m high) by a few millimetres from
+// there is no hit through a wall.
+TEST(DevserverMatch, SightLinesStartAtTheClientsCameraHeight) {
+  const std::string dir = (std::filesystem::path(VOLTRANE_BIN_DIR).parent_path() / "content" / "maps").string();
+  std::string err;
+  auto map = MapInfo::Load(dir, "map2", &err);
+  ASSERT_TRUE(map) << err;
+  auto sight = [&](const glm::vec3& a, const glm::vec3& b) { return map->LineOfSight(a, b); };
+  const glm::vec3 shooter{0, 0.01f, -17.78f}, victim{0.25f, 0, 15.29f}, hp{0.047f, 0.872f, 15.31f};
+  EXPECT_EQ(Match::JudgeHit(shooter, victim, hp, 0, sight), nullptr);
+  // Half a metre lower the cover is in the way.
+  EXPECT_STREQ(Match::JudgeHit(shooter, victim, hp - glm::vec3(0, 0.5f, 0), 0, sight), "hit through a wall");
+}
