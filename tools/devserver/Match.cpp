@@ -77,10 +77,6 @@ struct Match::Seat_ {
   float rx = 0, ry = 0;
   int mask = 0;
   double posTime = 0;
-  struct Place {
-    double at;
-    glm::vec3 pos;
-  };
   std::deque<Place> trail;  // where the others saw it lately, oldest first
   int health = 0, armor = 0, maxHealth = 100, maxArmor = 0, speed = 100;
   double lastHurt = 0;
@@ -524,7 +520,9 @@ void Match::Spawn(int slot, double now) {
   s.ry = yaw;
   s.rx = 0;
   s.posTime = now;
-  s.trail.clear();
+  // The places of its last life stay for the window: a hit there was fired before the shooter
+  // heard of the respawn, at the body the victim left.
+  for (Place& p : s.trail) p.lastLife = true;
   Remember(s, now);
   s.health = s.maxHealth;
   s.armor = s.maxArmor;
@@ -635,23 +633,23 @@ const char* Match::JudgeHit(const glm::vec3& shooter, const glm::vec3& victim, c
 }
 
 void Match::Remember(Seat_& s, double now) {
-  s.trail.push_back({now, s.pos});
+  s.trail.push_back({now, s.pos, false});
   // The place it held when the window began stays; the ones before it go.
   while (s.trail.size() > kTrailMax || (s.trail.size() > 1 && s.trail[1].at <= now - kLagWindow)) s.trail.pop_front();
 }
 
-std::optional<glm::vec3> Match::PlaceHit(const glm::vec3& from, const Seat_& v, const glm::vec3& hp, int wid, double now,
-                                         int shooter) {
+std::optional<Match::Place> Match::PlaceHit(const glm::vec3& from, const Seat_& v, const glm::vec3& hp, int wid, double now,
+                                           int shooter) {
   auto sight = [this](const glm::vec3& a, const glm::vec3& b) { return SightClear(a, b); };
   // The latest place first, then back through the window, newest first. A refusal names what
   // was wrong with the hit at a place it was on (out of reach, through a wall) before "away".
   const char* why = JudgeHit(from, v.pos, hp, wid, sight);
-  if (!why) return v.pos;
+  if (!why) return Place{now, v.pos, false};
   for (size_t i = v.trail.size(); i-- > 0;) {
     const double until = i + 1 < v.trail.size() ? v.trail[i + 1].at : now;
     if (until < now - kLagWindow) break;  // it had left this place before the window began
     const char* there = JudgeHit(from, v.trail[i].pos, hp, wid, sight);
-    if (!there) return v.trail[i].pos;
+    if (!there) return v.trail[i];
     if (why == kAway) why = there;
   }
   Violation(shooter, why);
@@ -835,9 +833,9 @@ void Match::OnAttack(int slot, const gm::SendAttack& m, double now) {
       shown.push_back({vid, head});
       const auto& v = seats_[static_cast<size_t>(vid)];
       if (!v || !v->alive || vid == slot || v->team == s.team) continue;
-      std::optional<glm::vec3> place = PlaceHit(from, *v, hp, wid, now, slot);
-      if (!place) continue;
-      const bool isHead = head == 1 && hp.y >= place->y + kHeadBand;
+      std::optional<Place> place = PlaceHit(from, *v, hp, wid, now, slot);
+      if (!place || place->lastLife) continue;  // refused, or on the body of a life that has ended
+      const bool isHead = head == 1 && hp.y >= place->pos.y + kHeadBand;
       hits.push_back({vid, isHead ? 1 : 0, static_cast<int>(std::lround(dmg * (isHead ? kHeadFactor : 1.0f)))});
     }
   }

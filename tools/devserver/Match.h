@@ -118,6 +118,13 @@ class Match {
  private:
   struct Seat_;
   struct Entity;
+  /// Where a player was seen, and since when; LASTLIFE marks a place of the life before its
+  /// latest spawn.
+  struct Place {
+    double at;
+    glm::vec3 pos;
+    bool lastLife;
+  };
   struct BotBrain;
 
   // Seats and teams.
@@ -174,9 +181,10 @@ class Match {
   /// Adds the place of S now to its recent places.
   void Remember(Seat_& s, double now);
   /// The place of V a hit at HP from FROM with WID is judged plausible against (its latest, or
-  /// one it held within the lag window); none, counted against SHOOTER, when there is none.
-  std::optional<glm::vec3> PlaceHit(const glm::vec3& from, const Seat_& v, const glm::vec3& hp, int wid, double now,
-                                    int shooter);
+  /// one it held within the lag window, in this life or the last); none, counted against
+  /// SHOOTER, when there is none.
+  std::optional<Place> PlaceHit(const glm::vec3& from, const Seat_& v, const glm::vec3& hp, int wid, double now,
+                                int shooter);
 
   // Throwables.
   int32_t Throw(int slot, int kind, int wid, const glm::vec3& pos, const glm::vec3& force, float ry, double now);

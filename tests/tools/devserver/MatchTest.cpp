@@ -616,8 +616,9 @@ TEST(DevserverMatch, HitsCountAgainstWhereTheVictimWasWithinHalfASecond) {
   }
 }
 
-// Each life starts a new trail: a hit at where the victim stood just before it died and
-// respawned is not on the victim.
+// A hit fired before the shooter heard of the victim's respawn, at where the victim had stood:
+// it hit the body the victim left, so it does no damage to the new life and is not held against
+// the shooter (more than twenty such would drop it).
 struct QuickRespawn : Duel {
   void SetUp() override {
     cfg.respawnSeconds = 0.2;
@@ -625,7 +626,7 @@ struct QuickRespawn : Duel {
   }
 };
 
-TEST_F(QuickRespawn, AHitAtTheVictimsPlaceBeforeItsRespawnDoesNotCount) {
+TEST_F(QuickRespawn, HitsOnTheBodyAVictimLeftByItsRespawnDoNothing) {
   Walk(a, {-18, 0, -6});
   Walk(b, {-18, 0, 4});
   const glm::vec3 before = m->Seat(b)->pos;
@@ -638,8 +639,15 @@ TEST_F(QuickRespawn, AHitAtTheVictimsPlaceBeforeItsRespawnDoesNotCount) {
   ASSERT_TRUE(m->Seat(b)->alive);
   ASSERT_GT(glm::distance(m->Seat(b)->pos, before), 5.0f);
   const int health = m->Seat(b)->health;
-  m->Receive(a, Attack(m->Seat(a)->pos, {{b, 0, before + glm::vec3(0, 1, 0)}}), now += 0.05);
+  for (int i = 0; i < 22; ++i) m->Receive(a, Attack(m->Seat(a)->pos, {{b, 0, before + glm::vec3(0, 1, 0)}}), now);
   EXPECT_EQ(m->Seat(b)->health, health);
+  EXPECT_TRUE(host.dropped.empty());
+  // Once the window has passed (and the fire rate's window too), such a hit is away from the
+  // victim.
+  now += 2.5;
+  for (int i = 0; i < 22; ++i) m->Receive(a, Attack(m->Seat(a)->pos, {{b, 0, before + glm::vec3(0, 1, 0)}}), now);
+  EXPECT_EQ(m->Seat(b)->health, health);
+  EXPECT_FALSE(host.dropped.empty()) << "refused hits are held against the shooter";
 }
 
 // Sight lines start where the client's camera is, 1.6256 m over the feet: a shot the length of
