@@ -105,7 +105,7 @@ void HUDLoader::OnGUI() {
   GUI::PopId();
   if (back) {
     engine::Log("HUDLoader - back to the menu");
-    show = false;
+    SetActive(false);
     Screens::HideAll();
     Controll::DropMenu();
   }

@@ -30,7 +30,12 @@ class HUDLoader : public engine::Component {
   void OnGUI() override;
   /// Shows the screen for MAPNAME ("null": not known yet, a new tip each time).
   static void SetMap(const std::string& mapname, const std::string& fullname);
-  static void SetActive(bool val) { show = val; }
+  /// Shows or hides the screen; hidden, it lets its map preview go (a large picture that only
+  /// this screen draws, set again by the next SetMap).
+  static void SetActive(bool val) {
+    show = val;
+    if (!val) tMap = nullptr;
+  }
   /// The back button's rectangle (shown while preloading).
   engine::Rect BackRect() const;
 

@@ -137,6 +137,7 @@ TEST_F(Overlays, TheLoadingScreenByMapName) {
   HUD::SetActive(true);
   HUD::SetActive(false);
   EXPECT_FALSE(HUDLoader::show) << "leaving the match takes the screen away";
+  EXPECT_EQ(HUDLoader::tMap, nullptr) << "and lets its map preview go";
 }
 
 }  // namespace
