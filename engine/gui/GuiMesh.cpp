@@ -68,8 +68,8 @@ const Packed* PackSmallSlow(const TexturePtr& t, Front& front) {
     }
     Packed& p = cache[t.get()];
     Rect uv = slot->uv();
-    float s = 1.0f / static_cast<float>(GuiAtlas::kPageSize);
-    p = {t, t->version, *slot, {uv.x + s, uv.y + s, uv.width - 2 * s, uv.height - 2 * s}};
+    float sx = 1.0f / static_cast<float>(slot->page->width), sy = 1.0f / static_cast<float>(slot->page->height);
+    p = {t, t->version, *slot, {uv.x + sx, uv.y + sy, uv.width - 2 * sx, uv.height - 2 * sy}};
     found = &p;
   }
   front = {t, t->version, found};

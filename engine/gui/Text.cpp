@@ -145,15 +145,15 @@ std::vector<TexturePtr>& AtlasTextures() {
 }
 
 std::optional<AtlasSlot> AllocateIn(Page& p, int w, int h) {
-  constexpr int S = GuiAtlas::kPageSize;
+  const int width = p.tex->width, height = p.tex->height;
   for (Shelf& s : p.shelves) {
-    if (h <= s.h && h * 4 >= s.h * 3 && s.x + w <= S) {
+    if (h <= s.h && h * 4 >= s.h * 3 && s.x + w <= width) {
       AtlasSlot slot{p.tex, s.x, s.y, w, h};
       s.x += w + 1;
       return slot;
     }
   }
-  if (p.bottom + h > S) return std::nullopt;
+  if (p.bottom + h > height) return std::nullopt;
   p.shelves.push_back({p.bottom, h, w + 2});
   AtlasSlot slot{p.tex, 1, p.bottom, w, h};
   p.bottom += h + 1;
@@ -163,19 +163,21 @@ std::optional<AtlasSlot> AllocateIn(Page& p, int w, int h) {
 }  // namespace
 
 Rect AtlasSlot::uv() const {
-  float s = 1.0f / static_cast<float>(GuiAtlas::kPageSize);
-  return {x * s, y * s, w * s, h * s};
+  float sx = 1.0f / static_cast<float>(page->width), sy = 1.0f / static_cast<float>(page->height);
+  return {x * sx, y * sy, w * sx, h * sy};
 }
 
 std::optional<AtlasSlot> GuiAtlas::Allocate(int w, int h) {
-  constexpr int S = kPageSize;
-  if (w <= 0 || h <= 0 || w > S - 2 || h > S - 2) return std::nullopt;
+  if (w <= 0 || h <= 0 || w > kPageWidth - 2 || h > kMaxPageSide - 2) return std::nullopt;
   auto& pages = AtlasPages();
   for (Page& p : pages)
     if (auto s = AllocateIn(p, w, h)) return s;
   Page p;
+  int height = kPageHeight;
+  while (height < h + 2) height *= 2;
   // Transparent white, so that filtering at glyph edges fades the glyph's own colour out.
-  p.tex = Texture::Solid("gui_atlas_" + std::to_string(pages.size()), S, S, {255, 255, 255, 0});
+  p.tex = Texture::Solid("gui_atlas_" + std::to_string(pages.size()), kPageWidth, std::min(height, kMaxPageSide),
+                         {255, 255, 255, 0});
   p.tex->mipmaps = false;
   p.tex->wrap = Texture::Wrap::Clamp;
   p.bottom = 1;

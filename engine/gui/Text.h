@@ -63,7 +63,12 @@ struct AtlasSlot {
 /// The GUI's atlas pages. Areas are never freed one by one; Reset drops every page.
 class GuiAtlas {
  public:
-  static constexpr int kPageSize = 1024;
+  /// Pages are this wide and, unless an area needs more, this high: a screen's glyphs fill a
+  /// few dozen rows, and a page's pixels are kept twice (for writing and by the GPU).
+  static constexpr int kPageWidth = 1024;
+  static constexpr int kPageHeight = 256;
+  /// The largest side of a page (and so of an area, less its free pixel).
+  static constexpr int kMaxPageSide = 1024;
   /// An area of W x H pixels (with a free pixel around it), or none when W or H is too large.
   static std::optional<AtlasSlot> Allocate(int w, int h);
   static const std::vector<TexturePtr>& Pages();
