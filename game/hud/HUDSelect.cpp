@@ -13,6 +13,7 @@
 #include "game/menus/MenuDraw.h"
 #include "game/net/Client.h"
 #include "game/player/Controll.h"
+#include "game/player/GUIOptions.h"
 #include "game/player/Spectator.h"
 #include "game/world/PLC.h"
 
@@ -48,8 +49,10 @@ void HUDSelect::OnResize() {
   }
 }
 
+bool HUDSelect::Covered() { return HUD::showmenu || GUIOptions::show; }
+
 void HUDSelect::Update() {
-  if (!show) return;
+  if (!show || Covered()) return;
   static constexpr KeyCode keys[4] = {KeyCode::Alpha1, KeyCode::Alpha2, KeyCode::Alpha3, KeyCode::Alpha4};
   // Taken as the key comes up: while the cards show the weapons ignore its press, so the number
   // picks a class and does not also switch weapons.
@@ -74,7 +77,7 @@ void HUDSelect::Pick(int i) {
 }
 
 void HUDSelect::OnGUI() {
-  if (!show) return;
+  if (!show || Covered()) return;
   GUI::PushId(engine::ControlKey::Of("HUDSelect"));
   int picked = -1;
   for (size_t i = 0; i < 4; ++i) {

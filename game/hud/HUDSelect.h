@@ -24,6 +24,9 @@ class HUDSelect : public engine::Component {
   void Update() override;
   void OnGUI() override;
   static void SetActive(bool val) { show = val; }
+  /// The pause menu or the settings screen is over the match: the cards stay open underneath,
+  /// neither drawn nor taking a press or a key, and come back when the menu closes.
+  static bool Covered();
   /// Class I was picked: the server is told, the overlay closes and gameplay input resumes.
   static void Pick(int i);
 

@@ -17,6 +17,7 @@
 #include "game/hud/HUDLoader.h"
 #include "game/hud/HUDSelect.h"
 #include "game/player/Controll.h"
+#include "game/player/GUIOptions.h"
 #include "game/world/PLC.h"
 
 namespace {
@@ -69,6 +70,59 @@ TEST_F(Overlays, NumberKeysPickAClassOnlyWhileTheCardsShow) {
   engine::Input::BeginFrame(0.016f);
   select->Update();
   EXPECT_FALSE(Logged("changeclass")) << "closed cards take no number key (it selects a weapon)";
+}
+
+// The pause menu (opened by the touch menu key while the cards show) or the settings screen
+// over the match: the cards neither hide its entries nor take the press meant for one, nor a
+// number key; once it closes they are there again.
+TEST_F(Overlays, CardsUnderThePauseMenuOrTheSettingsAreNeitherDrawnNorPressed) {
+  engine::Screen::width = 1280;
+  engine::Screen::height = 720;
+  select->OnResize();
+  auto pass = [&] {
+    engine::GUI::BeginFrame();
+    select->OnGUI();
+    engine::GUI::EndFrame();
+  };
+  // A press and release on the second card, then a key 3, each in frames of their own.
+  auto tapAndKey = [&] {
+    const engine::Rect card = select->rClass[1];
+    const float x = card.x + card.width / 2, y = card.y + card.height / 2;
+    engine::InputInject::PointerDown(x, y);
+    engine::Input::BeginFrame(0.016f);
+    pass();
+    engine::InputInject::PointerUp(x, y);
+    engine::Input::BeginFrame(0.016f);
+    pass();
+    engine::InputInject::KeyDown(engine::KeyCode::Alpha3);
+    engine::Input::BeginFrame(0.016f);
+    select->Update();
+    engine::InputInject::KeyUp(engine::KeyCode::Alpha3);
+    engine::Input::BeginFrame(0.016f);
+    select->Update();
+  };
+  struct Case {
+    const char* name;
+    bool* cover;
+  };
+  for (const Case& c : {Case{"pause menu", &HUD::showmenu}, Case{"settings", &GUIOptions::show}}) {
+    SCOPED_TRACE(c.name);
+    Console::loglist.clear();
+    HUDSelect::SetActive(true);
+    *c.cover = true;
+    pass();
+    EXPECT_TRUE(engine::GUI::commands().empty()) << "nothing of the cards over the menu";
+    tapAndKey();
+    EXPECT_TRUE(HUDSelect::show);
+    EXPECT_FALSE(Logged("changeclass"));
+    *c.cover = false;
+    pass();
+    EXPECT_FALSE(engine::GUI::commands().empty()) << "the cards are back";
+    tapAndKey();
+    EXPECT_FALSE(HUDSelect::show);
+    EXPECT_TRUE(Logged("changeclass 1")) << "the card's press, once nothing covers it";
+    engine::Input::Reset();
+  }
 }
 
 TEST_F(Overlays, TheCardsSitSideBySideAroundTheCentre) {
