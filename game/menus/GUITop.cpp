@@ -59,9 +59,11 @@ void GUITop::OnResize() {
 
 void GUITop::Update() {
   // Escape (or B on a game controller) goes one screen back (on the home screen it asks whether
-  // to quit); the console, while open, keeps its keys.
-  if (!Console::show && (engine::Input::GetKeyDown(engine::KeyCode::Escape) ||
-                         engine::Input::GetPadButtonDown(engine::PadButton::B)))
+  // to quit); the console, while open, keeps its keys. Over a match the HUD owns Escape (chat
+  // line, settings, class cards, board, pause menu, in that order): handled here as well, one
+  // press would close the settings as it went down and the pause menu as it came up.
+  const bool escape = engine::Input::GetKeyDown(engine::KeyCode::Escape) && !HUD::show;
+  if (!Console::show && (escape || engine::Input::GetPadButtonDown(engine::PadButton::B)))
     Screens::Back();
   // Holding Home over the menus opens the developer map loader.
   Screen cur = Screens::Current();

@@ -892,6 +892,25 @@ TEST_F(Menus, EscapeInTheSettingsOverAMatchGoesBackToTheMatch) {
   HUD::show = false;
 }
 
+// Settings opened from the pause menu close back to it with one press of Escape, which neither
+// leaves the pause menu nor reaches the home screen.
+TEST_F(Menus, EscapeInTheSettingsOpenedFromThePauseMenuGoesBackToThePauseMenu) {
+  SignIn();
+  HUD::SetActive(true);
+  Screens::Show(Screen::None);
+  HUD::SetEscapeMenu(true);
+  Screens::Open(Screen::Options);
+  Frames(1);
+  ASSERT_TRUE(Screens::IsShown(Screen::Options));
+  Key(KeyCode::Escape);
+  EXPECT_FALSE(Screens::IsShown(Screen::Options));
+  EXPECT_TRUE(HUD::showmenu) << "the press that closed the settings also closed the pause menu";
+  EXPECT_EQ(Screens::Current(), Screen::None);
+  Key(KeyCode::Escape);
+  EXPECT_FALSE(HUD::showmenu) << "a second press goes back to the match";
+  HUD::SetActive(false);
+}
+
 namespace {
 
 // How often the logo of the top bar was drawn in the last frame: once per top bar.
