@@ -177,7 +177,10 @@ void Audio::Open(bool wantDevice) {
     return;
   }
   const ALCchar* n = alcGetString(dev, ALC_DEVICE_SPECIFIER);
-  if (!MakeContext(dev, nullptr, n ? n : "")) {
+  // No effect sends: nothing here uses effect slots, and each of the context's voices keeps the
+  // state of every send (about 0.7 MB).
+  const ALCint attrs[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+  if (!MakeContext(dev, attrs, n ? n : "")) {
     Log("Audio - the output device refused a context; sound is off");
     return;
   }
@@ -195,7 +198,7 @@ bool Audio::OpenLoopback(int rate) {
   // Plain stereo panning and no limiter, so that levels come out as the gains say.
   const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
                           ALC_FREQUENCY,            rate,            ALC_HRTF_SOFT,        ALC_FALSE,
-                          ALC_OUTPUT_LIMITER_SOFT,  ALC_FALSE,       0};
+                          ALC_OUTPUT_LIMITER_SOFT,  ALC_FALSE,       ALC_MAX_AUXILIARY_SENDS, 0, 0};
   if (!MakeContext(dev, attrs, "loopback")) return false;
   S().render = render;
   return true;
