@@ -89,6 +89,15 @@ void GUIOptions::OnResize() {
   // Two columns of four rows: the looks and sound on the left, the picture on the right.
   colWidth = std::min((w - S(60)) / 2, S(600));
   rowTop = S(228);
+  // Longer labels (the Russian ones) widen the label column rather than run under the value
+  // boxes and buttons; the controls keep at least 40 % of the row.
+  float widest = 0;
+  for (const std::string& l : Labels()) widest = std::max(widest, GUIM::CalcSize(l, 0, 15).x);
+  labelWidth = std::clamp(widest + S(12), colWidth * 0.42f, colWidth * 0.6f);
+}
+
+std::vector<std::string> GUIOptions::Labels() const {
+  return {sSensLabel, sZoomLabel, sVolumeLabel, sInvertLabel, sQualityLabel, sFpsLabel, sRagdollLabel, sWindowLabel};
 }
 
 void GUIOptions::Update() {
@@ -178,8 +187,8 @@ void GUIOptions::ResetStatics() {
 
 bool GUIOptions::SliderRow(const Rect& row, const std::string& label, float& value, std::string& text, float end,
                            int key) {
-  GUIM::DrawText({row.x, row.y, row.width * 0.42f, row.height}, label, 3, BaseColor::White, 0, 15, true);
-  Rect box{row.x + row.width * 0.42f, row.y + S(4), S(56), row.height - S(8)};
+  GUIM::DrawText({row.x, row.y, labelWidth, row.height}, label, 3, BaseColor::White, 0, 15, true);
+  Rect box{row.x + labelWidth, row.y + S(4), S(56), row.height - S(8)};
   menu::Fill(box, {0, 0, 0, 0.55f});
   GUIM::DrawText(box, text, 4, BaseColor::Yellow, 0, 15, false);
   Rect slider{box.xMax() + S(12), row.y + row.height / 2 - S(8), row.xMax() - box.xMax() - S(20), S(16)};
@@ -203,8 +212,8 @@ bool GUIOptions::SliderRow(const Rect& row, const std::string& label, float& val
 
 bool GUIOptions::ChoiceRow(const Rect& row, const std::string& label, int& value, const std::string* names, int count,
                            int key) {
-  GUIM::DrawText({row.x, row.y, row.width * 0.42f, row.height}, label, 3, BaseColor::White, 0, 15, true);
-  float x = row.x + row.width * 0.42f;
+  GUIM::DrawText({row.x, row.y, labelWidth, row.height}, label, 3, BaseColor::White, 0, 15, true);
+  float x = row.x + labelWidth;
   float each = (row.xMax() - x - S(8) * static_cast<float>(count - 1)) / static_cast<float>(count);
   bool pressed = false;
   for (int i = 0; i < count; ++i) {

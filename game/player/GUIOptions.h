@@ -4,6 +4,7 @@
 // again at start. The match reads the values directly (volume, ragdoll, blood, sensitivity).
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/gui/Rect.h"
 #include "engine/scene/Component.h"
@@ -59,6 +60,12 @@ class GUIOptions : public engine::Component {
 
   static void ResetStatics();
 
+  /// Width of the rows' label column: the widest label of the language and a gap, at least
+  /// 42 % of a row (the controls keep the rest).
+  float LabelWidth() const { return labelWidth; }
+  /// The rows' labels, in the language loaded.
+  std::vector<std::string> Labels() const;
+
  private:
   void LoadLang();
   /// One slider row; true when the value moved to a new step.
@@ -70,5 +77,5 @@ class GUIOptions : public engine::Component {
       sCancel, sSaved, sWindowLabel, sInvertLabel;
   std::string sQuality[3], sFps[3], sOnOff[2], sWindow[2];
   engine::Rect rBody, rLine, rClose, rSave, rCancel, rHint;
-  float colWidth = 0, rowTop = 0;
+  float colWidth = 0, rowTop = 0, labelWidth = 0;
 };

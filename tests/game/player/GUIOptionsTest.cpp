@@ -9,6 +9,8 @@
 #include "engine/input/Input.h"
 #include "engine/render/QualitySettings.h"
 #include "game/core/Game.h"
+#include "game/core/Lang.h"
+#include "game/gui/GUIM.h"
 #include "game/hud/HUD.h"
 #include "game/menus/GUIMain.h"
 #include "game/menus/Screens.h"
@@ -245,4 +247,32 @@ TEST_F(Settings, TheDPadMovesTheFocusedSliderByOneStepOfItsGrid) {
   EXPECT_EQ(GUIOptions::sZoomSens, "5.2");
   EXPECT_FLOAT_EQ(Controll::sens, 5.0f);
   EXPECT_FLOAT_EQ(GUIOptions::volume, 0.3f);
+}
+
+// Every row's label ends left of its value box or buttons, in either language and on a narrow
+// screen too (the Russian zoom-sensitivity label is wider than the English layout's column).
+TEST_F(Settings, EveryLabelEndsLeftOfItsControlsInEitherLanguage) {
+  struct Case {
+    const char* lang;
+    int w, h;
+  };
+  for (const Case& c : {Case{"en", 1280, 720}, Case{"ru", 1280, 720}, Case{"ru", 2560, 1440}, Case{"ru", 960, 720}}) {
+    SCOPED_TRACE(testing::Message() << c.lang << " " << c.w << "x" << c.h);
+    engine::Screen::width = c.w;
+    engine::Screen::height = c.h;
+    Lang::Load(c.lang);
+    GUIOptions::cs->LoadEnd();
+    const std::vector<std::string> labels = GUIOptions::cs->Labels();
+    ASSERT_EQ(labels.size(), 8u);
+    for (const std::string& label : labels) {
+      ASSERT_NE(label.rfind("_", 0), 0u) << "a text of the language, not its key: " << label;
+      EXPECT_LT(GUIM::CalcSize(label, 0, 15).x, GUIOptions::cs->LabelWidth()) << label;
+    }
+  }
+  // The English rows keep the layout the other tests click on.
+  engine::Screen::width = 1280;
+  engine::Screen::height = 720;
+  Lang::Load("en");
+  GUIOptions::cs->LoadEnd();
+  EXPECT_FLOAT_EQ(GUIOptions::cs->LabelWidth(), 600 * 0.42f);
 }
