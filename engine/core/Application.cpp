@@ -7,7 +7,7 @@ namespace {
 std::string dataPath;
 }
 
-std::string Application::DataPath() {
+const std::string& Application::DataPath() {
   if (!dataPath.empty()) return dataPath;
   // The executable does not move while it runs: its folder is read once.
   static const std::string beside = [] {

@@ -23,8 +23,9 @@ struct Application {
   static inline bool runUnpaced = false;
   static inline bool quitRequested = false;
   static void Quit() { quitRequested = true; }
-  /// The application's data folder (built-in resources live below it).
-  static std::string DataPath();
+  /// The application's data folder (built-in resources live below it). The reference holds until
+  /// the next SetDataPath.
+  static const std::string& DataPath();
   static void SetDataPath(const std::string& path);
 };
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <unordered_set>
 
 #include "engine/core/Platform.h"
@@ -22,8 +23,25 @@ constexpr const char* kExtensions[] = {"", ".txt", ".png", ".ttf", ".otf", ".glb
 // of the data folder all the same.
 bool SafePath(const std::string& p) {
   if (p.empty() || p.front() == '/') return false;
-  for (const auto& part : std::filesystem::path(p))
-    if (part == "..") return false;
+  for (size_t start = 0; start <= p.size();) {
+    size_t end = p.find('/', start);
+    if (end == std::string::npos) end = p.size();
+    if (std::string_view(p).substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// True when no part of P is empty or "." (the game's own names always are), so that P with an
+// extension appended is already in normal form and needs no rewriting before the lookup.
+bool PlainPath(const std::string& p) {
+  for (size_t start = 0; start <= p.size();) {
+    size_t end = p.find('/', start);
+    if (end == std::string::npos) end = p.size();
+    std::string_view part = std::string_view(p).substr(start, end - start);
+    if (part.empty() || part == ".") return false;
+    start = end + 1;
+  }
   return true;
 }
 
@@ -42,9 +60,8 @@ Index& Files() {
   return i;
 }
 
-bool Listed(const std::string& base, const std::string& rel) {
-  Index& i = Files();
-  std::lock_guard<std::mutex> lock(i.mutex);
+// Lists BASE unless it is the folder listed already; false when it holds no file at all.
+bool Indexed(Index& i, const std::string& base) {
   if (!i.built || i.base != base) {
     i.files.clear();
     i.base = base;
@@ -56,17 +73,27 @@ bool Listed(const std::string& base, const std::string& rel) {
       if (it->is_regular_file(fec)) i.files.insert(it->path().lexically_relative(base).generic_string());
     }
   }
-  return i.files.count(rel) > 0;
+  return !i.files.empty();
 }
 
 }  // namespace
 
 std::string Resources::Resolve(const std::string& path) {
   if (!SafePath(path)) return {};
-  const std::string base = Application::DataPath();
+  const std::string& base = Application::DataPath();
+  Index& i = Files();
+  std::lock_guard<std::mutex> lock(i.mutex);
+  if (!Indexed(i, base)) return {};
+  const bool plain = PlainPath(path);
+  // One buffer for every candidate: a lookup that finds nothing (most do) allocates nothing more.
+  thread_local std::string rel;
   for (const char* ext : kExtensions) {
-    std::string rel = std::filesystem::path(path + ext).lexically_normal().generic_string();
-    if (Listed(base, rel)) return (std::filesystem::path(base) / rel).string();
+    if (plain) {
+      rel.assign(path).append(ext);
+    } else {
+      rel = std::filesystem::path(path + ext).lexically_normal().generic_string();
+    }
+    if (i.files.count(rel) > 0) return (std::filesystem::path(base) / rel).string();
   }
   return {};
 }

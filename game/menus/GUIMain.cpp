@@ -444,7 +444,10 @@ void GUIMain::ResetStatics() {
   sAuthRef = "АВТОРИЗАЦИЯ";
   sConnectionError.clear();
   sInfo.clear();
-  sClass = {"ШТУРМОВИК", "РАЗВЕДЧИК", "ТАНК", "СНАЙПЕР", "ПИСТОЛЕТ", "СПЕЦИАЛЬНОЕ"};
+  // Copied name by name into the strings that exist, so that a reset reuses their storage.
+  static const std::array<std::string, 6> kClassNames = {"ШТУРМОВИК", "РАЗВЕДЧИК", "ТАНК",
+                                                          "СНАЙПЕР",   "ПИСТОЛЕТ",  "СПЕЦИАЛЬНОЕ"};
+  sClass = kClassNames;
   tClass = {};
   goChar = nullptr;
   goShadow = nullptr;

@@ -83,7 +83,9 @@ void GUIPlay::ResetStatics() {
   cs = nullptr;
   show = false;
   state = 0;
-  sQueue = {"В ОЧЕРЕДИ N/A", "В ОЧЕРЕДИ N/A", "В ОЧЕРЕДИ N/A", ""};
+  // Copied line by line into the strings that exist, so that a reset reuses their storage.
+  static const std::array<std::string, 4> kQueueLines = {"В ОЧЕРЕДИ N/A", "В ОЧЕРЕДИ N/A", "В ОЧЕРЕДИ N/A", ""};
+  sQueue = kQueueLines;
   sGame.clear();
   sFind = "ПОИСК ИГРОКОВ";
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/gui/GUI.h"
 #include "game/core/Lang.h"
@@ -153,8 +154,12 @@ void GUIRank::ResetStatics() {
   cs = nullptr;
   show = false;
   // Only the rows a rating page filled (the table is large and mostly empty).
+  // Swapped with an empty row rather than assigned one, so that the row's text storage goes too.
   for (TopPlayer& t : tp)
-    if (t.gid != 0 || t.pos != 0 || !t.n.empty() || !t.sPos.empty()) t = TopPlayer();
+    if (t.gid != 0 || t.pos != 0 || !t.n.empty() || !t.sPos.empty()) {
+      TopPlayer empty;
+      std::swap(t, empty);
+    }
   position = kNotRated;
   progress = 0.0f;
   sProgress = "0%";

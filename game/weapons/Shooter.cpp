@@ -144,6 +144,7 @@ std::string WeaponSoundPath(const std::string& weaponname, const char* suffix) {
 }  // namespace
 
 void Shooter::LoadShared() {
+  sharedLooked = true;
   auto audio = [](const char* p) { return engine::BuiltinAssets::Audio(p); };
   if (!knife_draw) knife_draw = audio(kKnifeSounds[0]);
   if (!knife_slash) knife_slash = audio(kKnifeSounds[1]);
@@ -182,6 +183,7 @@ void Shooter::InitWeapons() {
     for (const char* suffix : kWeaponSoundSuffixes)
       if (std::string p = WeaponSoundPath(std::string(s.name), suffix); engine::Resources::Exists(p)) sounds.push_back(p);
   engine::BuiltinAssets::OpenAudio(sounds);
+  if (!sharedLooked) LoadShared();
   for (const WeaponSpec& s : kWeaponSpecs)
     CreateWeapon(s.id, std::string(s.name), s.canfire, s.slot, s.classid, s.reloadtime);
   for (const HandPlacement& p : kHandPlacements) SetPWeaponTransform(p.id, p.pos, p.rot, p.scl);
@@ -203,7 +205,6 @@ void Shooter::InitWeapons() {
 void Shooter::CreateWeapon(int id, const std::string& weaponname, bool canfire, int slot, int classid,
                            float reloadtime) {
   if (id < 0 || id >= kWeaponCount) return;
-  if (blood[0] == nullptr && pgoMuzzle[0] == nullptr) LoadShared();
   engine::ObjectTemplatePtr t = BuiltinTemplate("prefabs/weapon/weapon_" + weaponname);
   if (!t) t = CLoader::LoadGameObject("weapon_" + weaponname);
   GameObject* go = nullptr;
@@ -373,6 +374,7 @@ void Shooter::ResetStatics() {
   knife_slash.reset();
   knife_body.reset();
   knife_wall.reset();
+  sharedLooked = false;
 }
 
 // ---------------------------------------------------------------- the weapon in hand

@@ -130,6 +130,9 @@ class Shooter : public engine::Component {
   static Weapon* Current() { return Get(cw); }
   /// Loads the shared resources (idempotent; LoadEnd calls it).
   static void LoadShared();
+  /// LoadShared has looked for the shared pieces (the built-in data does not change while the
+  /// game runs, so what it did not find then will not appear later).
+  static inline bool sharedLooked = false;
 
   // Handling.
   static void SetWeapon(int w0, int w1, int w2, int w3, int s0, int s1, int s2, int s3);

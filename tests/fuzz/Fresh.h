@@ -4,6 +4,9 @@
 // The heavy objects a target builds once (the catalogue, the links) stay; what their messages
 // change is reset here.
 #pragma once
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/core/Prefs.h"
 #include "engine/core/Routine.h"
 #include "engine/scene/Scene.h"
@@ -12,6 +15,11 @@
 #include "game/core/Console.h"
 #include "game/core/Main.h"
 #include "game/hud/GUIResult.h"
+#include "game/hud/HUDIndicator.h"
+#include "game/hud/HUDLoader.h"
+#include "game/hud/HUDMessage.h"
+#include "game/hud/HUDScore.h"
+#include "game/hud/HUDSelect.h"
 #include "game/menus/GUILobby.h"
 #include "game/menus/GUIMain.h"
 #include "game/menus/GUIName.h"
@@ -22,6 +30,10 @@
 #include "game/net/GP.h"
 #include "game/net/MasterClient.h"
 #include "game/player/Controll.h"
+#include "game/player/GUIOptions.h"
+#include "game/player/Spectator.h"
+#include "game/weapons/Shooter.h"
+#include "game/world/GOP.h"
 
 namespace fuzz {
 
@@ -33,8 +45,27 @@ void ResetKeepingInstance() {
   C::cs = keep;
 }
 
+/// How many scene objects the target built before the first input.
+inline size_t builtObjects = 0;
+
+/// Called at the end of the target's set-up: what exists now is what every input starts from.
+inline void MarkBuilt() { builtObjects = engine::Scene::Objects().size(); }
+
 inline void ResetAfterInput() {
   engine::Routines::Clear();  // a map load a message queued
+  // What a match builds goes the way the client lets it go when the match is left.
+  Controll::DestroyControll();
+  Spectator::Destroy();
+  GOP::Clear();
+  Shooter::Clear();
+  engine::Scene::CollectDestroyed();
+  // Anything else still standing would carry one input's state into the next.
+  const auto& objects = engine::Scene::Objects();
+  if (objects.size() > builtObjects) {
+    for (size_t i = builtObjects; i < objects.size(); ++i)
+      std::fprintf(stderr, "fuzz: scene object \"%s\" outlived its input\n", objects[i]->name.c_str());
+    std::abort();
+  }
   ResetKeepingInstance<Client>();
   ResetKeepingInstance<MasterClient>();
   ResetKeepingInstance<GUILobby>();
@@ -51,6 +82,12 @@ inline void ResetAfterInput() {
   GUITop::ResetStatics();
   GUIPlay::ResetStatics();
   GUIResult::ResetStatics();
+  HUDMessage::ResetStatics();
+  HUDScore::ResetStatics();
+  HUDIndicator::ResetStatics();
+  HUDSelect::ResetStatics();
+  HUDLoader::ResetStatics();
+  GUIOptions::ResetStatics();
   engine::Prefs::DeleteAll();
 }
 

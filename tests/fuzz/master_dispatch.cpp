@@ -12,8 +12,10 @@
 #include "game/economy/GUIInv2.h"
 #include "game/economy/GUIWeapon.h"
 #include "game/menus/GUILobby.h"
+#include "game/menus/GUIRank.h"
 #include "game/menus/GUIServer.h"
 #include "game/net/MasterClient.h"
+#include "game/net/MasterProtocol.h"
 #include "tests/fuzz/FeedStream.h"
 #include "tests/fuzz/Fresh.h"
 
@@ -34,14 +36,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The link is never connected, so its sends go nowhere; no game link exists, so a message
   // that would start a match connects nothing.
   engine::GameObject::Create("Main")->AddComponent<MasterClient>()->PostAwake();
+  fuzz::MarkBuilt();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::FeedStream(data, size, [](const uint8_t* msg, int32_t len) {
-    Packet p(msg, len);
-    MasterClient::buffer = {p.Buffer.data(), p.Buffer.size()};
-    MasterClient::len = p.Len;
+  bool rated = false;
+  fuzz::FeedStream(data, size, [&rated](std::span<const uint8_t> msg) {
+    rated = rated || msg[1] == static_cast<uint8_t>(mastermsg::In::rank);
+    MasterClient::buffer = msg;
+    MasterClient::len = static_cast<int32_t>(msg.size());
     MasterClient::ProcessData();
     MasterClient::buffer = {};
   });
@@ -49,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<PlayerLobby>().swap(GUILobby::pl);
   GUIInv::key.clear();
   GUIInv::key.shrink_to_fit();
-  GUIRank::ResetStatics();
+  // The rating table is large and only its page message writes it.
+  if (rated) GUIRank::ResetStatics();
   fuzz::ResetAfterInput();
   return 0;
 }

@@ -52,6 +52,10 @@ TEST_F(ResourcesTest, FindsFilesByPathWithOrWithoutTheirExtension) {
       {"local_en", "en"},
       {"Sounds/w/s_ak47_fire_0", "ogg"},
       {"Sounds/w/./s_ak47_fire_0", "ogg"},
+      {"Sounds//w/s_ak47_fire_0", "ogg"},
+      {"./local_en", "en"},
+      {"GUI/logo/", nullptr},
+      {"GUI/..", nullptr},
       {"prefabs/box", "box"},
       {"prefabs/weapon/weapon_ak47", nullptr},
       {"gui/logo", nullptr},  // the folder's case counts
