@@ -231,8 +231,16 @@ void Shooter::CreateWeapon(int id, const std::string& weaponname, bool canfire, 
       if (a2) muzzle2 = HangMuzzle(*mt, a2);
     }
   }
-  auto w = std::make_unique<Weapon>(id, weaponname, go, go ? &go->transform : nullptr, trBC, muzzle, canfire, slot,
-                                    classid, reloadtime);
+  // A rebuilt table refills the records it has in place: whatever holds one never points at freed
+  // memory, and leaving a match allocates no record per weapon.
+  std::unique_ptr<Weapon>& record = weapon[static_cast<size_t>(id)];
+  Weapon fresh(id, weaponname, go, go ? &go->transform : nullptr, trBC, muzzle, canfire, slot, classid, reloadtime);
+  if (record) {
+    *record = std::move(fresh);
+  } else {
+    record = std::make_unique<Weapon>(std::move(fresh));
+  }
+  Weapon* w = record.get();
   if (go) {
     w->wa = go->GetComponent<engine::Animation>();
     auto sound = [&](const char* suffix) {
@@ -282,7 +290,6 @@ void Shooter::CreateWeapon(int id, const std::string& weaponname, bool canfire, 
     go->SetActive(false);
     engine::Scene::DontDestroyOnLoad(go);
   }
-  weapon[static_cast<size_t>(id)] = std::move(w);
 }
 
 void Shooter::SetPWeaponTransform(int id, const glm::vec3& pos, const glm::vec3& rot, const glm::vec3& scl) {
