@@ -1,8 +1,11 @@
 #include "engine/assets/Pack.h"
 
 #include <chrono>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/assets/Decode.h"
 #include "engine/assets/Gltf.h"
@@ -21,6 +24,71 @@ constexpr size_t kMaxNameLength = 128;
 constexpr size_t kBytesPerDecoder = 64 * 1024;
 
 constexpr int kMaxJsonDepth = 16;
+
+// Packs often carry the same picture (each weapon pack its own copy of the hands): every pack
+// that lists an identical file under the same name and settings gets the one texture object, so
+// its pixels and its copy on the GPU exist once. Only what some pack still holds is found.
+class SharedTextures {
+ public:
+  struct Key {
+    std::string name;
+    Texture::Filter filter;
+    Texture::Wrap wrap;
+    bool mipmaps;
+    size_t hash;
+  };
+
+  static SharedTextures& Get() {
+    static SharedTextures s;
+    return s;
+  }
+
+  static size_t Hash(const std::vector<uint8_t>& bytes) {
+    return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+
+  TexturePtr Find(const Key& k, const std::vector<uint8_t>& bytes) {
+    std::lock_guard lock(mutex_);
+    return FindLocked(k, bytes);
+  }
+
+  /// T, or the texture another pack kept for the same key and file meanwhile.
+  TexturePtr Keep(const Key& k, TexturePtr t) {
+    std::lock_guard lock(mutex_);
+    if (TexturePtr other = FindLocked(k, *t->png)) return other;
+    if (entries_.size() >= pruneAt_) {
+      std::erase_if(entries_, [](const auto& kv) { return kv.second.texture.expired(); });
+      pruneAt_ = 2 * entries_.size() + 64;
+    }
+    // The entry keeps its own (weak) handle on the file: the texture's `png` may be reset by a
+    // writer on another thread, and a written texture is no longer the file's picture anyway.
+    entries_.emplace(k.hash, Entry{k, t, t->png});
+    return t;
+  }
+
+ private:
+  struct Entry {
+    Key key;
+    std::weak_ptr<Texture> texture;
+    std::weak_ptr<const std::vector<uint8_t>> png;
+  };
+
+  TexturePtr FindLocked(const Key& k, const std::vector<uint8_t>& bytes) {
+    auto [b, e] = entries_.equal_range(k.hash);
+    for (auto it = b; it != e; ++it) {
+      const Key& o = it->second.key;
+      if (o.name != k.name || o.filter != k.filter || o.wrap != k.wrap || o.mipmaps != k.mipmaps) continue;
+      TexturePtr t = it->second.texture.lock();
+      auto png = it->second.png.lock();
+      if (t && png && t->png == png && *png == bytes) return t;
+    }
+    return nullptr;
+  }
+
+  std::mutex mutex_;
+  std::unordered_multimap<size_t, Entry> entries_;
+  size_t pruneAt_ = 64;
+};
 
 struct Opener {
   const Archive& archive;
@@ -83,12 +151,13 @@ struct Opener {
   // the one reported, as if they had been decoded one after the other.
   bool Textures(const json& list) {
     struct Job {
-      const json* entry = nullptr;
       std::string name;
       std::vector<uint8_t> bytes;
+      SharedTextures::Key key;
       TexturePtr texture;
       std::string error;
     };
+    SharedTextures& shared = SharedTextures::Get();
     std::vector<Job> jobs;
     size_t bytes = 0;
     bool listed = true;  // every entry named a sane file that could be read
@@ -102,22 +171,30 @@ struct Opener {
         error.clear();
         break;
       }
-      j.entry = &e;
-      bytes += j.bytes.size();
+      j.key = {j.name,
+               e.value("filter", std::string("linear")) == "nearest" ? Texture::Filter::Nearest : Texture::Filter::Linear,
+               e.value("wrap", std::string("repeat")) == "clamp" ? Texture::Wrap::Clamp : Texture::Wrap::Repeat,
+               e.value("mipmaps", true), SharedTextures::Hash(j.bytes)};
+      // A file another pack already opened was checked then: it is not decoded again.
+      j.texture = shared.Find(j.key, j.bytes);
+      if (!j.texture) bytes += j.bytes.size();
       jobs.push_back(std::move(j));
     }
     ForEachInParallel(jobs.size(), bytes / kBytesPerDecoder, [&](size_t k) {
       Job& j = jobs[k];
-      j.texture = OpenImage(j.name, std::move(j.bytes), &j.error);
+      if (!j.texture) {
+        j.texture = OpenImage(j.name, std::move(j.bytes), &j.error);
+        if (j.texture) {
+          j.texture->filter = j.key.filter;
+          j.texture->wrap = j.key.wrap;
+          j.texture->mipmaps = j.key.mipmaps;
+          j.texture = shared.Keep(j.key, std::move(j.texture));
+        }
+      }
     });
     for (Job& j : jobs) {
       if (!j.texture) return Fail("texture " + j.name + ": " + j.error);
-      const json& e = *j.entry;
-      TexturePtr t = std::move(j.texture);
-      t->filter = e.value("filter", std::string("linear")) == "nearest" ? Texture::Filter::Nearest : Texture::Filter::Linear;
-      t->wrap = e.value("wrap", std::string("repeat")) == "clamp" ? Texture::Wrap::Clamp : Texture::Wrap::Repeat;
-      t->mipmaps = e.value("mipmaps", true);
-      pack.textures.push_back(t);
+      pack.textures.push_back(std::move(j.texture));
     }
     return listed || Fail(listError);
   }

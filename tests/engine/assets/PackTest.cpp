@@ -87,6 +87,65 @@ TEST(Pack, PicturesKeepTheirFileAndDecodeWhenRead) {
   EXPECT_EQ(empty.GetPixel(1, 1), glm::u8vec4(0));
 }
 
+// Packs that carry the same file under the same name and settings share one texture object
+// (hence one set of pixels and one GPU copy); any difference keeps them apart, and a texture no
+// pack holds any more is not handed out again.
+TEST(Pack, IdenticalPicturesAcrossPacksAreOneTexture) {
+  auto open = [](PackMaker p) {
+    std::string err;
+    auto pack = Pack::Open(p.Zip(), &err);
+    EXPECT_TRUE(pack) << err;
+    return pack;
+  };
+  auto hands = [](const std::string& pack) {
+    PackMaker p(pack);
+    p.Texture("d_hand", {90, 60, 40, 255}, 8, 8).Material("m_hand", R"({"mainTexture":"d_hand"})");
+    return p;
+  };
+  auto a = open(hands("weapon_a"));
+  auto b = open(hands("weapon_b"));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->textures.at(0), b->textures.at(0));
+  EXPECT_EQ(b->materials.at(0)->mainTexture, a->textures.at(0));
+  EXPECT_EQ(b->textures.at(0)->GetPixel(2, 2), glm::u8vec4(90, 60, 40, 255));
+
+  struct Case {
+    const char* what;
+    PackMaker pack;
+  };
+  PackMaker clamped("weapon_c");
+  clamped.RawTexture("d_hand", EncodePng(*Texture::Solid("d_hand", 8, 8, {90, 60, 40, 255})));
+  clamped.manifest["textures"][0]["wrap"] = "clamp";
+  PackMaker nearest("weapon_d");
+  nearest.Texture("d_hand", {90, 60, 40, 255}, 8, 8);
+  nearest.manifest["textures"][0]["filter"] = "nearest";
+  PackMaker flat("weapon_e");
+  flat.Texture("d_hand", {90, 60, 40, 255}, 8, 8);
+  flat.manifest["textures"][0]["mipmaps"] = false;
+  PackMaker renamed("weapon_f");
+  renamed.Texture("d_glove", {90, 60, 40, 255}, 8, 8);
+  PackMaker other("weapon_g");
+  other.Texture("d_hand", {90, 60, 41, 255}, 8, 8);
+  Case cases[] = {{"another wrap", clamped}, {"another filter", nearest}, {"no mipmaps", flat},
+                  {"another name", renamed}, {"other pixels", other}};
+  for (const Case& c : cases) {
+    auto p = open(c.pack);
+    ASSERT_TRUE(p) << c.what;
+    EXPECT_NE(p->textures.at(0), a->textures.at(0)) << c.what;
+  }
+  auto o = open(other);
+  EXPECT_EQ(o->textures.at(0)->GetPixel(0, 0), glm::u8vec4(90, 60, 41, 255));
+
+  // Once no pack holds it, the same file gives a new texture (the old one is gone).
+  std::weak_ptr<Texture> old = a->textures.at(0);
+  a.reset();
+  b.reset();
+  EXPECT_TRUE(old.expired());
+  auto c = open(hands("weapon_h"));
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->textures.at(0)->GetPixel(2, 2), glm::u8vec4(90, 60, 40, 255));
+}
+
 TEST(Pack, ASceneMakesAMapPack) {
   PackMaker p("map9_v0");
   p.Material("m", "{}").Scene(CubeTemplate("map9", "m"));
