@@ -89,6 +89,7 @@ ShotTargets ShotTrace::GameTargets() {
 }
 
 bool ShotTrace::ShotAccepts(const GameObject* obj, bool isTrigger) {
+  if (obj && obj->layer == PhysicsLayers::kRagdolls) return false;
   return !isTrigger || (obj && obj->layer == PhysicsLayers::kAvatars);
 }
 

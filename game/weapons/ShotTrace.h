@@ -64,5 +64,6 @@ class ShotTrace {
   static bool CheckEntDamage(const engine::RaycastHit& hit);
 
   /// What a shot's rays test: the default layers, and of the triggers only the players' hit boxes.
+  /// Ragdolls are passed through: a dead body is no target and stops no shot.
   static bool ShotAccepts(const engine::GameObject* obj, bool isTrigger);
 };

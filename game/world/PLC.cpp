@@ -241,6 +241,17 @@ void PLC::UpdatePlayer(int id, int team, int classid, int maxhealth, int default
       p->po->SetBC(false);
       if (engine::Animator* an = p->po->an()) an->Play("Death0", 0, 1.0f);
     }
+  } else if (!IsLocal(id) && p->po && p->fallen) {
+    // Re-described while waiting to respawn (a class changed at the death screen): the new
+    // avatar lies where the old one fell, or stays hidden under its ragdoll, and is no target.
+    p->po->go->transform.localPosition = p->currPos;
+    p->po->go->transform.SetLocalEulerAngles({0.0f, p->currRot[1], 0.0f});
+    if (GUIOptions::ragdoll != 0 && pgoRagdol) {
+      p->po->HideRender();
+    } else {
+      p->po->SetBC(false);
+      if (engine::Animator* an = p->po->an()) an->Play("Death0", 0, 1.0f);
+    }
   }
 }
 
@@ -311,6 +322,7 @@ void PLC::Move(int id, const glm::vec3& pos, float rx, float ry, int bitmask) {
 void PLC::Spawn(int id, const glm::vec3& pos, float rotation) {
   Player* p = GetPlayer(id);
   if (!p) return;
+  p->fallen = false;
   if (IsLocal(id)) {
     // The local body is placed by the local controller, which brings up the HUD and the view;
     // the weapons come up with it and the own avatar stays hidden while alive.
@@ -674,6 +686,7 @@ void PLC::Kill(int id, int vid, int hitbox, int wid) {
   if (id < 0 || id >= MAX_PLAYERS) engine::Log("PLC - Kill - killer id {} out of range", id);
   if (wid < 0 || wid >= kWeaponCount) engine::Log("PLC - Kill - weapon id {} out of range", wid);
   v->health = 0;
+  v->fallen = true;
   po->SetBC(false);
   // The own body dies where the local body stands, in front of the death view.
   if (IsLocal(vid)) FollowLocalBody(*v);

@@ -28,6 +28,8 @@ struct Player {
   int classid = 0;
   int maxhealth = 0;
   int health = 0;  // 0: dead
+  /// Killed and not yet spawned again: its body lies where it fell and is no target.
+  bool fallen = false;
   int defaultspeed = 0;  // percent; 100 is 5.5 m/s
   int armor = 0;
   std::array<int, 4> wid{};
