@@ -177,12 +177,16 @@ Weapon* Shooter::Get(int id) {
 
 void Shooter::InitWeapons() {
   // The weapons' sounds are opened together first (each is checked whole, which adds up over
-  // some eighty of them), then taken one by one as each weapon is built.
-  std::vector<std::string> sounds(kKnifeSounds.begin(), kKnifeSounds.end());
-  for (const WeaponSpec& s : kWeaponSpecs)
-    for (const char* suffix : kWeaponSoundSuffixes)
-      if (std::string p = WeaponSoundPath(std::string(s.name), suffix); engine::Resources::Exists(p)) sounds.push_back(p);
-  engine::BuiltinAssets::OpenAudio(sounds);
+  // some eighty of them), then taken one by one as each weapon is built. Once per run: opened
+  // built-in sounds stay open, so a table rebuilt on leaving a match finds them all.
+  if (!soundsOpened) {
+    soundsOpened = true;
+    std::vector<std::string> sounds(kKnifeSounds.begin(), kKnifeSounds.end());
+    for (const WeaponSpec& s : kWeaponSpecs)
+      for (const char* suffix : kWeaponSoundSuffixes)
+        if (std::string p = WeaponSoundPath(std::string(s.name), suffix); engine::Resources::Exists(p)) sounds.push_back(p);
+    engine::BuiltinAssets::OpenAudio(sounds);
+  }
   if (!sharedLooked) LoadShared();
   for (const WeaponSpec& s : kWeaponSpecs)
     CreateWeapon(s.id, std::string(s.name), s.canfire, s.slot, s.classid, s.reloadtime);
@@ -382,6 +386,7 @@ void Shooter::ResetStatics() {
   knife_body.reset();
   knife_wall.reset();
   sharedLooked = false;
+  soundsOpened = false;
 }
 
 // ---------------------------------------------------------------- the weapon in hand

@@ -133,6 +133,8 @@ class Shooter : public engine::Component {
   /// LoadShared has looked for the shared pieces (the built-in data does not change while the
   /// game runs, so what it did not find then will not appear later).
   static inline bool sharedLooked = false;
+  /// InitWeapons has opened the weapons' sounds together.
+  static inline bool soundsOpened = false;
 
   // Handling.
   static void SetWeapon(int w0, int w1, int w2, int w3, int s0, int s1, int s2, int s3);
