@@ -584,6 +584,59 @@ TEST_F(ClientAndDevserver, FightsBotsByAutomaticFireThrowsAGrenadeAndUsesItsSkil
   EXPECT_TRUE(refused.empty()) << refused.front();
 }
 
+TEST_F(ClientAndDevserver, ADeadBotsBodyIsNoTargetWhileItWaitsToRespawnInANewClass) {
+  // The bot stands in front of the rifle and, once dead, picks a new class: the client rebuilds
+  // its avatar where it fell and must not fire at it, nor report hits on it, until it is back.
+  Start({"--maps", "map2", "--prep-seconds", "1", "--respawn-seconds", "3", "--seconds", "300", "--bot-health", "20",
+         "--players", "2", "--bot-stand", "8", "--bot-accuracy", "0", "--bot-reclass"});
+  const std::string token = "e2e-token-corpse-0123456789";
+  Scripted first;
+  first.SignIn(server.master, token);
+  ASSERT_FALSE(HasFatalFailure());
+  first.Join(server.games[0], 0);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string me = std::to_string(first.slot);
+  const std::string bot = std::to_string(1 - first.slot);
+  {
+    std::ofstream script(dir / "corpse.txt");
+    script << "0 wait log HUD - shown\n"
+           << "0 wait log Client < recv_kill id=" << me << " vid=" << bot << " \n"
+           << "0 wait log Client < recv_spawn id=" << bot << " \n";
+  }
+  client.Start(server, token, 240,
+               {"--set", "game.host=127.0.0.1", "--set", "game.port=" + std::to_string(server.games[0]), "--set",
+                "world.trace=1", "--input", (dir / "corpse.txt").string()});
+  ASSERT_TRUE(client.WaitFor("Client < recv_auth ", 15)) << client.Log() << server.Log();
+  const std::string killLine = "Client < recv_kill id=" + me + " vid=" + bot + " ";
+  ASSERT_TRUE(client.WaitFor(killLine, 150)) << client.Log().substr(0, 20000) << server.Log();
+  // The bot's return, after the kill.
+  bool back = false;
+  for (int i = 0; i < 300 && !back; ++i) {
+    const std::string l = client.Log();
+    back = At(l, "PLC ~ spawn " + bot + " ", At(l, killLine)) != std::string::npos;
+    if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  client.Stop();
+  const std::string log = client.Log();
+  ASSERT_TRUE(back) << log.substr(0, 20000);
+  const size_t kill = At(log, killLine);
+  const size_t update = At(log, "Client < recv_playerupdate id=" + bot + " ", kill);
+  const size_t spawn = At(log, "Client < recv_spawn id=" + bot + " ", kill);
+  ASSERT_NE(spawn, std::string::npos);
+  ASSERT_LT(update, spawn) << "the new class was told while the bot lay dead";
+  // The rifle stayed in hand with rounds to spare: nothing but the dead body kept it from firing.
+  EXPECT_EQ(log.find("Client > send_changeweapon", kill), std::string::npos);
+  const std::string hitOnBot = "{vid=" + bot + " hitbox=";
+  int attacks = 0;
+  for (size_t at = At(log, "Client > send_attack", kill); at != std::string::npos && at < spawn;
+       at = At(log, "Client > send_attack", at + 1)) {
+    ++attacks;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_EQ(line.find(hitOnBot), std::string::npos) << "a hit on the dead body: " << line;
+  }
+  EXPECT_EQ(attacks, 0) << "automatic fire at the dead body";
+}
+
 namespace {
 
 struct Report {

@@ -28,6 +28,9 @@ struct Options {
   // an enemy they walk to and fight from (0: they play the capture).
   int botAccuracy = -1;
   double botStand = 0.0;
+  // Tests: each bot picks the next class while it waits to respawn, as a player at the death
+  // screen does, so everyone is told its new class before its body is back.
+  bool botReclass = false;
   int players = 10;  // seats of a match, bots included (a queue's match takes the queue's size)
   std::vector<std::string> maps{"map2", "map3", "map4", "map5", "map8", "map6", "map7"};
   std::set<int32_t> admins;

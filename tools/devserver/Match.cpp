@@ -598,6 +598,11 @@ void Match::Kill(int killer, int victim, int hitbox, int wid, double now) {
     SendScore(killer);
   }
   SendScore(victim);
+  if (v.bot && cfg_.botReclass) {
+    v.pendingCls = (v.cls + 1) % 4;
+    ApplyClass(victim);
+    ToAll(wire::Encode(UpdateFields(victim)));
+  }
 }
 
 void Match::Regenerate(double dt, double now) {

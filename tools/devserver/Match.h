@@ -51,6 +51,8 @@ struct MatchConfig {
   // the nearest living enemy, along its view, stands there facing it and only then fires (no
   // grenades), so a fight happens where the test looks.
   float botStand = 0.0f;
+  // Tests: a bot that dies picks the next class at once and everybody is told before it respawns.
+  bool botReclass = false;
   int roundsToWin = 2, maxRounds = 5;
   float captureRate = 4.0f;  // percent per second for one player, up to three count
   uint32_t seed = 1;

@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
                  "throwing no grenades (0: the bots play the capture)")
       ->capture_default_str()
       ->check(CLI::Range(0.0, 50.0));
+  app.add_flag("--bot-reclass", o.botReclass,
+               "for tests: each bot that dies picks the next class while it waits to respawn, as a player "
+               "at the death screen does");
   app.add_option("--players", o.players, "seats of a match, bots included (a queue's match has the queue's size)")
       ->capture_default_str()
       ->check(CLI::Range(2, 10));
