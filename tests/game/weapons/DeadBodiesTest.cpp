@@ -95,7 +95,8 @@ TEST_F(DeadBodies, TheDeadAreNoTargetAndShotsPassThemUntilTheySpawn) {
         EXPECT_EQ(w.currclip, clip) << "no round spent on it, frame " << i;
       } else {
         ASSERT_EQ(Count(Out::attack), 1u) << "the living enemy behind is fired at, frame " << i;
-        for (const auto& h : Sent<SendAttack>()[0].hits) EXPECT_NE(h.vid, 1) << "frame " << i;
+        const SendAttack a = Sent<SendAttack>()[0];
+        for (const auto& h : a.hits) EXPECT_NE(h.vid, 1) << "frame " << i;
       }
     }
 
