@@ -56,6 +56,12 @@ struct ClientAndDevserver : e2e::DevserverTest {
     ASSERT_TRUE(server.Start(std::string(VOLTRANE_BIN_DIR) + "/voltrane-devserver", args)) << "the devserver did not start";
     ASSERT_GT(server.https, 0);
   }
+  // A scripted first client of the test's account: signed in, and seated in class 0 on the first
+  // game server.
+  void SeatFirst(Scripted& first, const std::string& token) {
+    ASSERT_NO_FATAL_FAILURE(first.SignIn(server.master, token));
+    ASSERT_NO_FATAL_FAILURE(first.Join(server.games[0], 0));
+  }
   // No secret of the sign-in reaches either log.
   void ExpectNoSecrets(const std::vector<std::string>& secrets) {
     const std::string logs[] = {client.Log(), server.Log()};
@@ -165,10 +171,7 @@ TEST_F(ClientAndDevserver, SentBackToItsMatchItDownloadsTheMapAndPlays) {
   const std::string token = "e2e-token-match-0123456789";
   // The account holds a seat (its first client), and a second human plays beside it.
   Scripted first, other;
-  first.SignIn(server.master, token);
-  ASSERT_FALSE(HasFatalFailure());
-  first.Join(server.games[0], 0);
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NO_FATAL_FAILURE(SeatFirst(first, token));
   other.SignIn(server.master, "e2e-token-other-0123456789");
   ASSERT_FALSE(HasFatalFailure());
   other.Join(server.games[0], 1);
@@ -296,10 +299,7 @@ TEST_F(ClientAndDevserver, BotsRunAsSmoothAvatarsFallAsRagdollsAndGoWithTheMatch
   Start({"--maps", "map2", "--prep-seconds", "1"});
   const std::string token = "e2e-token-world-0123456789";
   Scripted first;
-  first.SignIn(server.master, token);
-  ASSERT_FALSE(HasFatalFailure());
-  first.Join(server.games[0], 0);
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NO_FATAL_FAILURE(SeatFirst(first, token));
   {
     std::ofstream prefs(dir / "prefs");
     prefs << "i ragdoll 1\n";
@@ -367,10 +367,7 @@ TEST_F(ClientAndDevserver, AWholeMatchToTheResultsAndBackToTheMenuByKeyboardAndM
   Start({"--maps", "map2", "--prep-seconds", "1", "--round-seconds", "1", "--break-seconds", "1", "--bots", "1"});
   const std::string token = "e2e-token-hud-0123456789";
   Scripted first;
-  first.SignIn(server.master, token);
-  ASSERT_FALSE(HasFatalFailure());
-  first.Join(server.games[0], 0);
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NO_FATAL_FAILURE(SeatFirst(first, token));
   const fs::path input = dir / "keys.txt";
   std::ofstream(input) << "0 wait log HUD - shown\n"
                           "0.3 key down Return\n"
@@ -424,10 +421,7 @@ TEST_F(ClientAndDevserver, TheRespawnCountdownFollowsTheServersRespawnTime) {
   Start({"--maps", "map2", "--prep-seconds", "1", "--respawn-seconds", "2", "--bots", "0"});
   const std::string token = "e2e-token-respawn-0123456789";
   Scripted first;
-  first.SignIn(server.master, token);
-  ASSERT_FALSE(HasFatalFailure());
-  first.Join(server.games[0], 0);
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NO_FATAL_FAILURE(SeatFirst(first, token));
   const std::string me = std::to_string(first.slot);
   const fs::path input = dir / "respawn.txt";
   std::ofstream(input) << "0 wait log HUD - shown\n"
@@ -467,10 +461,7 @@ TEST_F(ClientAndDevserver, NameTagsShowOverTheBotsInView) {
   Start({"--maps", "map2", "--prep-seconds", "1"});
   const std::string token = "e2e-token-tags-0123456789";
   Scripted first;
-  first.SignIn(server.master, token);
-  ASSERT_FALSE(HasFatalFailure());
-  first.Join(server.games[0], 0);
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NO_FATAL_FAILURE(SeatFirst(first, token));
   const fs::path input = dir / "turn.txt";
   std::ofstream(input) << "0 wait log HUD - shown\n0.5 pad rightx 0.5\n";
   client.Start(server, token, 60,
@@ -508,10 +499,7 @@ TEST_F(ClientAndDevserver, FightsBotsByAutomaticFireThrowsAGrenadeAndUsesItsSkil
          "--players", "2", "--bot-stand", "8", "--bot-accuracy", "100"});
   const std::string token = "e2e-token-fight-0123456789";
   Scripted first;
-  first.SignIn(server.master, token);
-  ASSERT_FALSE(HasFatalFailure());
-  first.Join(server.games[0], 0);
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NO_FATAL_FAILURE(SeatFirst(first, token));
   const std::string me = std::to_string(first.slot);
   const std::string bot = std::to_string(1 - first.slot);  // the only other seat
   {
@@ -591,10 +579,7 @@ TEST_F(ClientAndDevserver, ADeadBotsBodyIsNoTargetWhileItWaitsToRespawnInANewCla
          "--players", "2", "--bot-stand", "8", "--bot-accuracy", "0", "--bot-reclass"});
   const std::string token = "e2e-token-corpse-0123456789";
   Scripted first;
-  first.SignIn(server.master, token);
-  ASSERT_FALSE(HasFatalFailure());
-  first.Join(server.games[0], 0);
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NO_FATAL_FAILURE(SeatFirst(first, token));
   const std::string me = std::to_string(first.slot);
   const std::string bot = std::to_string(1 - first.slot);
   {
@@ -673,10 +658,7 @@ TEST_F(ClientAndDevserver, TouchAndTheGameControllerMoveAndTurnTheSoldier) {
   Start({"--maps", "map2", "--prep-seconds", "1", "--bots", "0"});
   const std::string token = "e2e-token-touch-0123456789";
   Scripted first;
-  first.SignIn(server.master, token);
-  ASSERT_FALSE(HasFatalFailure());
-  first.Join(server.games[0], 0);
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NO_FATAL_FAILURE(SeatFirst(first, token));
   {
     std::ofstream script(dir / "play.txt");
     // The stick's centre is at (192, 556) on a 1280 x 720 screen: 100 pixels above it is
@@ -752,10 +734,7 @@ TEST_F(ClientAndDevserver, TheLocalBodyWalksOnTheMapsFloorAndNeverThroughAWall) 
   Start({"--maps", "map2", "--prep-seconds", "1"});
   const std::string token = "e2e-token-walk-0123456789";
   Scripted first, watcher;
-  first.SignIn(server.master, token);
-  ASSERT_FALSE(HasFatalFailure());
-  first.Join(server.games[0], 0);
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NO_FATAL_FAILURE(SeatFirst(first, token));
   watcher.SignIn(server.master, "e2e-token-watch-0123456789");
   ASSERT_FALSE(HasFatalFailure());
   watcher.Join(server.games[0], 1);

@@ -35,6 +35,13 @@ struct Settings : MenusFixture {
     float x = kRight + 600 * 0.42f, each = (kRight + 600 - x - 8 * (count - 1)) / count;
     return x + (each + 8) * k + each / 2;
   }
+  // A game controller's button pressed for a frame and let go.
+  void Pad(engine::PadButton b) {
+    engine::Input::QueuePadButton(b, true);
+    Frames(1);
+    engine::Input::QueuePadButton(b, false);
+    Frames(1);
+  }
   void Open() {
     GUIMain::auth = true;
     Screens::Show(Screen::Options);
@@ -197,22 +204,16 @@ TEST_F(Settings, OverAMatchTheRagdollRowIsLeftOutAndCloseGivesTheSoldierBack) {
 
 TEST_F(Settings, AGameControllerWalksTheScreenWithTheDPadAndPressesWithA) {
   Open();
-  auto pad = [&](engine::PadButton b) {
-    engine::Input::QueuePadButton(b, true);
-    Frames(1);
-    engine::Input::QueuePadButton(b, false);
-    Frames(1);
-  };
   // The home icon first (the top left), then down to the mouse inversion row, right to ON.
-  pad(engine::PadButton::DPadDown);
-  pad(engine::PadButton::DPadDown);
-  pad(engine::PadButton::DPadRight);
+  Pad(engine::PadButton::DPadDown);
+  Pad(engine::PadButton::DPadDown);
+  Pad(engine::PadButton::DPadRight);
   EXPECT_EQ(GUIOptions::invertmouse, 0);
-  pad(engine::PadButton::A);
+  Pad(engine::PadButton::A);
   EXPECT_EQ(GUIOptions::invertmouse, 1);
   EXPECT_TRUE(GUIOptions::changed);
   // B goes back to the home screen.
-  pad(engine::PadButton::B);
+  Pad(engine::PadButton::B);
   EXPECT_FALSE(GUIOptions::show);
   EXPECT_EQ(Screens::Current(), Screen::Main);
 }
@@ -221,28 +222,22 @@ TEST_F(Settings, AGameControllerWalksTheScreenWithTheDPadAndPressesWithA) {
 // by one step of its 0.1 grid, heard and shown at once, to be saved or cancelled like a drag.
 TEST_F(Settings, TheDPadMovesTheFocusedSliderByOneStepOfItsGrid) {
   Open();
-  auto pad = [&](engine::PadButton b) {
-    engine::Input::QueuePadButton(b, true);
-    Frames(1);
-    engine::Input::QueuePadButton(b, false);
-    Frames(1);
-  };
   // The home icon, down to the mouse inversion row, up to the volume slider above it.
-  pad(engine::PadButton::DPadDown);
-  pad(engine::PadButton::DPadDown);
-  pad(engine::PadButton::DPadUp);
-  pad(engine::PadButton::DPadRight);
+  Pad(engine::PadButton::DPadDown);
+  Pad(engine::PadButton::DPadDown);
+  Pad(engine::PadButton::DPadUp);
+  Pad(engine::PadButton::DPadRight);
   EXPECT_FLOAT_EQ(GUIOptions::volume, 0.6f);
   EXPECT_EQ(GUIOptions::sVolume, "0.6");
   EXPECT_FLOAT_EQ(engine::Audio::volume(), 0.6f) << "heard at once";
   EXPECT_TRUE(GUIOptions::changed);
-  for (int i = 0; i < 3; ++i) pad(engine::PadButton::DPadLeft);
+  for (int i = 0; i < 3; ++i) Pad(engine::PadButton::DPadLeft);
   EXPECT_FLOAT_EQ(GUIOptions::volume, 0.3f);
   EXPECT_EQ(GUIOptions::invertmouse, 0) << "the focus stayed on the slider";
   // Up to the zoom sensitivity: its own grid, 5.0 to 5.2.
-  pad(engine::PadButton::DPadUp);
-  pad(engine::PadButton::DPadRight);
-  pad(engine::PadButton::DPadRight);
+  Pad(engine::PadButton::DPadUp);
+  Pad(engine::PadButton::DPadRight);
+  Pad(engine::PadButton::DPadRight);
   EXPECT_FLOAT_EQ(Controll::zoomsens, 5.2f);
   EXPECT_EQ(GUIOptions::sZoomSens, "5.2");
   EXPECT_FLOAT_EQ(Controll::sens, 5.0f);
