@@ -692,32 +692,33 @@ TEST_F(ClientAndDevserver, TouchAndTheGameControllerMoveAndTurnTheSoldier) {
   client.Stop();
   const std::string log = client.Log();
 
+  // Between two marks of the log: at least five position reports, the last with the given key
+  // flags, and over a metre walked.
+  auto walks = [&](const char* from, const char* to, int keys, const char* what) {
+    std::vector<Report> r = Reports(Between(log, from, to));
+    ASSERT_GE(r.size(), 5u) << log;
+    EXPECT_EQ(r.back().keys, keys) << what;
+    EXPECT_GT(std::hypot(r.back().x - r.front().x, r.back().z - r.front().z), 1.0f);
+  };
+  // The heading at the end of [from, to) turned right of the last one before it by 5 to 180 degrees.
+  auto turnsRight = [&](const char* before, const char* from, const char* to, const char* what) {
+    std::vector<Report> still = Reports(Between(log, before, from));
+    std::vector<Report> turn = Reports(Between(log, from, to));
+    ASSERT_FALSE(still.empty());
+    ASSERT_FALSE(turn.empty()) << log;
+    const float turned = std::fmod(turn.back().yaw - still.back().yaw + 360.0f, 360.0f);
+    EXPECT_GT(turned, 5.0f) << what;
+    EXPECT_LT(turned, 180.0f) << what;
+  };
+
   // The touch stick: forward key flags and a walk of more than a metre.
-  std::vector<Report> walk = Reports(Between(log, "touch 1 down", "touch 1 up"));
-  ASSERT_GE(walk.size(), 5u) << log;
-  EXPECT_EQ(walk.back().keys, 4) << "plus_z: forward";
-  EXPECT_GT(std::hypot(walk.back().x - walk.front().x, walk.back().z - walk.front().z), 1.0f);
+  ASSERT_NO_FATAL_FAILURE(walks("touch 1 down", "touch 1 up", 4, "plus_z: forward"));
   // The look area: the heading turns right, the position stays.
-  std::vector<Report> before = Reports(Between(log, "touch 1 up", "touch 2 down"));
-  std::vector<Report> turn = Reports(Between(log, "touch 2 down", "pad leftx 1"));
-  ASSERT_FALSE(before.empty());
-  ASSERT_FALSE(turn.empty()) << log;
-  const float turned = std::fmod(turn.back().yaw - before.back().yaw + 360.0f, 360.0f);
-  EXPECT_GT(turned, 5.0f);
-  EXPECT_LT(turned, 180.0f) << "a finger moving right turns right";
+  ASSERT_NO_FATAL_FAILURE(turnsRight("touch 1 up", "touch 2 down", "pad leftx 1", "a finger moving right turns right"));
   // The controller's left stick: sideways to the right.
-  std::vector<Report> side = Reports(Between(log, "pad leftx 1", "pad leftx 0"));
-  ASSERT_GE(side.size(), 5u) << log;
-  EXPECT_EQ(side.back().keys, 1) << "plus_x: right";
-  EXPECT_GT(std::hypot(side.back().x - side.front().x, side.back().z - side.front().z), 1.0f);
+  ASSERT_NO_FATAL_FAILURE(walks("pad leftx 1", "pad leftx 0", 1, "plus_x: right"));
   // Its right stick turns right.
-  std::vector<Report> still = Reports(Between(log, "pad leftx 0", "pad rightx 1"));
-  std::vector<Report> padTurn = Reports(Between(log, "pad rightx 1", "pad rightx 0"));
-  ASSERT_FALSE(still.empty());
-  ASSERT_FALSE(padTurn.empty()) << log;
-  const float padTurned = std::fmod(padTurn.back().yaw - still.back().yaw + 360.0f, 360.0f);
-  EXPECT_GT(padTurned, 5.0f);
-  EXPECT_LT(padTurned, 180.0f);
+  ASSERT_NO_FATAL_FAILURE(turnsRight("pad leftx 0", "pad rightx 1", "pad rightx 0", "the right stick turns right"));
   // A jumps: the body rises.
   std::vector<Report> jump = Reports(Between(log, "pad a 1", "\n\n\n"));
   ASSERT_FALSE(jump.empty()) << log;

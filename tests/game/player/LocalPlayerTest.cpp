@@ -168,14 +168,14 @@ TEST_F(LocalPlayer, TheSpectatorHoldsItsViewpointOrFliesFree) {
   engine::GameObject* root = Spectator::goControll();
   ASSERT_TRUE(root);
   ASSERT_TRUE(Spectator::csCam());
-  auto* spec = root->GetComponent<Spectator>();
+  auto* spectator = root->GetComponent<Spectator>();
   auto* look = root->GetComponent<SpectatorLook>();
   look->Start();
   // Frozen: keys and mouse change nothing.
   engine::InputInject::KeyDown(engine::KeyCode::W);
   engine::Input::BeginFrame(kDt);
   for (int i = 0; i < 10; ++i) {
-    spec->Step(kDt);
+    spectator->Step(kDt);
     look->Step(3.0f, -2.0f);
   }
   EXPECT_EQ(root->transform.localPosition, glm::vec3(-48.0f, -4.8f, -37.0f));
@@ -189,12 +189,12 @@ TEST_F(LocalPlayer, TheSpectatorHoldsItsViewpointOrFliesFree) {
   look->Step(1.0f, 0.0f);
   EXPECT_NEAR(glm::degrees(glm::angle(glm::inverse(before) * root->transform.localRotation)), 5.0f, 0.01f);
   const glm::vec3 start = root->transform.localPosition;
-  spec->Step(1.0f);
+  spectator->Step(1.0f);
   EXPECT_NEAR(glm::distance(root->transform.localPosition, start), 5.0f, 1e-3f);
   engine::InputInject::KeyDown(engine::KeyCode::RightShift);
   engine::Input::BeginFrame(kDt);
   const glm::vec3 start2 = root->transform.localPosition;
-  spec->Step(1.0f);
+  spectator->Step(1.0f);
   EXPECT_NEAR(glm::distance(root->transform.localPosition, start2), 10.0f, 1e-3f);
   engine::Input::Reset();
 }
