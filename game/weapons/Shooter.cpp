@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -209,8 +210,11 @@ void Shooter::InitWeapons() {
 void Shooter::CreateWeapon(int id, const std::string& weaponname, bool canfire, int slot, int classid,
                            float reloadtime) {
   if (id < 0 || id >= kWeaponCount) return;
-  engine::ObjectTemplatePtr t = BuiltinTemplate("prefabs/weapon/weapon_" + weaponname);
-  if (!t) t = CLoader::LoadGameObject("weapon_" + weaponname);
+  WeaponAssets& found = assets[static_cast<size_t>(id)];
+  if (found.packModel.empty() || found.name != weaponname) {
+    found = WeaponAssets{weaponname, "weapon_" + weaponname, BuiltinTemplate("prefabs/weapon/weapon_" + weaponname)};
+  }
+  engine::ObjectTemplatePtr t = found.model ? found.model : CLoader::LoadGameObject(found.packModel);
   GameObject* go = nullptr;
   if (t) {
     go = engine::Instantiate(*t);
@@ -235,26 +239,31 @@ void Shooter::CreateWeapon(int id, const std::string& weaponname, bool canfire, 
       if (a2) muzzle2 = HangMuzzle(*mt, a2);
     }
   }
-  // A rebuilt table refills the records it has in place: whatever holds one never points at freed
-  // memory, and leaving a match allocates no record per weapon.
+  // A rebuilt table builds each record anew where it was: whatever holds one never points at
+  // freed memory, and leaving a match allocates no record per weapon.
   std::unique_ptr<Weapon>& record = weapon[static_cast<size_t>(id)];
-  Weapon fresh(id, weaponname, go, go ? &go->transform : nullptr, trBC, muzzle, canfire, slot, classid, reloadtime);
   if (record) {
-    *record = std::move(fresh);
+    std::destroy_at(record.get());
+    std::construct_at(record.get(), id, weaponname, go, go ? &go->transform : nullptr, trBC, muzzle, canfire, slot,
+                      classid, reloadtime);
   } else {
-    record = std::make_unique<Weapon>(std::move(fresh));
+    record = std::make_unique<Weapon>(id, weaponname, go, go ? &go->transform : nullptr, trBC, muzzle, canfire, slot,
+                                      classid, reloadtime);
   }
   Weapon* w = record.get();
   if (go) {
     w->wa = go->GetComponent<engine::Animation>();
-    auto sound = [&](const char* suffix) {
-      std::string path = WeaponSoundPath(weaponname, suffix);
-      return engine::Resources::Exists(path) ? engine::BuiltinAssets::Audio(path) : nullptr;
-    };
-    w->sFire = sound(kWeaponSoundSuffixes[0]);
-    w->sDraw = sound(kWeaponSoundSuffixes[1]);
-    w->sReload = sound(kWeaponSoundSuffixes[2]);
-    w->sReloadSingle = sound(kWeaponSoundSuffixes[3]);
+    if (!found.soundsLooked) {
+      found.soundsLooked = true;
+      for (size_t i = 0; i < kWeaponSoundSuffixes.size(); ++i) {
+        std::string path = WeaponSoundPath(weaponname, kWeaponSoundSuffixes[i]);
+        if (engine::Resources::Exists(path)) found.sounds[i] = engine::BuiltinAssets::Audio(path);
+      }
+    }
+    w->sFire = found.sounds[0];
+    w->sDraw = found.sounds[1];
+    w->sReload = found.sounds[2];
+    w->sReloadSingle = found.sounds[3];
     engine::Transform* hand = go->transform.Find("MeshGun/Hand");
     if (!hand) hand = go->transform.Find("Hand");
     if (!hand) {
@@ -387,6 +396,7 @@ void Shooter::ResetStatics() {
   knife_wall.reset();
   sharedLooked = false;
   soundsOpened = false;
+  assets = {};
 }
 
 // ---------------------------------------------------------------- the weapon in hand

@@ -76,6 +76,18 @@ class Weapon {
   void Refill();
 };
 
+/// What weapon NAME finds in the built-in data, looked up at the weapon's first build in a run
+/// (that data does not change while the game runs, and the table is rebuilt on every return to
+/// the menu): its model template, its sounds (once it has a model), and the name its model has in
+/// a content pack, whose packs do change.
+struct WeaponAssets {
+  std::string name;
+  std::string packModel;
+  engine::ObjectTemplatePtr model;
+  bool soundsLooked = false;
+  std::array<engine::AudioClipPtr, 4> sounds;
+};
+
 /// The weapon component (one instance, on the boot object): the catalogue, the local player's
 /// weapon in hand and its handling, run once a frame during a match. All state is static;
 /// weapons are referred to by id (-1 = none), since InitWeapons builds the records anew.
@@ -135,6 +147,8 @@ class Shooter : public engine::Component {
   static inline bool sharedLooked = false;
   /// InitWeapons has opened the weapons' sounds together.
   static inline bool soundsOpened = false;
+  /// By weapon id, what its name finds in the built-in data, looked up at its first build.
+  static inline std::array<WeaponAssets, kWeaponCount> assets;
 
   // Handling.
   static void SetWeapon(int w0, int w1, int w2, int w3, int s0, int s1, int s2, int s3);

@@ -107,6 +107,47 @@ TEST_F(WeaponModels, ModelsOutliveMapLoadsAndGoWithClear) {
   EXPECT_EQ(Shooter::cw, -1);
 }
 
+// Leaving a match clears the table and builds it again from what the first build looked up.
+TEST_F(WeaponModels, ARebuiltTableHasNewModelsTheSameSoundsAndTheSameRecords) {
+  struct Built {
+    Weapon* record;
+    engine::ObjectHandle model;
+    engine::AudioClipPtr fire, draw, reload, single;
+  };
+  std::vector<Built> first;
+  for (int id = 0; id < kWeaponCount; ++id) {
+    Weapon& w = *Shooter::Get(id);
+    first.push_back({&w, w.go, w.sFire, w.sDraw, w.sReload, w.sReloadSingle});
+  }
+  Shooter::Get(3)->_clip = 99;
+  Shooter::Clear();
+  engine::Scene::CollectDestroyed();
+  Shooter::InitWeapons();
+  for (int id = 0; id < kWeaponCount; ++id) {
+    SCOPED_TRACE(kWeaponSpecs[static_cast<size_t>(id)].name);
+    const Built& b = first[static_cast<size_t>(id)];
+    Weapon& w = *Shooter::Get(id);
+    EXPECT_EQ(&w, b.record) << "built anew in place";
+    EXPECT_FALSE(b.model) << "the old model went with the clear";
+    ASSERT_TRUE(w.model());
+    EXPECT_TRUE(w.trBoneCamera && w.wa && w.smrGun);
+    EXPECT_EQ(w.goMuzzle != nullptr, w.classid <= 4);
+    EXPECT_EQ(w.sFire, b.fire);
+    EXPECT_EQ(w.sDraw, b.draw);
+    EXPECT_EQ(w.sReload, b.reload);
+    EXPECT_EQ(w.sReloadSingle, b.single);
+  }
+  EXPECT_EQ(Shooter::Get(3)->_clip, 10) << "the base values again";
+
+  // A record built under another name takes that weapon's model and sounds.
+  Shooter::CreateWeapon(0, "mp5", true, 0, 1, 1.8f);
+  Weapon& renamed = *Shooter::Get(0);
+  ASSERT_TRUE(renamed.model());
+  EXPECT_EQ(renamed.model()->name.rfind("weapon_mp5_", 0), 0u);
+  EXPECT_EQ(renamed.sFire, first[1].fire);
+  EXPECT_NE(renamed.sFire, first[0].fire);
+}
+
 TEST_F(WeaponModels, ShowingPutsTheModelOnTheWeaponCameraInTheTeamsGloves) {
   struct Case {
     const char* what;
