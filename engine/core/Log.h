@@ -26,6 +26,9 @@ void RemoveListener(int id);
 /// Silences stdout (the file still receives every line); for tests that flood the log.
 void SetQuiet(bool quiet);
 
+/// No line would go anywhere (stdout silenced, no file, no listener): Log then formats nothing.
+bool Discarding();
+
 }  // namespace engine::log
 
 namespace engine {
@@ -33,6 +36,7 @@ namespace engine {
 /// Formats and writes one log line.
 template <typename... Args>
 void Log(fmt::format_string<Args...> f, Args&&... args) {
+  if (log::Discarding()) return;
   log::Write(fmt::format(f, std::forward<Args>(args)...));
 }
 
