@@ -38,8 +38,9 @@ class SharedTextures {
     size_t hash;
   };
 
+  // Never destroyed: a pack released while the program exits still finds it.
   static SharedTextures& Get() {
-    static SharedTextures s;
+    static SharedTextures& s = *new SharedTextures;
     return s;
   }
 
@@ -56,17 +57,26 @@ class SharedTextures {
   TexturePtr Keep(const Key& k, TexturePtr t) {
     std::lock_guard lock(mutex_);
     if (TexturePtr other = FindLocked(k, *t->png)) return other;
-    if (entries_.size() >= pruneAt_) {
-      std::erase_if(entries_, [](const auto& kv) { return kv.second.texture.expired(); });
-      pruneAt_ = 2 * entries_.size() + 64;
-    }
+    if (entries_.size() >= pruneAt_) PruneLocked();
     // The entry keeps its own (weak) handle on the file: the texture's `png` may be reset by a
     // writer on another thread, and a written texture is no longer the file's picture anyway.
     entries_.emplace(k.hash, Entry{k, t, t->png});
     return t;
   }
 
+  /// Forgets the textures nobody holds any more. An expired entry still keeps its texture's
+  /// memory (the handles share one allocation with it), so a released pack calls this.
+  void Prune() {
+    std::lock_guard lock(mutex_);
+    PruneLocked();
+  }
+
  private:
+  void PruneLocked() {
+    std::erase_if(entries_, [](const auto& kv) { return kv.second.texture.expired(); });
+    pruneAt_ = 2 * entries_.size() + 64;
+  }
+
   struct Entry {
     Key key;
     std::weak_ptr<Texture> texture;
@@ -320,6 +330,16 @@ struct Opener {
 };
 
 }  // namespace
+
+Pack::~Pack() {
+  // Drop this pack's handles first, so that what only it held has expired.
+  textures.clear();
+  sprites.clear();
+  materials.clear();
+  templates.clear();
+  scene.reset();
+  SharedTextures::Get().Prune();
+}
 
 std::unique_ptr<Pack> Pack::Open(std::vector<uint8_t> bytes, std::string* error, const ArchiveLimits& limits) {
   std::string err;
