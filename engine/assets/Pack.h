@@ -29,9 +29,6 @@ class Pack {
   /// ERROR naming the fault.
   static std::unique_ptr<Pack> Open(std::vector<uint8_t> bytes, std::string* error, const ArchiveLimits& limits = {});
 
-  Pack() = default;
-  Pack(const Pack&) = delete;
-  Pack& operator=(const Pack&) = delete;
   ~Pack();
 
   std::string name;  // from the manifest

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -239,16 +238,14 @@ void Shooter::CreateWeapon(int id, const std::string& weaponname, bool canfire, 
       if (a2) muzzle2 = HangMuzzle(*mt, a2);
     }
   }
-  // A rebuilt table builds each record anew where it was: whatever holds one never points at
-  // freed memory, and leaving a match allocates no record per weapon.
+  // A rebuilt table refills the records it has in place: whatever holds one never points at freed
+  // memory, and leaving a match allocates no record per weapon.
   std::unique_ptr<Weapon>& record = weapon[static_cast<size_t>(id)];
+  Weapon fresh(id, weaponname, go, go ? &go->transform : nullptr, trBC, muzzle, canfire, slot, classid, reloadtime);
   if (record) {
-    std::destroy_at(record.get());
-    std::construct_at(record.get(), id, weaponname, go, go ? &go->transform : nullptr, trBC, muzzle, canfire, slot,
-                      classid, reloadtime);
+    *record = std::move(fresh);
   } else {
-    record = std::make_unique<Weapon>(id, weaponname, go, go ? &go->transform : nullptr, trBC, muzzle, canfire, slot,
-                                      classid, reloadtime);
+    record = std::make_unique<Weapon>(std::move(fresh));
   }
   Weapon* w = record.get();
   if (go) {
