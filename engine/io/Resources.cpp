@@ -19,30 +19,29 @@ std::map<std::string, std::vector<uint8_t>>& Memory() {
 
 constexpr const char* kExtensions[] = {"", ".txt", ".png", ".ttf", ".otf", ".glb", ".ogg", ".bin", ".webp"};
 
-// Resource paths are our own names, never outside input, but refuse anything that climbs out
-// of the data folder all the same.
-bool SafePath(const std::string& p) {
-  if (p.empty() || p.front() == '/') return false;
+// True when OK holds for every '/'-separated part of P (empty parts included).
+template <typename Ok>
+bool EveryPart(std::string_view p, Ok ok) {
   for (size_t start = 0; start <= p.size();) {
     size_t end = p.find('/', start);
-    if (end == std::string::npos) end = p.size();
-    if (std::string_view(p).substr(start, end - start) == "..") return false;
+    if (end == std::string_view::npos) end = p.size();
+    if (!ok(p.substr(start, end - start))) return false;
     start = end + 1;
   }
   return true;
 }
 
+// Resource paths are our own names, never outside input, but refuse anything that climbs out
+// of the data folder all the same.
+bool SafePath(const std::string& p) {
+  if (p.empty() || p.front() == '/') return false;
+  return EveryPart(p, [](std::string_view part) { return part != ".."; });
+}
+
 // True when no part of P is empty or "." (the game's own names always are), so that P with an
 // extension appended is already in normal form and needs no rewriting before the lookup.
 bool PlainPath(const std::string& p) {
-  for (size_t start = 0; start <= p.size();) {
-    size_t end = p.find('/', start);
-    if (end == std::string::npos) end = p.size();
-    std::string_view part = std::string_view(p).substr(start, end - start);
-    if (part.empty() || part == ".") return false;
-    start = end + 1;
-  }
-  return true;
+  return EveryPart(p, [](std::string_view part) { return !part.empty() && part != "."; });
 }
 
 // The files below the data folder, listed once: the game asks for many paths that do not exist
