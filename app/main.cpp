@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
   game::DefineSettings();
 
   CLI::App app{"Voltrane: a first-person team shooter client"};
+
+  engine::AddVersionFlag(app, "voltrane");
   bool headless = false;
   std::vector<std::string> sets, execs, hostCalls;
   long frames = 0;
@@ -97,11 +99,14 @@ int main(int argc, char** argv) {
     if (!err.empty()) return Refuse("--set: " + err);
   }
   if (!logFile.empty() && !engine::log::OpenFile(logFile)) return Refuse("--log: cannot open " + logFile);
+  if (std::string dir = engine::Settings::GetString("data.dir"); !dir.empty()) engine::Application::SetDataPath(dir);
+  engine::Log("{} (data {})", engine::VersionLine("voltrane"), engine::Application::DataPath());
 
   Main::pendingExec = execs;
   Main::pendingHostCalls = hostCalls;
 
   engine::WindowOptions window;
+  window.icon = (std::filesystem::path(engine::Application::DataPath()) / "vt_icon.png").string();
   if (!size.empty()) {
     long w = 0, h = 0;
     std::string hs;

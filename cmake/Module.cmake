@@ -16,7 +16,8 @@ function(voltrane_tests name dir)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  # Each test process has user folders of its own (tests/support/UserFolders.cpp).
+  add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/UserFolders.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     VOLTRANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

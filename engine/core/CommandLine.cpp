@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/Paths.h"
+
 namespace engine {
 
 std::string NotNegativeNumber(const std::string& text) {
@@ -22,5 +24,7 @@ int RefuseCommandLine(std::string_view program, std::string what) {
   fmt::print(stderr, "{}: {}\n", program, what);
   return 2;
 }
+
+std::string VersionLine(std::string_view program) { return std::string(program) + " " + std::string(paths::Version()); }
 
 }  // namespace engine

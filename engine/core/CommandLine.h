@@ -17,6 +17,12 @@ inline CLI::Validator NotNegative() {
   return CLI::Validator([](std::string& text) { return NotNegativeNumber(text); }, "NUMBER >= 0");
 }
 
+/// "PROGRAM VERSION": what --version prints.
+std::string VersionLine(std::string_view program);
+
+/// Gives APP the --version flag every program has.
+inline void AddVersionFlag(CLI::App& app, std::string_view program) { app.set_version_flag("--version", VersionLine(program)); }
+
 /// A refusal of the command line: one line "PROGRAM: WHAT" on stderr, with WHAT's line breaks
 /// folded into spaces; returns the exit status of a refusal, 2.
 int RefuseCommandLine(std::string_view program, std::string what);

@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 
 namespace engine {
 namespace {
@@ -56,17 +57,7 @@ std::optional<std::string> Unescape(std::string_view s) {
 
 }  // namespace
 
-std::string Prefs::DefaultPath() {
-  std::filesystem::path base;
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
-    base = x;
-  } else if (const char* h = std::getenv("HOME"); h && *h) {
-    base = std::filesystem::path(h) / ".local" / "share";
-  } else {
-    base = ".";
-  }
-  return (base / "voltrane" / "prefs").string();
-}
+std::string Prefs::DefaultPath() { return (std::filesystem::path(paths::UserData()) / "prefs").string(); }
 
 const std::string& Prefs::Path() { return path; }
 

@@ -28,7 +28,7 @@ class Prefs {
   /// Writes the store if it changed since the last write; returns false when the write failed.
   static bool Flush();
 
-  /// The default location: the user's data folder ($XDG_DATA_HOME or ~/.local/share)/voltrane/prefs.
+  /// The default location: prefs in the user's data folder (paths::UserData).
   static std::string DefaultPath();
 
   static const std::string& Path();

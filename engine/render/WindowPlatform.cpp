@@ -311,6 +311,24 @@ class WindowPlatform : public Platform {
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
 };
 
+// Gives window W the picture in the PNG file PATH as its icon (the title bar, the task bar).
+void SetIcon(SDL_Window* w, const std::string& path) {
+  TexturePtr icon = ReadPngFile(path);
+  if (!icon || !icon->LoadPixels()) {
+    Log("Window - no icon: cannot read {}", path);
+    return;
+  }
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon->pixels.data(), icon->width, icon->height, 32,
+                                                      icon->width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!s) {
+    Log("Window - no icon: {}", SDL_GetError());
+    return;
+  }
+  SDL_SetWindowIcon(w, s);  // SDL keeps its own copy
+  SDL_FreeSurface(s);
+  Log("Window - icon {} ({} x {})", path, icon->width, icon->height);
+}
+
 }  // namespace
 
 std::unique_ptr<Platform> CreateWindowPlatform(const WindowOptions& options) {
@@ -343,6 +361,7 @@ std::unique_ptr<Platform> CreateWindowPlatform(const WindowOptions& options) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  if (!options.icon.empty()) SetIcon(w, options.icon);
   SDL_GLContext c = SDL_GL_CreateContext(w);
   if (!c) {
     Log("Window - no OpenGL ES 3.0 context: {}", SDL_GetError());

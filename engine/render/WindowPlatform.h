@@ -13,6 +13,8 @@ struct WindowOptions {
   int width = 1280;
   int height = 720;
   std::string title = "Voltrane";
+  /// A PNG file shown as the window's icon; empty for none.
+  std::string icon;
   /// A PNG of the pixels of frame number FRAME (1 = the first frame), saved to FILE.
   struct Screenshot {
     long frame = 0;

@@ -58,6 +58,8 @@ void DefineSettings() {
   Settings::Define("content.mapext", std::string("webp"), "file extension of locally built map packs (console map)");
   Settings::Define("signin.token", std::string(""), "token of the desktop sign-in; empty: per-installation token");
   Settings::Define("prefs.file", engine::Prefs::DefaultPath(), "the preference store");
+  Settings::Define("data.dir", std::string(""),
+                   "the game's data folder; empty: data/ beside the program (a build), or PREFIX/share/voltrane (installed)");
   Settings::Define("lang", std::string(""), "en or ru instead of the device language", LanguageCheck);
   Settings::Define("seed", std::string("random"), "seed of the random generator, or random", SeedCheck);
   Settings::Define("time.scale", 1.0f, "Time.timeScale, the speed of the game clock", Settings::FloatRange(0.0f, 100.0f));

@@ -45,6 +45,8 @@ TEST_F(WindowedStartup, UnchangedLoadingFramesAreNotDrawnAgain) {
   EXPECT_LT(drawn, frames / 2) << line << ": most loading frames repeat the one before";
   // The screenshot's frame came in the middle of identical frames and was drawn all the same.
   EXPECT_NE(log.find("Screenshot - frame 40 saved"), std::string::npos) << log;
+  // The window shows the app icon.
+  EXPECT_NE(log.find("Window - icon " + std::string(VOLTRANE_BIN_DIR) + "/data/vt_icon.png (256 x 256)"), std::string::npos) << log;
   engine::TexturePtr png = engine::ReadPngFile(shot);
   ASSERT_TRUE(png);
   EXPECT_EQ(png->width, 320);

@@ -8,6 +8,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/assets/Builtin.h"
 #include "engine/assets/Pack.h"
+#include "engine/core/CommandLine.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Log.h"
 #include "engine/io/Resources.h"
@@ -62,6 +63,7 @@ GameObject* SolidBox(const char* name, glm::vec3 pos, glm::vec3 euler, glm::vec3
 
 int main(int argc, char** argv) {
   CLI::App app{"voltrane-contentview: renders an asset of a built pack into a PNG"};
+  engine::AddVersionFlag(app, "voltrane-contentview");
   std::string packName, tmpl, out = "view.png", clip, skin, skinPack, resource, upperClip, hold, material;
   int showClass = -1;
   float upperTime = 0.0f, pitch = 14.0f;

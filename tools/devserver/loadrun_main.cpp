@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/CommandLine.h"
 #include "tools/devserver/Load.h"
 #include "tools/devserver/ScriptClient.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   std::string data = (std::filesystem::temp_directory_path() / ("vt-loadrun-" + std::to_string(::getpid()))).string();
   std::string binary = (std::filesystem::canonical("/proc/self/exe").parent_path() / "voltrane-devserver").string();
   CLI::App app{"voltrane-loadrun: scripted clients against a devserver on loopback"};
+  engine::AddVersionFlag(app, "voltrane-loadrun");
   app.add_option("--clients", o.clients, "number of scripted clients")->capture_default_str();
   app.add_option("--seconds", o.seconds, "seconds of play once every client is in a match")->capture_default_str();
   app.add_option("--queue", o.queue, "play queue the clients join (0 5x5, 1 3x3, 2 1x1)")->capture_default_str();

@@ -7,6 +7,7 @@
 
 #include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 #include "tools/devserver/Devserver.h"
 
 namespace {
@@ -18,17 +19,25 @@ int Refuse(std::string what) { return engine::RefuseCommandLine("voltrane-devser
 
 int main(int argc, char** argv) {
   devserver::Options o;
-  // The content build sits beside bin/ in the build folder.
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
-  const std::filesystem::path content = ec ? std::filesystem::path("build/content") : exe.parent_path().parent_path() / "content";
-  o.contentDir = (content / "data").string();
-  o.mapDir = (content / "maps").string();
+  // In a build tree the content build sits beside bin/; installed, every folder is in the user's
+  // data folder.
+  if (engine::paths::Installed()) {
+    const std::filesystem::path user = engine::paths::UserData("voltrane-devserver");
+    o.dataDir = user.string();
+    o.contentDir = (user / "content").string();
+    o.mapDir = (user / "maps").string();
+  } else {
+    const std::filesystem::path content = std::filesystem::path(engine::paths::ExecutableDir()).parent_path() / "content";
+    o.contentDir = (content / "data").string();
+    o.mapDir = (content / "maps").string();
+  }
   std::string maps;
   std::vector<int32_t> admins;
   int bots = 1;
 
   CLI::App app{"voltrane-devserver: master server, game servers and content host on loopback"};
+
+  engine::AddVersionFlag(app, "voltrane-devserver");
   const auto port = CLI::Range(0, 65535);
   const CLI::Validator seconds = engine::NotNegative();
   app.add_option("--master-port", o.masterPort, "master-server TCP port (0: any free port)")->capture_default_str()->check(port);

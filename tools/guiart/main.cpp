@@ -2,7 +2,8 @@
 // screen's "GUI/back_loader.png" (the background), "GUI/logo.png" (the game's name in the game
 // font) and "GUI/progress/progress_circle_0.png" .. "_20.png" (a ring that fills clockwise in 5 %
 // steps), and every HUD, touch-key, menu and shop picture (Pictures.h). --sheet-hud / --sheet-menu FILE
-// also lay the HUD's or the menus' pictures out on one contact sheet to look at.
+// also lay the HUD's or the menus' pictures out on one contact sheet to look at; --icons DIR writes the
+// app icon in the desktop's icon sizes below DIR.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,7 +12,9 @@
 #include <fstream>
 #include <glm/glm.hpp>
 #include <iterator>
+#include <string_view>
 
+#include "engine/core/CommandLine.h"
 #include "engine/gui/Text.h"
 #include "engine/render/Png.h"
 #include "tools/guiart/Pictures.h"
@@ -219,20 +222,36 @@ TexturePtr MockHud(const Texture& back, const std::vector<art::Picture>& hud, in
   return t;
 }
 
+// The desktop's icons of the application: the app icon ICON (drawn on a 256-pixel canvas) at each
+// usual size of the hicolor theme, keeping its margin, as DIR/hicolor/NxN/apps/NAME.png.
+bool SaveDesktopIcons(const std::filesystem::path& dir, const std::string& name, const Texture& icon) {
+  bool ok = true;
+  for (int n : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    TexturePtr t = Blank(n, n);
+    int w = std::max(1, icon.width * n / 256), h = std::max(1, icon.height * n / 256);
+    DrawScaled(*t, icon, (n - w) / 2, (n - h) / 2, w, h);
+    std::string size = std::to_string(n) + "x" + std::to_string(n);
+    ok = ok && Save(dir / "hicolor" / size / "apps" / (name + ".png"), *t);
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string sheetHud, sheetMenu, mockBack, mockOut;
+  std::string sheetHud, sheetMenu, mockBack, mockOut, icons;
   int mockHeight = 720;
+  if (argc == 2 && std::string_view(argv[1]) == "--version") return std::puts(engine::VersionLine("guiart").c_str()) < 0;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if ((a == "--sheet-hud" || a == "--sheet-menu") && i + 1 < argc) (a == "--sheet-hud" ? sheetHud : sheetMenu) = argv[++i];
+    else if (a == "--icons" && i + 1 < argc) icons = argv[++i];
     else if (a == "--mock-hud" && i + 3 < argc) mockBack = argv[++i], mockOut = argv[++i], mockHeight = std::atoi(argv[++i]);
     else args.push_back(a);
   }
   if (args.size() != 2) {
-    std::fprintf(stderr, "usage: guiart DATADIR FONT [--sheet-hud FILE] [--sheet-menu FILE] [--mock-hud BACK.png OUT.png HEIGHT]\n");
+    std::fprintf(stderr, "usage: guiart DATADIR FONT [--icons DIR] [--sheet-hud FILE] [--sheet-menu FILE] [--mock-hud BACK.png OUT.png HEIGHT]\n");
     return 2;
   }
   std::filesystem::path out = args[0];
@@ -251,6 +270,10 @@ int main(int argc, char** argv) {
   std::vector<art::Picture> hud = art::HudPictures(), menu = art::MenuPictures();
   for (const auto* set : {&hud, &menu})
     for (const art::Picture& p : *set) ok = ok && Save(out / (p.path + ".png"), *p.texture);
+  if (ok && !icons.empty()) {
+    auto app = std::find_if(menu.begin(), menu.end(), [](const art::Picture& p) { return p.path == "vt_icon"; });
+    ok = app != menu.end() && SaveDesktopIcons(icons, "org.voltrane.Voltrane", *app->texture);
+  }
   if (ok && !sheetHud.empty()) ok = Save(sheetHud, *Sheet(hud));
   if (ok && !sheetMenu.empty()) ok = Save(sheetMenu, *Sheet(menu));
   if (ok && !mockOut.empty()) {

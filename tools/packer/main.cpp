@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "engine/assets/Decode.h"
+#include "engine/core/CommandLine.h"
 #include "game/content/Scramble.h"
 #include "tools/packer/Builtin.h"
 #include "tools/packer/Maps.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
   setenv("TZ", "UTC", 1);
   tzset();
   CLI::App app{"voltrane-packer: builds the content packs"};
+  engine::AddVersionFlag(app, "voltrane-packer");
   std::vector<std::string> packs;
   std::string content, data, builtin, local, maps, preview, out, icon, resources, stamp;
   bool list = false;

@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
+#include "engine/core/CommandLine.h"
 #include "tools/prefabs/Prefabs.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--version") return std::puts(engine::VersionLine("voltrane-prefabs").c_str()) < 0;
   if (argc != 3) {
     std::fprintf(stderr, "usage: voltrane-prefabs CONTENT DATADIR\n");
     return 2;

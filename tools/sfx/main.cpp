@@ -9,6 +9,7 @@
 #include <iterator>
 #include <thread>
 
+#include "engine/core/CommandLine.h"
 #include "tools/sfx/Sounds.h"
 
 namespace {
@@ -33,6 +34,7 @@ bool WriteIfChanged(const std::filesystem::path& p, const std::vector<uint8_t>& 
 
 int main(int argc, char** argv) {
   CLI::App app{"Synthesises the game's built-in sounds"};
+  engine::AddVersionFlag(app, "voltrane-sfx");
   std::string dir;
   bool list = false;
   app.add_option("datadir", dir, "the application's data folder")->required();
