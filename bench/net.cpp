@@ -1,8 +1,11 @@
 // The codec and the stream reassembly: the position message both ways, cutting one 30000-byte
 // read of small messages with the linear cutter against the move-after-every-message reference,
-// and the link's whole reader step (cut and queue under one lock) with the frame's take.
+// the link's whole reader step (cut and queue under one lock) with the frame's take, and a frame's
+// link work while the server never completes the connect or never reads.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "game/net/GameProtocol.h"
@@ -85,5 +88,39 @@ void BM_CutAndQueue(benchmark::State& state) {
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CutAndQueue)->Arg(4)->Arg(25)->Arg(29);
+
+// One frame's work on a link (poll the connect, send a position report, take the messages),
+// timed frame by frame: the longest frame is the figure, since a link that waited on the network
+// would show as one frame of seconds. Against a server whose backlog is full (the connect never
+// completes; a new one starts when the time-out ends it) or one that never reads (the sends pile
+// up until the queue is full; then the link is opened again).
+template <class Server>
+void LinkFrames(benchmark::State& state, Server& server) {
+  Link link(Link::Hooks{}, StreamCutter::kDefaultRate);
+  testpeer::Bytes pos = testpeer::Encode(gamemsg::SendPos{12.5f, 1.0f, -40.25f, 93.0f, -10.0f, 5});
+  double longest = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    Link::OpenState st = link.PollOpen(nullptr);
+    if (st == Link::OpenState::Idle || st == Link::OpenState::Failed || !link.Writable())
+      link.BeginOpen("127.0.0.1", server.port(), 2000);
+    link.Send(pos, nullptr);
+    benchmark::DoNotOptimize(link.Take().messages.size());
+    longest = std::max(longest, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.counters["longest_us"] = longest;
+}
+
+void BM_LinkFrameWhileConnectNeverCompletes(benchmark::State& state) {
+  testpeer::FullBacklog server;
+  LinkFrames(state, server);
+}
+BENCHMARK(BM_LinkFrameWhileConnectNeverCompletes)->MinTime(3.0);
+
+void BM_LinkFrameWhileServerNeverReads(benchmark::State& state) {
+  testpeer::Listener server;
+  LinkFrames(state, server);
+}
+BENCHMARK(BM_LinkFrameWhileServerNeverReads)->MinTime(3.0);
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
 
@@ -12,9 +11,9 @@
 #include <asio.hpp>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -80,15 +79,87 @@ struct TcpSocket::Impl {
   tcp::socket sock;
   // Held while the read callback runs, so that Close() can wait for it to finish.
   std::mutex cb;
-  // Serialises the operations that change the socket: read start and close.
+  // Serialises the operations that change the socket: read and write-wait starts, and close.
   std::mutex op;
-  // Serialises writes with close. Kept apart from `op` so that a write blocked by a slow peer
-  // never stops the completion thread from starting the next read.
+  // Serialises writes, the queue's flush and close. Kept apart from `op` so that a flush never
+  // stops the completion thread from starting the next read.
   std::mutex wr;
   std::atomic<bool> open{false};
-  std::atomic<bool> failed{false};
+  std::atomic<bool> failed{false};       // a read failed
+  std::atomic<bool> writeFailed{false};  // the writing side failed; `writeError` says why
   std::atomic<int> writeTimeoutMs{TcpSocket::kWriteTimeoutMs};
+  // Guarded by `wr`: the bytes the system has not taken yet (from `outHead` on), whether a wait
+  // for room is armed, when the queue last made progress, and why writing failed.
+  std::vector<uint8_t> out;
+  size_t outHead = 0;
+  bool waiting = false;
+  std::chrono::steady_clock::time_point progress;
+  std::string writeError;
+
+  size_t Queued() const { return out.size() - outHead; }
+  bool FailWrite(const std::string& why) {
+    if (!writeFailed) writeError = why;
+    writeFailed = true;
+    return false;
+  }
+  // Sends queued bytes while the system takes them; false on a hard failure. Caller holds `wr`.
+  bool Flush();
+  // Arms one wait for room on the completion thread, which flushes when it comes. Caller holds `wr`.
+  void ArmWait(const std::shared_ptr<Impl>& self);
 };
+
+namespace {
+
+// One non-blocking send: the bytes taken (0 when the system has no room), or -1 with errno set.
+ssize_t SendSome(int fd, const uint8_t* p, size_t n) {
+  while (true) {
+    ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (k >= 0) return k;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return -1;
+  }
+}
+
+}  // namespace
+
+bool TcpSocket::Impl::Flush() {
+  const int fd = sock.native_handle();
+  while (Queued() > 0) {
+    ssize_t k = SendSome(fd, out.data() + outHead, Queued());
+    if (k < 0) return FailWrite(std::strerror(errno));
+    if (k == 0) break;
+    outHead += static_cast<size_t>(k);
+    progress = std::chrono::steady_clock::now();
+  }
+  if (Queued() == 0) {
+    out.clear();
+    outHead = 0;
+  } else if (outHead > out.size() / 2) {
+    out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(outHead));
+    outHead = 0;
+  }
+  return true;
+}
+
+void TcpSocket::Impl::ArmWait(const std::shared_ptr<Impl>& self) {
+  if (waiting) return;
+  waiting = true;
+  asio::post(sock.get_executor(), [self] {
+    std::lock_guard lk(self->op);
+    if (!self->open) return;
+    self->sock.async_wait(tcp::socket::wait_write, [self](std::error_code ec) {
+      std::lock_guard w(self->wr);
+      self->waiting = false;
+      if (!self->open || self->writeFailed) return;
+      if (ec) {
+        self->FailWrite(ec.message());
+        return;
+      }
+      if (self->Flush() && self->Queued() > 0) self->ArmWait(self);
+    });
+  });
+}
 
 TcpSocket::TcpSocket(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
@@ -96,67 +167,104 @@ TcpSocket::~TcpSocket() { Close(); }
 
 bool TcpSocket::OnIoThread() { return std::this_thread::get_id() == IoThread::Get().id(); }
 
-std::shared_ptr<TcpSocket> TcpSocket::Connect(const std::string& host, int port, int timeoutMs, std::string* error) {
-  auto set = [&](const std::string& e) {
-    if (error) *error = e;
-  };
-  if (port <= 0 || port > 65535) {
-    set("invalid port " + std::to_string(port));
-    return nullptr;
+// One connect attempt, shared by its owner's Connecting and the handlers on the completion
+// thread. `m` guards the state; the resolver, the timer and the socket are only touched there.
+struct TcpSocket::Connecting::Attempt {
+  explicit Attempt(asio::io_context& io) : impl(std::make_shared<Impl>(io)), resolver(io), timer(io) {}
+  std::shared_ptr<Impl> impl;
+  tcp::resolver resolver;
+  asio::steady_timer timer;
+  mutable std::mutex m;
+  State state = State::Pending;
+  std::string error;
+  bool taken = false;
+
+  // The first outcome wins; a later one (a completion after the time-out) is ignored. True
+  // when this call decided it.
+  bool Finish(std::error_code ec, const std::string& why = {}) {
+    std::lock_guard lk(m);
+    if (state != State::Pending) return false;
+    if (ec || !why.empty()) {
+      state = State::Failed;
+      error = why.empty() ? ec.message() : why;
+      return true;
+    }
+    SetConnectionOptions(impl->sock);
+    impl->open = true;
+    state = State::Connected;
+    return true;
   }
-  asio::io_context& io = IoThread::Get().io();
-  auto impl = std::make_shared<Impl>(io);
-
-  // The resolve and connect run on the completion thread; this thread waits for them with the
-  // time-out and abandons them when it passes.
-  struct Wait {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::error_code ec;
-  };
-  auto wait = std::make_shared<Wait>();
-  auto resolver = std::make_shared<tcp::resolver>(io);
-  auto finish = [wait](std::error_code ec) {
-    std::lock_guard lk(wait->m);
-    if (wait->done) return;
-    wait->done = true;
-    wait->ec = ec;
-    wait->cv.notify_all();
-  };
-  asio::post(io, [impl, resolver, finish, host, port] {
-    resolver->async_resolve(host, std::to_string(port), tcp::resolver::numeric_service,
-                            [impl, resolver, finish](std::error_code ec, tcp::resolver::results_type results) {
-                              if (ec) return finish(ec);
-                              // The handler keeps the socket alive until the connect has
-                              // completed, also when a time-out abandoned it and closed it.
-                              asio::async_connect(impl->sock, results,
-                                                  [impl, finish](std::error_code ec2, const tcp::endpoint&) { finish(ec2); });
-                            });
-  });
-
-  std::unique_lock lk(wait->m);
-  bool done = wait->cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return wait->done; });
-  if (!done) {
-    wait->done = true;  // a late completion is ignored
-    lk.unlock();
-    asio::post(io, [impl, resolver] {
-      resolver->cancel();
-      std::error_code ignored;
+  // Stops whatever is still running and closes a connection nobody took (completion thread).
+  void Stop() {
+    std::error_code ignored;
+    timer.cancel();
+    resolver.cancel();
+    bool close;
+    {
+      std::lock_guard lk(m);
+      close = !taken;
+    }
+    if (close) {
+      impl->open = false;
       impl->sock.close(ignored);
+    }
+  }
+};
+
+TcpSocket::Connecting::Connecting(std::shared_ptr<Attempt> attempt) : attempt_(std::move(attempt)) {}
+
+TcpSocket::Connecting::~Connecting() {
+  std::shared_ptr<Attempt> a = attempt_;
+  a->Finish({}, "connect abandoned");
+  asio::post(a->timer.get_executor(), [a] { a->Stop(); });
+}
+
+TcpSocket::Connecting::State TcpSocket::Connecting::Poll() const {
+  std::lock_guard lk(attempt_->m);
+  return attempt_->state;
+}
+
+std::shared_ptr<TcpSocket> TcpSocket::Connecting::Take() {
+  std::lock_guard lk(attempt_->m);
+  if (attempt_->state != State::Connected || attempt_->taken) return nullptr;
+  attempt_->taken = true;
+  return std::shared_ptr<TcpSocket>(new TcpSocket(attempt_->impl));
+}
+
+std::string TcpSocket::Connecting::Error() const {
+  std::lock_guard lk(attempt_->m);
+  return attempt_->error;
+}
+
+std::unique_ptr<TcpSocket::Connecting> TcpSocket::StartConnect(const std::string& host, int port, int timeoutMs) {
+  asio::io_context& io = IoThread::Get().io();
+  auto a = std::make_shared<Connecting::Attempt>(io);
+  if (port <= 0 || port > 65535) {
+    a->Finish({}, "invalid port " + std::to_string(port));
+    return std::make_unique<Connecting>(a);
+  }
+  asio::post(io, [a, host, port, timeoutMs] {
+    // The handlers hold the attempt, so the socket outlives a connect that the time-out or the
+    // owner abandoned until its completion has run.
+    a->timer.expires_after(std::chrono::milliseconds(timeoutMs));
+    a->timer.async_wait([a](std::error_code ec) {
+      // Cancelled, or the connect finished first: nothing to stop.
+      if (!ec && a->Finish({}, "connection timed out")) a->Stop();
     });
-    set("connection timed out");
-    return nullptr;
-  }
-  std::error_code ec = wait->ec;
-  lk.unlock();
-  if (ec) {
-    set(ec.message());
-    return nullptr;
-  }
-  SetConnectionOptions(impl->sock);
-  impl->open = true;
-  return std::shared_ptr<TcpSocket>(new TcpSocket(impl));
+    a->resolver.async_resolve(host, std::to_string(port), tcp::resolver::numeric_service,
+                              [a](std::error_code ec, tcp::resolver::results_type results) {
+                                if (ec) {
+                                  a->Finish(ec);
+                                  a->timer.cancel();
+                                  return;
+                                }
+                                asio::async_connect(a->impl->sock, results, [a](std::error_code ec2, const tcp::endpoint&) {
+                                  a->Finish(ec2);
+                                  a->timer.cancel();
+                                });
+                              });
+  });
+  return std::make_unique<Connecting>(a);
 }
 
 void TcpSocket::AsyncRead(uint8_t* dst, size_t n, ReadCallback callback) {
@@ -182,43 +290,57 @@ void TcpSocket::AsyncRead(uint8_t* dst, size_t n, ReadCallback callback) {
 }
 
 bool TcpSocket::Write(std::span<const uint8_t> data, std::string* error) {
-  std::lock_guard lk(impl_->wr);
+  Impl& impl = *impl_;
+  std::lock_guard lk(impl.wr);
   auto fail = [&](const std::string& why) {
-    impl_->failed = true;
-    if (error) *error = why;
+    impl.FailWrite(why);
+    if (error) *error = impl.writeError;
     return false;
   };
-  if (!impl_->open) {
+  if (!impl.open) {
     if (error) *error = "socket is closed";
     return false;
   }
-  // The write runs on the caller's thread against a deadline: a peer that stops reading fills the
-  // buffers, and the caller (the main thread) must not wait for it without end.
-  const int fd = impl_->sock.native_handle();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(impl_->writeTimeoutMs.load());
+  if (impl.writeFailed) return fail(impl.writeError);
+  // Bytes go straight to the system only while nothing waits in the queue, so the stream keeps
+  // the order of the writes.
   size_t done = 0;
-  while (done < data.size()) {
-    ssize_t k = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (k > 0) {
+  if (impl.Queued() == 0) {
+    while (done < data.size()) {
+      ssize_t k = SendSome(impl.sock.native_handle(), data.data() + done, data.size() - done);
+      if (k < 0) return fail(std::strerror(errno));
+      if (k == 0) break;
       done += static_cast<size_t>(k);
-      continue;
     }
-    if (k < 0 && errno == EINTR) continue;
-    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return fail("write timed out");
-      pollfd p{fd, POLLOUT, 0};
-      ::poll(&p, 1, static_cast<int>(left.count()));
-      continue;
-    }
-    return fail(k < 0 ? std::strerror(errno) : "write made no progress");
+    if (done == data.size()) return true;
+    impl.progress = std::chrono::steady_clock::now();
+  } else if (std::chrono::steady_clock::now() - impl.progress > std::chrono::milliseconds(impl.writeTimeoutMs.load())) {
+    return fail("write timed out");
   }
+  if (impl.Queued() + (data.size() - done) > kMaxQueuedBytes) return fail("send queue full");
+  impl.out.insert(impl.out.end(), data.begin() + static_cast<std::ptrdiff_t>(done), data.end());
+  impl.ArmWait(impl_);
   return true;
+}
+
+bool TcpSocket::WriteFailed(std::string* error) {
+  Impl& impl = *impl_;
+  std::lock_guard lk(impl.wr);
+  if (!impl.writeFailed && impl.open && impl.Queued() > 0 &&
+      std::chrono::steady_clock::now() - impl.progress > std::chrono::milliseconds(impl.writeTimeoutMs.load()))
+    impl.FailWrite("write timed out");
+  if (impl.writeFailed && error) *error = impl.writeError;
+  return impl.writeFailed;
+}
+
+size_t TcpSocket::QueuedBytes() const {
+  std::lock_guard lk(impl_->wr);
+  return impl_->Queued();
 }
 
 void TcpSocket::SetWriteTimeout(int ms) { impl_->writeTimeoutMs = ms; }
 
-bool TcpSocket::Connected() const { return impl_->open && !impl_->failed; }
+bool TcpSocket::Connected() const { return impl_->open && !impl_->failed && !impl_->writeFailed; }
 
 void TcpSocket::Close() {
   Impl& impl = *impl_;

@@ -65,6 +65,7 @@ Client::Client() {
     Log("Client - malformed message length {}, the stream cannot be read on; reading stopped", n);
   };
   hooks.forcedisconnect = &forcedisconnect;
+  hooks.writeError = [](const std::string& e) { Log("Client - cl_send {}", e); };
   link_ = std::make_unique<Link>(std::move(hooks), Rate);
 }
 
@@ -86,21 +87,33 @@ void Client::Connect() {
   Active = false;
   link_->Close();  // an old connection still open goes first
   matchEnded_ = false;
-  std::string error;
-  if (!link_->Open(IP, PORT, kConnectTimeoutMs, &error)) {
-    Log("client connection error (server is not active)");
-    Active = false;
-    Console::Command("dropmenu");
-    return;
-  }
-  Log("client connected to server ok");
+  link_->BeginOpen(IP, PORT, kConnectTimeoutMs);
+  // The authentication goes out first once the connect completes.
   Active = true;
   send_auth();
 }
 
+bool Client::Connecting() const { return link_->Opening(); }
+
+void Client::FinishConnect() {
+  switch (link_->PollOpen(nullptr)) {
+    case Link::OpenState::Idle:
+    case Link::OpenState::Pending:
+      return;
+    case Link::OpenState::Failed:
+      Log("client connection error (server is not active)");
+      Active = false;
+      Console::Command("dropmenu");
+      return;
+    case Link::OpenState::Connected:
+      Log("client connected to server ok");
+      return;
+  }
+}
+
 bool Client::cl_send() {
   if (onSend && !NET::writeerror) onSend(NET::Message());
-  if (!Active || !link_->Connected()) return false;
+  if (!Active || !link_->Writable()) return false;
   if (NET::writeerror) {
     Log("Client - cl_send message does not fit the send buffer");
     return false;
@@ -130,6 +143,7 @@ void Client::UseServerOfSettings() {
 }
 
 void Client::EarlyUpdate() {
+  FinishConnect();
   const Link::Batch& batch = link_->Take();
   for (std::span<const uint8_t> m : batch.messages) {
     buffer = m;
@@ -165,7 +179,7 @@ template <class M>
 void Client::Send(const M& m) {
   EncodeMessage(m, PP);
   bool sent = cl_send();
-  if (NetTrace::enabled) Log("Client > {}{}", TraceText(NameOf(M::kId), m), sent ? "" : " (not sent)");
+  if (NetTrace::enabled) Log("Client > {}{}", TraceText(NameOf(M::kId), m), link_->SendNote(sent));
 }
 
 SendAuth Client::MakeAuth() {

@@ -15,11 +15,12 @@
 
 class Link;
 
-/// The connection to one game server for one match. Connect() blocks the main thread for at
-/// most 2000 ms; the reader runs on the socket completion thread and queues whole messages; the
-/// per-frame step dispatches them in arrival order on the main thread, each to the handler of the
-/// subsystem it belongs to (the roster's, the HUD's, the pool's, the map's: see the table in
-/// Client.cpp).
+/// The connection to one game server for one match. Connect() starts the connect, queues the
+/// authentication and returns; the per-frame step finishes it or, when it is refused or has not
+/// connected within 2000 ms, returns the player to the menu. The reader runs on the socket
+/// completion thread and queues whole messages; the per-frame step dispatches them in arrival
+/// order on the main thread, each to the handler of the subsystem it belongs to (the roster's,
+/// the HUD's, the pool's, the map's: see the table in Client.cpp). Sends never wait.
 class Client : public engine::Component {
  public:
   static constexpr int kConnectTimeoutMs = 2000;
@@ -40,21 +41,24 @@ class Client : public engine::Component {
   static inline std::span<const uint8_t> buffer;
   static inline int32_t len = 0;
 
-  /// Connected; messages may be sent.
+  /// Connected or connecting; messages may be sent (while connecting they go out once connected).
   bool Active = false;
 
   Client();
   ~Client() override;
 
   void Awake() override;
-  /// The first step of a frame: dispatches the messages queued since the last frame, then notices
-  /// a lost connection.
+  /// The first step of a frame: finishes a connect in progress, dispatches the messages queued
+  /// since the last frame, then notices a lost connection.
   void EarlyUpdate() override;
   void OnDestroy() override;
 
-  /// Opens the connection to IP:PORT and authenticates; on failure runs the console command
+  /// Starts connecting to IP:PORT (an old connection goes first) and sends the authentication,
+  /// which goes out once connected; a connect that fails or times out runs the console command
   /// "dropmenu".
   void Connect();
+  /// A connect has been started and has not ended yet.
+  bool Connecting() const;
   /// Sends the message the codec has just finished; false when it was not sent.
   bool cl_send();
   /// Sees every message the client means to send, connected or not (tests record with it).
@@ -96,6 +100,8 @@ class Client : public engine::Component {
  private:
   template <class M>
   void Send(const M& m);
+  // Polls a connect in progress and takes its outcome.
+  void FinishConnect();
 
   std::unique_ptr<Link> link_;
   // The server's game-end message arrived on this connection, so its close is expected.

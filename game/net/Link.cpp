@@ -8,32 +8,30 @@ Link::Link(Hooks hooks, int32_t rate) : hooks_(std::move(hooks)), cutter_(rate) 
 
 Link::~Link() { Close(); }
 
-bool Link::Open(const std::string& host, int port, int timeoutMs, std::string* error) {
-  Close();
-  std::shared_ptr<TcpSocket> s = TcpSocket::Connect(host, port, timeoutMs, error);
-  if (!s) return false;
-  Adopt(std::move(s));
-  return true;
-}
-
 void Link::BeginOpen(const std::string& host, int port, int timeoutMs) {
   Close();
-  opening_ = std::async(std::launch::async, [host, port, timeoutMs] {
-    Opened o;
-    o.sock = TcpSocket::Connect(host, port, timeoutMs, &o.error);
-    return o;
-  });
+  opening_ = TcpSocket::StartConnect(host, port, timeoutMs);
 }
 
 Link::OpenState Link::PollOpen(std::string* error) {
-  if (!opening_.valid()) return OpenState::Idle;
-  if (opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return OpenState::Pending;
-  Opened o = opening_.get();
-  if (!o.sock) {
-    if (error) *error = o.error;
-    return OpenState::Failed;
+  if (!opening_) return OpenState::Idle;
+  switch (opening_->Poll()) {
+    case TcpSocket::Connecting::State::Pending:
+      return OpenState::Pending;
+    case TcpSocket::Connecting::State::Failed:
+      if (error) *error = opening_->Error();
+      opening_.reset();
+      held_.clear();
+      return OpenState::Failed;
+    case TcpSocket::Connecting::State::Connected:
+      break;
   }
-  Adopt(std::move(o.sock));
+  std::shared_ptr<TcpSocket> s = opening_->Take();
+  opening_.reset();
+  Adopt(std::move(s));
+  // What was sent while connecting goes first; a failure shows at the next Take().
+  if (!held_.empty()) sock_->Write(held_);
+  held_.clear();
   return OpenState::Connected;
 }
 
@@ -46,15 +44,14 @@ void Link::Adopt(std::shared_ptr<TcpSocket> s) {
     readerStopped_ = false;
   }
   sock_ = std::move(s);
+  writeLost_ = false;
   if (writeTimeoutMs_ > 0) sock_->SetWriteTimeout(writeTimeoutMs_);
   StartRead();
 }
 
 void Link::Close() {
-  if (opening_.valid()) {
-    Opened o = opening_.get();  // waits at most for the connect's time-out
-    if (o.sock) o.sock->Close();
-  }
+  opening_.reset();  // abandoned without waiting
+  held_.clear();
   if (!sock_) return;
   sock_->Close();  // returns only once the reader can no longer run
   sock_.reset();
@@ -63,11 +60,24 @@ void Link::Close() {
 bool Link::Connected() const { return sock_ && sock_->Connected(); }
 
 bool Link::Send(std::span<const uint8_t> data, std::string* error) {
+  if (opening_) {
+    if (held_.size() + data.size() <= TcpSocket::kMaxQueuedBytes) {
+      held_.insert(held_.end(), data.begin(), data.end());
+      return true;
+    }
+    // As a full queue ends a connection, so it ends one still being opened.
+    if (error) *error = "send queue full";
+    Close();
+    std::lock_guard lk(lock_);
+    readerStopped_ = true;
+    return false;
+  }
   if (!sock_) {
     if (error) *error = "not connected";
     return false;
   }
   if (sock_->Write(data, error)) return true;
+  writeLost_ = true;  // the caller has the reason
   std::lock_guard lk(lock_);
   readerStopped_ = true;
   return false;
@@ -85,12 +95,21 @@ void Link::AddMsg(const uint8_t* buf, int32_t len) {
 
 const Link::Batch& Link::Take() {
   taken_.messages.Clear();
+  std::string error;
+  if (sock_ && !writeLost_ && sock_->WriteFailed(&error)) {
+    writeLost_ = true;
+    if (hooks_.writeError) hooks_.writeError(error);
+    std::lock_guard lk(lock_);
+    readerStopped_ = true;
+  }
   std::lock_guard lk(lock_);
   taken_.messages.Swap(queue_);
   taken_.readerStopped = readerStopped_;
   readerStopped_ = false;
   return taken_;
 }
+
+size_t Link::QueuedBytes() const { return sock_ ? sock_->QueuedBytes() : 0; }
 
 size_t Link::Pending() {
   std::lock_guard lk(lock_);

@@ -61,6 +61,7 @@ MasterClient::MasterClient() {
     Log("{} MasterClient - malformed message length {}, the stream cannot be read on; reading stopped", Stamp(), n);
   };
   hooks.forcedisconnect = &forcedisconnect;
+  hooks.writeError = [](const std::string& e) { Log("MasterClient - cl_send {}", e); };
   link_ = std::make_unique<Link>(std::move(hooks), Rate);
 }
 
@@ -78,23 +79,20 @@ void MasterClient::OnDestroy() {
   if (cs == this) cs = nullptr;
 }
 
-bool MasterClient::Open() {
-  std::string error;
-  return link_->Open(MainConfig::IP, MainConfig::PORT, kConnectTimeoutMs, &error);
+void MasterClient::Connect() {
+  if (link_->Connected() || link_->Opening()) return;
+  StartOpen(true);
 }
 
-void MasterClient::Connect() {
-  if (link_->Connected()) return;
-  Active = Open();
-  if (Active) {
-    retrying_ = false;
-    send_authgoogle2();
-  } else {
-    Console::Log("masterserver offline, please try later.");
-    // A master that is down (or not up yet) is tried again in the background, as after a loss.
-    if (!retrying_) ScheduleRetry();
-  }
+void MasterClient::StartOpen(bool asked) {
+  asked_ = asked;
+  link_->BeginOpen(MainConfig::IP, MainConfig::PORT, kConnectTimeoutMs);
+  // The token goes out first once the connect completes.
+  Active = true;
+  send_authgoogle2();
 }
+
+bool MasterClient::Connecting() const { return link_->Opening(); }
 
 bool MasterClient::cl_send() {
   if (!Active) return false;
@@ -129,6 +127,7 @@ void MasterClient::CloseClient() {
   link_->Close();
   Active = false;
   retrying_ = false;
+  asked_ = false;
 }
 
 void MasterClient::Lost() {
@@ -153,25 +152,32 @@ void MasterClient::ScheduleRetry() {
   retryDelay_ = NextRetryDelay(retryDelay_);
 }
 
-void MasterClient::UpdateReconnect() {
-  if (!retrying_) return;
+void MasterClient::UpdateConnect() {
   std::string error;
   switch (link_->PollOpen(&error)) {
     case Link::OpenState::Pending:
       return;
     case Link::OpenState::Connected:
-      Log("MasterClient - reconnected");
+      if (!asked_) Log("MasterClient - reconnected");
+      asked_ = false;
       retrying_ = false;
-      Active = true;
-      send_authgoogle2();
       return;
     case Link::OpenState::Failed:
-      ScheduleRetry();
+      Active = false;
+      if (asked_) {
+        asked_ = false;
+        Console::Log("masterserver offline, please try later.");
+        // A master that is down (or not up yet) is tried again in the background, as after a
+        // loss; an attempt asked for while retries run leaves their schedule as it is.
+        if (!retrying_) ScheduleRetry();
+      } else {
+        ScheduleRetry();
+      }
       return;
     case Link::OpenState::Idle:
       break;
   }
-  if (engine::Time::Now() >= nextRetry_) link_->BeginOpen(MainConfig::IP, MainConfig::PORT, kConnectTimeoutMs);
+  if (retrying_ && engine::Time::Now() >= nextRetry_) StartOpen(false);
 }
 
 void MasterClient::EarlyUpdate() {
@@ -191,7 +197,7 @@ void MasterClient::EarlyUpdate() {
     lostPending_ = false;
     Lost();
   }
-  UpdateReconnect();
+  UpdateConnect();
 
   if (sendtimer == 0.0f || engine::Time::time > sendtimer) {
     sendtimer = engine::Time::time + kPingInterval;
@@ -215,7 +221,7 @@ template <class M>
 bool MasterClient::Send(const M& m) {
   EncodeMessage(m, PP);
   bool sent = cl_send();
-  if (NetTrace::enabled) Log("MasterClient > {}{}", TraceText(NameOf(M::kId), m), sent ? "" : " (not sent)");
+  if (NetTrace::enabled) Log("MasterClient > {}{}", TraceText(NameOf(M::kId), m), link_->SendNote(sent));
   return sent;
 }
 

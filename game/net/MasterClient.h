@@ -13,7 +13,8 @@ class Link;
 
 /// The one connection to the master server (MainConfig.IP:MainConfig.PORT), opened after the
 /// platform sign-in. Same reader and per-frame dispatch as the game link, plus a ping every 60 s
-/// of game time.
+/// of game time. Connects are started and finished by the per-frame step (2000 ms at most), so
+/// the menus keep drawing while the master is slow or away; sends never wait.
 ///
 /// A connection lost after a successful sign-in (the server closed it, a read or a send failed)
 /// marks the player signed out in the menu and is re-opened in the background with a growing
@@ -38,7 +39,7 @@ class MasterClient : public engine::Component {
   static inline std::span<const uint8_t> buffer;
   static inline int32_t len = 0;
 
-  /// Connected; messages may be sent.
+  /// Connected or connecting; messages may be sent (while connecting they go out once connected).
   bool Active = false;
   /// Game time at which the next ping is due; 0 before the first.
   float sendtimer = 0.0f;
@@ -48,8 +49,12 @@ class MasterClient : public engine::Component {
 
   /// Boot's step: registers the link and empties its message queue; connects nothing.
   void PostAwake();
-  /// Opens the connection unless one is open, and sends the sign-in token.
+  /// Starts connecting unless a connection is open or being opened, and sends the sign-in token,
+  /// which goes out first once connected. A connect that fails says "masterserver offline,
+  /// please try later." and is tried again later.
   void Connect();
+  /// A connect has been started and has not ended yet.
+  bool Connecting() const;
   /// Sends the message the codec has just finished; false when it was not sent (the caller
   /// then does not go on).
   bool cl_send();
@@ -100,12 +105,13 @@ class MasterClient : public engine::Component {
  private:
   template <class M>
   bool Send(const M& m);
-  // Opens the connection and sends the token; false when the server was not reached.
-  bool Open();
   // The connection is gone after a sign-in: sign the menu out and schedule a reconnection.
   void Lost();
   void ScheduleRetry();
-  void UpdateReconnect();
+  // Starts a connect (ASKED: by Connect(), not a scheduled retry) and sends the token.
+  void StartOpen(bool asked);
+  // Polls a connect in progress and takes its outcome; starts a retry that is due.
+  void UpdateConnect();
 
   std::unique_ptr<Link> link_;
   // A sign-in succeeded on this link, so a later loss is answered by reconnecting.
@@ -113,6 +119,8 @@ class MasterClient : public engine::Component {
   // The current connection is lost (seen by the reader or by a failed send).
   bool lostPending_ = false;
   bool retrying_ = false;
+  // The connect in progress was asked for by Connect() (not a scheduled retry).
+  bool asked_ = false;
   double retryDelay_ = kFirstRetryDelay;
   double nextRetry_ = 0.0;
 };

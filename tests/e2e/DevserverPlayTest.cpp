@@ -200,8 +200,9 @@ TEST_F(ClientAndDevserver, SentBackToItsMatchItDownloadsTheMapAndPlays) {
 
   size_t at = 0;
   for (const std::string& step : {"MasterClient < recv_reconnect ip=127.0.0.1 port=" + port + " team=0 ",
-                                  std::string("MasterClient - reconnect"), std::string("client connected to server ok"),
+                                  std::string("MasterClient - reconnect"),
                                   "Client > send_auth igid=" + std::to_string(first.gid) + " key=<masked> playername=\"",
+                                  std::string("client connected to server ok"),
                                   "Client < recv_auth localID=" + std::to_string(first.slot) + " gamemode=0 mapname=\"map2\"",
                                   std::string("downloaded: "), std::string("CLoader - broadcast LoadMap")}) {
     size_t next = At(log, step, at);

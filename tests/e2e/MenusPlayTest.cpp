@@ -164,7 +164,7 @@ TEST_F(MenusPlay, ShopNameAndServerListByClicks) {
                       "MasterClient < recv_name name=\"PLAYER", "MasterClient > send_name newname=\"ADMIN\"",
                       "MasterClient > send_name newname=\"Taken Name\"", "MasterClient > send_name newname=\"E2E Tester\"",
                       "MasterClient < recv_name name=\"E2E Tester\" error=0", "MasterClient > send_list",
-                      "CONNECTING " + port, "client connected to server ok", "Client > send_auth igid="});
+                      "CONNECTING " + port, "Client > send_auth igid=", "client connected to server ok"});
   ASSERT_FALSE(HasFatalFailure());
   // The balance fell by the weapon's price and then by the step's.
   auto money = LinesWith(log, "MasterClient < recv_money ");
@@ -205,7 +205,7 @@ TEST_F(MenusPlay, QuickMatchThroughTheQueueAndTheLobbyCountdownIntoTheMatch) {
   const std::string port = std::to_string(server.games[0]);
   ExpectInOrder(log, {"MasterClient > send_list", "MasterClient > send_play status=1 qid=0",
                       "MasterClient < recv_mmstatus qid=0 count=1", "MasterClient < recv_play ip=127.0.0.1 port=" + port,
-                      "MasterClient < recv_lobbyplayer rows=[", "client connected to server ok", "Client > send_auth igid=",
+                      "MasterClient < recv_lobbyplayer rows=[", "Client > send_auth igid=", "client connected to server ok",
                       "Client < recv_auth localID=", "mapname=\"map2\"", "CLoader - broadcast LoadMap"});
   EXPECT_EQ(LinesWith(log, "client connected to server ok").size(), 1u) << "the countdown connects once";
 }

@@ -42,6 +42,7 @@ struct ClientLink : LinkFixture {
     client->Connect();
     peer = server.Accept();
     EXPECT_TRUE(peer.ok());
+    EXPECT_TRUE(FramesUntil([&] { return !client->Connecting(); })) << "the frames finish the connect";
     int one = 1;
     ::setsockopt(peer.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     auto auth = testpeer::RecvMsg(peer);
@@ -184,7 +185,8 @@ TEST_F(ClientLink, RefusedConnectReturnsToTheMenu) {
   Client::PORT = testpeer::RefusingPort();
   GUIMain::show = false;
   client->Connect();
-  EXPECT_TRUE(Logged("client connection error (server is not active)"));
+  EXPECT_TRUE(client->Connecting()) << "the outcome waits for the frames";
+  ASSERT_TRUE(FramesUntil([&] { return Logged("client connection error (server is not active)"); }));
   EXPECT_TRUE(ConsoleHas("dropmenu"));
   EXPECT_TRUE(GUIMain::show) << "dropmenu shows the main menu";
   EXPECT_FALSE(client->Active);
@@ -194,18 +196,61 @@ TEST_F(ClientLink, RefusedConnectReturnsToTheMenu) {
   EXPECT_FALSE(client->cl_send()) << "nothing is sent after a failed connect";
 }
 
-TEST_F(ClientLink, ConnectGivesUpAfterTwoSeconds) {
+// A server whose backlog is full never completes the connect: the frames go on while it is
+// pending (the loading screen keeps drawing), and after the two seconds of the limit the player is
+// back in the menu.
+TEST_F(ClientLink, ConnectThatNeverCompletesGivesUpAfterTwoSecondsWithoutHoldingTheFrames) {
   testpeer::FullBacklog full;
   Client::IP = "127.0.0.1";
   Client::PORT = full.port();
-  auto t0 = std::chrono::steady_clock::now();
+  GUIMain::show = false;
   client->Connect();
-  auto took = std::chrono::steady_clock::now() - t0;
-  EXPECT_GE(took, 1900ms);
-  EXPECT_LT(took, 3500ms);
+  Counted c = CountFramesUntil([&] { return ConsoleHas("dropmenu"); }, [&] { return client->Connecting(); });
+  EXPECT_TRUE(c.pendingThroughout);
+  EXPECT_GE(c.took, 1900ms);
+  EXPECT_LT(c.took, 3500ms);
+  EXPECT_GT(c.frames, 100) << "the frames stopped while the connect was pending";
   EXPECT_TRUE(Logged("client connection error (server is not active)"));
   EXPECT_TRUE(ConsoleHas("dropmenu"));
+  EXPECT_TRUE(GUIMain::show);
   EXPECT_FALSE(client->Active);
+  EXPECT_FALSE(client->Connecting());
+}
+
+// Leaving while the connect is pending (the loading screen's back button) drops the connect at
+// once: nothing connects or authenticates later.
+TEST_F(ClientLink, LeavingWhileConnectingDropsTheConnect) {
+  Client::IP = "127.0.0.1";
+  Client::PORT = server.port();
+  client->Connect();
+  client->Disconnect();
+  EXPECT_FALSE(client->Connecting());
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_FALSE(client->Active);
+  EXPECT_FALSE(Logged("client connected to server ok"));
+  EXPECT_FALSE(ConsoleHas("dropmenu")) << "an abandoned connect is no failure";
+}
+
+// A server that stops reading: the client's sends pile up behind the system's buffers without
+// holding the frames, and once the bounded queue is full the match is lost as a closed
+// connection would lose it.
+TEST_F(ClientLink, ServerThatNeverReadsLosesTheMatchWithoutHoldingTheFrames) {
+  ConnectAndTakeAuth();
+  GUIMain::show = false;
+  const std::string line(1000, 'x');
+  int frames = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  while (client->Active && std::chrono::steady_clock::now() - t0 < 20s) {
+    for (int i = 0; i < 50; ++i) client->send_command(line);
+    Frame();
+    ++frames;
+  }
+  EXPECT_FALSE(client->Active);
+  EXPECT_TRUE(Logged("Client - cl_send send queue full")) << LogText();
+  EXPECT_TRUE(ConsoleHas("connection to the game server lost"));
+  EXPECT_TRUE(ConsoleHas("dropmenu"));
+  EXPECT_TRUE(GUIMain::show);
+  EXPECT_GT(frames, 20) << "the system's buffers alone take more than a few frames of sends";
 }
 
 TEST_F(ClientLink, SendBeforeConnectSendsNothing) {

@@ -68,6 +68,28 @@ struct LinkFixture : ::testing::Test {
     return pred();
   }
 
+  /// What CountFramesWhile saw.
+  struct Counted {
+    int frames = 0;
+    bool pendingThroughout = true;  // PENDING held before every frame
+    std::chrono::steady_clock::duration took{};
+  };
+  /// Starts timing, then runs frames (2 ms apart) until DONE holds or TIMEOUTMS passed, checking
+  /// PENDING before each: how many frames a connect in progress let run, and for how long.
+  template <class D, class P>
+  Counted CountFramesUntil(D done, P pending, int timeoutMs = 5000) {
+    Counted c;
+    auto t0 = std::chrono::steady_clock::now();
+    while (!done() && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(timeoutMs)) {
+      c.pendingThroughout = c.pendingThroughout && pending();
+      Frame();
+      ++c.frames;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    c.took = std::chrono::steady_clock::now() - t0;
+    return c;
+  }
+
   std::string LogText() const {
     std::ifstream in(logPath);
     std::stringstream ss;

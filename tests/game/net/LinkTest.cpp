@@ -1,5 +1,5 @@
-// The link's queue between the reader and the main thread: many reads and takes, and the end of a
-// connection by a write that could not go out.
+// The link's queue between the reader and the main thread: many reads and takes, the end of a
+// connection by writes that could not go out, and connects that never hold the caller.
 #include "game/net/Link.h"
 
 #include <gtest/gtest.h>
@@ -75,14 +75,36 @@ TEST(Link, ReadsAndTakesKeepArrivalOrderWithRecycledRoom) {
   }
 }
 
-// A write that finds no room before its time-out ends the connection as a close would: the next
-// take reports the end, after the messages that arrived before it.
-TEST(Link, TimedOutWriteEndsTheConnectionAfterTheQueuedMessages) {
-  testpeer::Listener listener;
-  Link link(Link::Hooks{}, StreamCutter::kDefaultRate);
-  link.SetWriteTimeout(200);
+// Opens LINK to PORT, polling the connect as the frames do.
+bool OpenPolled(Link& link, int port) {
+  link.BeginOpen("127.0.0.1", port, 2000);
   std::string err;
-  ASSERT_TRUE(link.Open("127.0.0.1", listener.port(), 2000, &err)) << err;
+  for (int i = 0; i < 3000; ++i) {
+    switch (link.PollOpen(&err)) {
+      case Link::OpenState::Connected:
+        return true;
+      case Link::OpenState::Failed:
+      case Link::OpenState::Idle:
+        ADD_FAILURE() << err;
+        return false;
+      case Link::OpenState::Pending:
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  return false;
+}
+
+// Writes that the peer never reads pile up behind the system's buffers; when the queued bytes
+// have found no room for the write time-out, the connection ends as a close would: the next take
+// reports the end once, after the messages that arrived before it, and tells the owner why.
+TEST(Link, StalledWritesEndTheConnectionAfterTheQueuedMessages) {
+  testpeer::Listener listener;
+  std::vector<std::string> errors;
+  Link::Hooks hooks;
+  hooks.writeError = [&](const std::string& e) { errors.push_back(e); };
+  Link link(hooks, StreamCutter::kDefaultRate);
+  link.SetWriteTimeout(200);
+  ASSERT_TRUE(OpenPolled(link, listener.port()));
   testpeer::Conn peer = listener.Accept();
   ASSERT_TRUE(peer.ok());
   EXPECT_FALSE(link.Take().readerStopped) << "an idle, open connection has not ended";
@@ -90,18 +112,48 @@ TEST(Link, TimedOutWriteEndsTheConnectionAfterTheQueuedMessages) {
   ASSERT_TRUE(peer.Send(hello));
   for (int i = 0; i < 300 && link.Pending() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-  ASSERT_TRUE(link.Send(Bytes(1u << 20, 1), &err)) << "room for a first megabyte: " << err;
-  // The peer reads nothing: the buffers fill and a later write times out.
-  bool failed = false;
-  for (int i = 0; i < 200 && !failed; ++i) failed = !link.Send(Bytes(1u << 20, 2), &err);
-  ASSERT_TRUE(failed);
-  EXPECT_EQ(err, "write timed out");
-  const Link::Batch& b = link.Take();
-  EXPECT_TRUE(b.readerStopped);
-  ASSERT_EQ(b.messages.size(), 1u) << "the message that came before the end is still there";
-  EXPECT_EQ(Bytes(b.messages[0].begin(), b.messages[0].end()), hello);
+  // The peer reads nothing: every send is taken at once, until the queue behind the system's
+  // buffers holds some; then nothing moves.
+  std::string err;
+  for (int i = 0; i < 1024 && link.QueuedBytes() == 0; ++i) ASSERT_TRUE(link.Send(Bytes(64 * 1024, 2), &err)) << i << ": " << err;
+  ASSERT_GT(link.QueuedBytes(), 0u);
+  EXPECT_TRUE(errors.empty());
+  const Link::Batch* b = nullptr;
+  for (int i = 0; i < 400; ++i) {
+    b = &link.Take();
+    if (b->readerStopped || !b->messages.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // The hello may be taken in the same batch as the end or just before it.
+  bool sawHello = b->messages.size() == 1 && Bytes(b->messages[0].begin(), b->messages[0].end()) == hello;
+  ASSERT_TRUE(sawHello);
+  bool ended = b->readerStopped;
+  for (int i = 0; i < 400 && !ended; ++i) {
+    ended = link.Take().readerStopped;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(errors, (std::vector<std::string>{"write timed out"}));
+  EXPECT_FALSE(link.Take().readerStopped) << "the end is reported once";
+  EXPECT_EQ(errors.size(), 1u);
   EXPECT_FALSE(link.Connected());
+  EXPECT_FALSE(link.Send(Bytes{1}, &err));
   link.Close();
+}
+
+// Closing a link whose connect the peer never completes neither waits for the time-out nor
+// leaves the connect behind.
+TEST(Link, CloseAbandonsAPendingConnectAtOnce) {
+  testpeer::FullBacklog full;
+  Link link(Link::Hooks{}, StreamCutter::kDefaultRate);
+  link.BeginOpen("127.0.0.1", full.port(), 2000);
+  EXPECT_TRUE(link.Opening());
+  EXPECT_EQ(link.PollOpen(nullptr), Link::OpenState::Pending);
+  auto t0 = std::chrono::steady_clock::now();
+  link.Close();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+  EXPECT_FALSE(link.Opening());
+  EXPECT_EQ(link.PollOpen(nullptr), Link::OpenState::Idle);
 }
 
 }  // namespace

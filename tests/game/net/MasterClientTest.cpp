@@ -35,6 +35,12 @@ struct MasterLink : LinkFixture {
     }
   }
 
+  // Starts the sign-in connect and runs frames until it is connected (the token then goes out).
+  bool Open() {
+    master->Connect();
+    return FramesUntil([&] { return !master->Connecting(); }) && master->Active;
+  }
+
   // Takes the token message of a new connection.
   mastermsg::SendAuthGoogle2 AcceptToken(int ms = 3000) {
     peer = server.Accept(ms);
@@ -65,8 +71,7 @@ struct MasterLink : LinkFixture {
 TEST_F(MasterLink, SignInSequenceWithTokensOfBothSizes) {
   Frame();  // the first frame's ping is dropped: not connected yet
   GP::SetToken(std::string(1000, 'a') + std::string(1500, 'b'));
-  master->Connect();
-  EXPECT_TRUE(master->Active);
+  ASSERT_TRUE(Open());
   auto t = AcceptToken();
   EXPECT_EQ(t.p0, std::string(1000, 'a'));
   EXPECT_EQ(t.p1, std::string(1500, 'b'));
@@ -84,7 +89,7 @@ TEST_F(MasterLink, SignInSequenceWithTokensOfBothSizes) {
   master->CloseClient();
   EXPECT_TRUE(peer.SeesClose());
   GP::SetToken(std::string(1000, 'c'));
-  master->Connect();
+  ASSERT_TRUE(Open());
   t = AcceptToken();
   EXPECT_EQ(t.p0, std::string(1000, 'c'));
   EXPECT_EQ(t.p1, "");
@@ -97,8 +102,12 @@ TEST_F(MasterLink, SignInSequenceWithTokensOfBothSizes) {
 
 TEST_F(MasterLink, SecondConnectWhileConnectedDoesNothing) {
   master->Connect();
+  EXPECT_TRUE(master->Connecting());
+  master->Connect();  // while connecting
+  ASSERT_TRUE(FramesUntil([&] { return !master->Connecting(); }));
   AcceptToken();
-  master->Connect();
+  master->Connect();  // while connected
+  for (int i = 0; i < 10; ++i) Frame();
   EXPECT_FALSE(server.Accept(200).ok()) << "no second connection";
   EXPECT_TRUE(Next(200).empty()) << "no second token";
 }
@@ -109,8 +118,8 @@ TEST_F(MasterLink, MasterThatStartsLateIsSignedInto) {
   int port = testpeer::RefusingPort();
   MainConfig::PORT = port;
   master->Connect();
+  ASSERT_TRUE(FramesUntil([&] { return ConsoleHas("masterserver offline, please try later."); }));
   EXPECT_FALSE(master->Active);
-  EXPECT_TRUE(ConsoleHas("masterserver offline, please try later."));
   EXPECT_TRUE(master->Retrying());
   EXPECT_FALSE(master->Reconnecting()) << "nothing was lost: the menu must not say so";
   ASSERT_TRUE(FramesUntil([&] { return Logged("MasterClient - next connection attempt in 2 s"); }, 3000))
@@ -119,7 +128,7 @@ TEST_F(MasterLink, MasterThatStartsLateIsSignedInto) {
 
   testpeer::Listener late(16, port);
   ASSERT_EQ(late.port(), port);
-  ASSERT_TRUE(FramesUntil([&] { return master->Active; }, 4000));
+  ASSERT_TRUE(FramesUntil([&] { return master->Active && !master->Connecting(); }, 4000));
   peer = late.Accept();
   ASSERT_TRUE(peer.ok());
   Bytes token = Next();
@@ -130,10 +139,29 @@ TEST_F(MasterLink, MasterThatStartsLateIsSignedInto) {
   EXPECT_FALSE(master->Retrying());
 }
 
+// A master whose backlog is full never completes the connect: the frames go on meanwhile, the
+// sign-in screen says it is signing in, and after the two seconds of the limit the player is told
+// and the retries begin.
+TEST_F(MasterLink, MasterThatNeverAnswersLeavesTheFramesRunning) {
+  testpeer::FullBacklog full;
+  MainConfig::PORT = full.port();
+  master->Connect();
+  Counted c = CountFramesUntil([&] { return ConsoleHas("masterserver offline, please try later."); },
+                               [&] { return master->Connecting(); });
+  ASSERT_TRUE(ConsoleHas("masterserver offline, please try later."));
+  EXPECT_TRUE(c.pendingThroughout);
+  EXPECT_GE(c.took, 1900ms);
+  EXPECT_LT(c.took, 3500ms);
+  EXPECT_GT(c.frames, 100) << "the frames stopped while the connect was pending";
+  EXPECT_FALSE(master->Active);
+  EXPECT_TRUE(master->Retrying());
+  EXPECT_TRUE(Logged("MasterClient - next connection attempt in 1 s"));
+}
+
 // Text the master sends reaches the log and the console as one line each, control characters
 // escaped: a reply cannot forge a log line or send the terminal an escape sequence.
 TEST_F(MasterLink, ServerTextCannotForgeLogLinesOrReachTheTerminalRaw) {
-  master->Connect();
+  ASSERT_TRUE(Open());
   AcceptToken();
   ASSERT_TRUE(peer.Send(Encode(mastermsg::RecvRcon{"ok\r\n[12.000] MasterClient - forged\x1b[2J"})));
   ASSERT_TRUE(peer.Send(Encode(mastermsg::RecvAuthGoogle{"uid\nMasterClient - reconnected", "K"})));
@@ -151,9 +179,10 @@ TEST_F(MasterLink, PingEverySixtySecondsOfGameTime) {
   for (int i = 0; i < 300; ++i) Frame(0.25f);
   EXPECT_EQ(LogText().find("MasterClient"), std::string::npos);
 
+  // The first ping after the connect is due at once.
   engine::Time::Reset();
+  ASSERT_TRUE(Open());
   master->sendtimer = 0.0f;
-  master->Connect();
   AcceptToken();
   Frame(0.25f);
   EXPECT_EQ(Next(3000, true), (Bytes{245, 101, 4, 0})) << "the first frame pings";
@@ -168,7 +197,7 @@ TEST_F(MasterLink, PingEverySixtySecondsOfGameTime) {
 }
 
 TEST_F(MasterLink, SendFailureClosesAndANewConnectSignsInAgain) {
-  master->Connect();
+  ASSERT_TRUE(Open());
   AcceptToken();
   peer.Close();
   bool failed = false;
@@ -181,14 +210,13 @@ TEST_F(MasterLink, SendFailureClosesAndANewConnectSignsInAgain) {
   EXPECT_NE(LogText().find("MasterClient - cl_send "), std::string::npos) << LogText();
   EXPECT_FALSE(master->send_list()) << "later sends are skipped";
   EXPECT_FALSE(master->Reconnecting()) << "no sign-in yet: no automatic retry";
-  master->Connect();
-  EXPECT_TRUE(master->Active);
+  ASSERT_TRUE(Open());
   AcceptToken();
 }
 
 // After a sign-in, a connection closed by the server is re-opened and signed in again.
 TEST_F(MasterLink, ServerCloseAfterSignInReconnects) {
-  master->Connect();
+  ASSERT_TRUE(Open());
   AcceptToken();
   FinishSignIn();
   GUIMain::show = false;
@@ -201,7 +229,7 @@ TEST_F(MasterLink, ServerCloseAfterSignInReconnects) {
   EXPECT_TRUE(master->Reconnecting());
 
   // The new connection comes about a second later, without blocking the frames meanwhile.
-  ASSERT_TRUE(FramesUntil([&] { return master->Active; }, 4000));
+  ASSERT_TRUE(FramesUntil([&] { return master->Active && !master->Connecting(); }, 4000));
   EXPECT_GE(std::chrono::steady_clock::now() - closed, 900ms);
   auto t = AcceptToken();
   FinishSignIn();
@@ -211,7 +239,7 @@ TEST_F(MasterLink, ServerCloseAfterSignInReconnects) {
 }
 
 TEST_F(MasterLink, LossDuringAMatchLeavesTheMatchAlone) {
-  master->Connect();
+  ASSERT_TRUE(Open());
   AcceptToken();
   FinishSignIn();
   GUIMain::show = false;
@@ -226,7 +254,7 @@ TEST_F(MasterLink, LossDuringAMatchLeavesTheMatchAlone) {
 
 // With the server gone for good the attempts come 1, 2, 4 ... s apart (up to 30 s).
 TEST_F(MasterLink, RetryDelaysGrow) {
-  master->Connect();
+  ASSERT_TRUE(Open());
   AcceptToken();
   FinishSignIn();
   server.Close();
@@ -245,7 +273,7 @@ TEST_F(MasterLink, RetryDelaysGrow) {
 
 // The console's network commands reach the links with the words they were given.
 TEST_F(MasterLink, ConsoleCommandsReachTheLinks) {
-  master->Connect();
+  ASSERT_TRUE(Open());
   AcceptToken();
   struct Case {
     const char* line;

@@ -31,9 +31,12 @@ struct SignIn : LinkFixture {
     std::filesystem::remove(prefs);
   }
 
+  // Accepts the connection the sign-in started and runs frames until the link has connected and
+  // sent its token; the token.
   mastermsg::SendAuthGoogle2 TakeToken() {
     peer = server.Accept();
     EXPECT_TRUE(peer.ok());
+    EXPECT_TRUE(FramesUntil([&] { return !master->Connecting(); }));
     Bytes m = testpeer::RecvMsg(peer).value_or(Bytes{});
     EXPECT_EQ(m.size() >= 2 ? m[1] : -1, 202);
     return DecodeMessage<mastermsg::SendAuthGoogle2>(m);
@@ -100,7 +103,9 @@ TEST_F(SignIn, HostEntryPointsSignInAndRefresh) {
   EXPECT_EQ(t.p1, "");
 
   Main::cb_refresh();
-  EXPECT_EQ(testpeer::RecvMsg(peer).value_or(Bytes{}), (Bytes{245, 7, 4, 0}));
+  Bytes m = testpeer::RecvMsg(peer).value_or(Bytes{});
+  if (m == Bytes{245, 101, 4, 0}) m = testpeer::RecvMsg(peer).value_or(Bytes{});  // the first frame's ping
+  EXPECT_EQ(m, (Bytes{245, 7, 4, 0}));
   EXPECT_FALSE(Main::HostCall("cb_unknown", ""));
 }
 
