@@ -11,6 +11,7 @@ namespace engine {
 struct HttpRequest::Impl {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
   std::string caBlob;
   uint64_t maxBytes = 0;
   bool tooLarge = false;
@@ -18,6 +19,7 @@ struct HttpRequest::Impl {
     if (multi && easy) curl_multi_remove_handle(multi, easy);
     if (easy) curl_easy_cleanup(easy);
     if (multi) curl_multi_cleanup(multi);
+    curl_slist_free_all(headers);
   }
 };
 
@@ -78,6 +80,12 @@ std::unique_ptr<HttpRequest> HttpRequest::Get(const std::string& url, const Http
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.maxBytes));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpWriter::Write);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, r.get());
+  for (const std::string& line : o.headers) {
+    curl_slist* more = curl_slist_append(r->impl_->headers, line.c_str());
+    if (!more) return finishWith("cannot create a transfer");
+    r->impl_->headers = more;
+  }
+  if (r->impl_->headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, r->impl_->headers);
   if (!o.caFile.empty()) {
     // Trust the system's authorities and one more: both go in one in-memory bundle.
     std::string extra;
@@ -94,6 +102,12 @@ std::unique_ptr<HttpRequest> HttpRequest::Get(const std::string& url, const Http
 }
 
 HttpRequest::~HttpRequest() = default;
+
+std::string HttpRequest::Header(const std::string& name) const {
+  curl_header* h = nullptr;
+  if (!done_ || !impl_->easy || curl_easy_header(impl_->easy, name.c_str(), 0, CURLH_HEADER, -1, &h) != CURLHE_OK) return {};
+  return h->value;
+}
 
 bool HttpRequest::Poll(double waitSeconds) {
   if (done_) return true;

@@ -17,6 +17,8 @@ struct HttpOptions {
   /// A transfer that stays below 1 byte/s for this long is dropped.
   long stallSeconds = 30;
   uint64_t maxBytes = 128ull << 20;
+  /// Request headers, each "Name: value" (a conditional request's If-None-Match, ...).
+  std::vector<std::string> headers;
 };
 
 /// One GET. Certificates and host names are always verified; redirects are not followed; only
@@ -41,6 +43,9 @@ class HttpRequest {
   /// What went wrong ("HTTP 404", "Couldn't connect to server", ...), empty when ok().
   const std::string& error() const { return error_; }
   std::vector<uint8_t> TakeBody() { return std::move(body_); }
+  /// The value of the response header NAME (any case; the first one when repeated), empty when
+  /// the response had none or has not come.
+  std::string Header(const std::string& name) const;
   const std::string& url() const { return url_; }
 
  private:

@@ -7,6 +7,7 @@
 #include "engine/core/Memory.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Settings.h"
+#include "engine/io/DownloadCache.h"
 #include "engine/io/Http.h"
 #include "engine/io/Resources.h"
 #include "engine/scene/GameObject.h"
@@ -207,21 +208,32 @@ engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
     Log("CLoader - load source: {}", address);
     bytes = std::move(*copy);
   } else {
+    // A pack kept from an earlier download is asked for with a conditional request: the host
+    // answers "304 Not Modified" without the body when the pack is still the same.
+    const int32_t version = currBundle.version;
+    engine::DownloadCache* kept = address.rfind("http", 0) == 0 ? Cache() : nullptr;
+    std::optional<engine::DownloadCache::Entry> entry = kept ? kept->Open(svalue, version) : std::nullopt;
     engine::HttpOptions opt;
     opt.caFile = engine::Settings::GetString("content.cafile");
+    if (entry) opt.headers = engine::DownloadCache::ConditionalHeaders(*entry);
     std::unique_ptr<engine::HttpRequest> req = engine::HttpRequest::Get(address, opt);
     // Awaiters are named and capture plain pointers: g++ 12 may destroy the temporaries of a
     // co_await expression twice. The request lives in this frame, so the pointer stays valid.
     engine::HttpRequest* r = req.get();
     engine::WaitUntil downloaded{[r] { return r->Poll(IdleWait()); }};
     co_await downloaded;
-    if (!req->ok()) {
+    if (entry && req->status() == 304) {
+      bytes = std::move(entry->bytes);
+      Log("CLoader - not modified: {} ({} bytes from the cache)", svalue, bytes.size());
+    } else if (!req->ok()) {
       Log("CLoader - error load file: {} error ({})", address, req->error());
       EndPack(false, gen);
       co_return;
+    } else {
+      bytes = req->TakeBody();
+      Log("downloaded: {}", bytes.size());
+      if (kept) kept->Store(svalue, version, {req->Header("ETag"), req->Header("Last-Modified"), bytes});
     }
-    bytes = req->TakeBody();
-    Log("downloaded: {}", bytes.size());
   }
   if (currBundle.crypted && !UnLoad(bytes)) {
     Log("CLoader - error load file: {} error (pack shorter than its {}-byte header)", address, HEADER_SKIP);
@@ -263,6 +275,18 @@ engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
   EndPack(true, gen);
 }
 
+engine::DownloadCache* CLoader::Cache() {
+  const std::string dir = engine::Settings::GetString("content.cache");
+  if (dir.empty()) return nullptr;
+  if (!cache) cache = engine::OpenFileCache(dir);
+  return cache.get();
+}
+
+std::string CLoader::ClearCache() {
+  engine::DownloadCache* c = Cache();
+  return c ? c->Clear() : std::string();
+}
+
 void CLoader::ResetStatics() {
   proceed = false;
   host.clear();
@@ -286,4 +310,5 @@ void CLoader::ResetStatics() {
   fontList.clear();
   failed.clear();
   unpacedWait = UNPACED_WAIT;
+  cache.reset();
 }

@@ -8,6 +8,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/core/Routine.h"
+#include "engine/io/DownloadCache.h"
 #include "game/content/Scramble.h"
 
 namespace engine {
@@ -96,6 +97,12 @@ class CLoader {
   /// The 37 start-up pack names in queue order.
   static const std::vector<std::string>& StartupPacks();
 
+  /// The download cache of packs fetched from the content host (the folder of the setting
+  /// content.cache, opened at its first use; null when the setting is empty).
+  static engine::DownloadCache* Cache();
+  /// Empties the download cache; empty when it could, else what went wrong.
+  static std::string ClearCache();
+
   /// Puts every static field back to its initial value (tests).
   static void ResetStatics();
 
@@ -106,4 +113,5 @@ class CLoader {
   // Counts map requests and leavings: a map load whose request is no longer the current one
   // belongs to a match already left.
   static inline int32_t mapGeneration = 0;
+  static inline std::unique_ptr<engine::DownloadCache> cache;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/core/Paths.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Settings.h"
 
@@ -55,6 +56,8 @@ void DefineSettings() {
   Settings::Define("content.startup", std::string("all"), "start-up pack list: all, or none for an empty queue",
                    Settings::OneOf({"all", "none"}, "all or none"));
   Settings::Define("content.cafile", std::string(""), "one more CA certificate (PEM) to trust for downloads");
+  Settings::Define("content.cache", engine::paths::UserCache() + "/packs",
+                   "folder of the download cache of packs from the content host; empty: no cache");
   Settings::Define("content.mapext", std::string("webp"), "file extension of locally built map packs (console map)");
   Settings::Define("signin.token", std::string(""), "token of the desktop sign-in; empty: per-installation token");
   Settings::Define("prefs.file", engine::Prefs::DefaultPath(), "the preference store");

@@ -203,8 +203,11 @@ void CmdRcon(Args w) {
   if (MasterClient::cs) MasterClient::cs->send_rcon(w.size() == 3 ? w[1] + " " + w[2] : w[1]);
 }
 
-// The download cache belongs to the content loader; the console only reports.
-void CmdClearCache(Args) { Console::Log("cache cleaned"); }
+// The download cache belongs to the content loader; the console asks it and reports.
+void CmdClearCache(Args) {
+  std::string why = CLoader::ClearCache();
+  Console::Log(why.empty() ? "cache cleaned" : "cache not cleaned: " + why);
+}
 
 // Developer map load: the map pack from the locally built packs (bin/Maps/data, file address),
 // then a local game with no server.

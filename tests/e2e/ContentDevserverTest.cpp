@@ -26,7 +26,8 @@ TEST(ContentFromDevserver, StartupDownloadsOverVerifiedHttps) {
       std::string log = (dir / "client.log").string();
       std::filesystem::remove(log);
       std::string cmd = "timeout 90 '" + std::string(VOLTRANE_BIN_DIR) + "/voltrane' --headless --seconds 60 --exec quit" +
-                        " --set prefs.file='" + (dir / "prefs").string() + "' --set content.builtin=0 --set content.host=" +
+                        " --set master.port=" + std::to_string(server.master) + " --set prefs.file='" + (dir / "prefs").string() +
+                        "' --set content.builtin=0 --set content.host=" +
                         host + " " + extra + " --log '" + log + "' >/dev/null 2>&1";
       EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
       std::ifstream in(log);

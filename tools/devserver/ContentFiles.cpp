@@ -1,6 +1,9 @@
 #include "tools/devserver/ContentFiles.h"
 
+#include <chrono>
 #include <system_error>
+
+#include "tools/devserver/Crypto.h"
 
 namespace devserver::content {
 
@@ -32,6 +35,42 @@ std::optional<std::filesystem::path> Resolve(const std::filesystem::path& dir, s
   // A link inside the folder that leads out of it is not followed.
   if (ec || file.parent_path() != root || !std::filesystem::is_regular_file(file, ec)) return std::nullopt;
   return file;
+}
+
+Validators ValidatorsOf(std::string_view bytes, std::filesystem::file_time_type modified) {
+  Validators v;
+  v.etag = "\"" + crypto::Sha256Hex(bytes).substr(0, 32) + "\"";
+  auto system = std::chrono::file_clock::to_sys(modified);
+  v.modified = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(system));
+  std::tm tm{};
+  gmtime_r(&v.modified, &tm);
+  char date[64];
+  std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  v.lastModified = date;
+  return v;
+}
+
+bool NotModified(const Validators& v, std::string_view ifNoneMatch, std::string_view ifModifiedSince) {
+  if (!ifNoneMatch.empty()) {
+    // A list of tags separated by commas; a weak tag ("W/...") compares by its opaque part.
+    for (size_t at = 0; at < ifNoneMatch.size();) {
+      size_t comma = ifNoneMatch.find(',', at);
+      std::string_view tag = ifNoneMatch.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at);
+      while (!tag.empty() && (tag.front() == ' ' || tag.front() == '\t')) tag.remove_prefix(1);
+      while (!tag.empty() && (tag.back() == ' ' || tag.back() == '\t')) tag.remove_suffix(1);
+      if (tag.substr(0, 2) == "W/") tag.remove_prefix(2);
+      if (tag == "*" || tag == v.etag) return true;
+      if (comma == std::string_view::npos) break;
+      at = comma + 1;
+    }
+    return false;
+  }
+  if (ifModifiedSince.empty()) return false;
+  std::tm tm{};
+  const std::string date(ifModifiedSince);
+  const char* end = strptime(date.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  if (!end || *end != '\0') return false;
+  return timegm(&tm) >= v.modified;
 }
 
 }  // namespace devserver::content

@@ -160,6 +160,24 @@ class Conn : public Peer, public std::enable_shared_from_this<Conn> {
   bool closing_ = false, finished_ = false;
 };
 
+// The header lines after a request line, up to the empty line, by lower-case name (a repeated
+// header keeps its last value).
+std::map<std::string, std::string> ReadHeaders(std::istream& in) {
+  std::map<std::string, std::string> headers;
+  std::string line;
+  std::getline(in, line);  // the rest of the request line
+  while (std::getline(in, line) && line != "\r" && !line.empty()) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, colon);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    size_t start = line.find_first_not_of(" \t", colon + 1);
+    headers[name] = start == std::string::npos ? "" : line.substr(start);
+  }
+  return headers;
+}
+
 // One HTTP request for a content file, over a plain or a TLS stream. The request's headers must
 // be in within the idle time from the accept (TLS handshake included), and the answer taken within
 // kResponseSeconds; otherwise the connection is closed, so a slow client cannot hold it.
@@ -206,8 +224,9 @@ class HttpConn : public std::enable_shared_from_this<HttpConn<Stream>> {
     std::istream in(&req_);
     std::string method, target, version;
     in >> method >> target >> version;
+    std::map<std::string, std::string> headers = ReadHeaders(in);
     int status = 200;
-    std::string body;
+    std::string body, validators;
     if (method != "GET" || version.rfind("HTTP/1.", 0) != 0) {
       status = method.empty() ? 400 : 405;
     } else if (auto file = content::Resolve(dir_, target)) {
@@ -215,16 +234,28 @@ class HttpConn : public std::enable_shared_from_this<HttpConn<Stream>> {
       std::ostringstream ss;
       ss << f.rdbuf();
       body = ss.str();
-      if (!f.good() && !f.eof()) status = 500;
+      std::error_code ec;
+      auto time = std::filesystem::last_write_time(*file, ec);
+      if ((!f.good() && !f.eof()) || ec) {
+        status = 500;
+      } else {
+        // Validators with every file, so that the client's next request can be conditional.
+        content::Validators v = content::ValidatorsOf(body, time);
+        validators = "ETag: " + v.etag + "\r\nLast-Modified: " + v.lastModified + "\r\n";
+        if (content::NotModified(v, headers["if-none-match"], headers["if-modified-since"])) status = 304;
+      }
     } else {
       status = 404;
     }
-    const char* text = status == 200 ? "OK" : status == 404 ? "Not Found" : status == 405 ? "Method Not Allowed" : status == 400 ? "Bad Request" : "Internal Server Error";
-    if (status != 200) body = text;
+    const char* text = status == 200 ? "OK" : status == 304 ? "Not Modified" : status == 404 ? "Not Found" : status == 405 ? "Method Not Allowed" : status == 400 ? "Bad Request" : "Internal Server Error";
+    if (status == 304) body.clear();
+    else if (status != 200) body = text;
     engine::Log("ContentHost - {} {} {} -> {} ({} bytes)", scheme_, method.substr(0, 8),
                 target.substr(0, 120), status, body.size());
-    head_ = "HTTP/1.1 " + std::to_string(status) + " " + text + "\r\nContent-Type: application/octet-stream\r\n"
-            "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+    // A 304 has no body and names no length.
+    head_ = "HTTP/1.1 " + std::to_string(status) + " " + text + "\r\nContent-Type: application/octet-stream\r\n" +
+            validators + (status == 304 ? "" : "Content-Length: " + std::to_string(body.size()) + "\r\n") +
+            "Connection: close\r\n\r\n";
     body_ = std::move(body);
     Deadline(kResponseSeconds);
     auto self = this->shared_from_this();

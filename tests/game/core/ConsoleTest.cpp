@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Prefs.h"
+#include "game/core/Config.h"
 
 using engine::Application;
 
@@ -24,6 +25,7 @@ struct ConsoleFixture : ::testing::Test {
                         ::testing::UnitTest::GetInstance()->current_test_info()->name()))
                           .string();
   void SetUp() override {
+    game::DefineSettings();
     Console::ResetStatics();
     engine::Prefs::Open(prefs);
     Application::targetFrameRate = -1;

@@ -190,6 +190,34 @@ TEST(DevserverContent, OnlyPlainNamesInsideTheFolder) {
   fs::remove_all(dir);
 }
 
+TEST(DevserverContent, ConditionalRequestsAreAnsweredNotModifiedOnlyForTheSameFile) {
+  namespace fs = std::filesystem;
+  // 2027-01-05 05:20:53 UTC.
+  const auto time = fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1799126453)));
+  const content::Validators v = content::ValidatorsOf("pack bytes", time);
+  EXPECT_EQ(v.lastModified, "Tue, 05 Jan 2027 05:20:53 GMT");
+  ASSERT_EQ(v.etag.size(), 34u);
+  EXPECT_NE(content::ValidatorsOf("pack bytes!", time).etag, v.etag) << "changed bytes, another tag, whatever the time";
+  const struct {
+    std::string ifNoneMatch, ifModifiedSince;
+    bool notModified;
+  } cases[] = {
+      {"", "", false},
+      {v.etag, "", true},
+      {"W/" + v.etag, "", true},
+      {"\"other\", " + v.etag, "", true},
+      {"*", "", true},
+      {"\"other\"", v.lastModified, false},  // a tag that does not match decides, whatever the date
+      {"", v.lastModified, true},
+      {"", "Tue, 05 Jan 2027 05:20:54 GMT", true},
+      {"", "Tue, 05 Jan 2027 05:20:52 GMT", false},
+      {"", "yesterday", false},
+      {"", v.lastModified + " extra", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(content::NotModified(v, c.ifNoneMatch, c.ifModifiedSince), c.notModified) << c.ifNoneMatch << " | " << c.ifModifiedSince;
+}
+
 TEST(DevserverMap, SightLinesAndPaths) {
   MapInfo m = MapInfo::Fallback("map2");
   Box crate{{-1, 0, -1}, {1, 2, 1}};
