@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "engine/audio/Audio.h"
-#include "engine/core/FrameLoop.h"
+#include "engine/runtime/FrameLoop.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"

@@ -23,6 +23,7 @@
 #include "engine/physics/Components.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Components.h"
+#include "engine/runtime/Instantiate.h"
 #include "engine/scene/GameObject.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // Object templates: the data of a node hierarchy with meshes, skins, clips and the components
-// its nodes carry, as a content pack holds it; Instantiate() builds scene objects from one.
+// its nodes carry, as a content pack holds it (engine/runtime/Instantiate.h builds scene objects
+// from one).
 #pragma once
 #include <memory>
 #include <optional>
@@ -7,11 +8,9 @@
 #include <vector>
 
 #include "engine/assets/Assets.h"
-#include "engine/render/Environment.h"
+#include "engine/assets/Environment.h"
 
 namespace engine {
-
-class GameObject;
 
 struct ColliderDesc {
   enum class Type { Box, Sphere, Capsule, Mesh };
@@ -207,12 +206,5 @@ struct ObjectTemplate {
   std::string ValidateAnimator(int node) const;
 };
 using ObjectTemplatePtr = std::shared_ptr<ObjectTemplate>;
-
-/// Builds the scene objects of T below PARENT (or as a new root): every node with its
-/// transform, layer and activity, MeshRenderer or SkinnedMeshRenderer (bones resolved to the
-/// new transforms), colliders, Rigidbody, Joints (connected to the new objects), AudioSource,
-/// Light, Animation or Animator, Billboard, ParticleSystem and SceneEnvironment. Components wake once the whole
-/// hierarchy exists. Returns the root object.
-GameObject* Instantiate(const ObjectTemplate& t, GameObject* parent = nullptr);
 
 }  // namespace engine

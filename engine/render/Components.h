@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/assets/Assets.h"
-#include "engine/render/Environment.h"
+#include "engine/assets/Environment.h"
 #include "engine/scene/Component.h"
 
 namespace engine {

@@ -29,7 +29,7 @@ class Component {
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
-  // Frame loop (engine/core/FrameLoop.cpp has the order and why).
+  // Frame loop (engine/runtime/FrameLoop.cpp has the order and why).
   /// First of a frame's steps, before the fixed steps and every Update: network links apply the
   /// messages received since the last frame here, so everything after sees them.
   virtual void EarlyUpdate() {}

@@ -10,6 +10,7 @@
 #include "engine/io/DownloadCache.h"
 #include "engine/io/Http.h"
 #include "engine/io/Resources.h"
+#include "engine/runtime/Instantiate.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/core/Console.h"

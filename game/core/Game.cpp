@@ -14,6 +14,7 @@
 #include "engine/input/InputScript.h"
 #include "engine/io/Resources.h"
 #include "engine/render/Components.h"
+#include "engine/runtime/Instantiate.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/core/Config.h"

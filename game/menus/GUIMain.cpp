@@ -12,6 +12,7 @@
 #include "engine/gui/GUI.h"
 #include "engine/input/Input.h"
 #include "engine/render/Components.h"
+#include "engine/runtime/Instantiate.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/content/CLoader.h"

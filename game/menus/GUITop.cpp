@@ -14,6 +14,7 @@
 #include "game/hud/HUD.h"
 #include "game/gui/GUIM.h"
 #include "engine/io/Resources.h"
+#include "engine/runtime/Instantiate.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/menus/GUIMain.h"

@@ -16,6 +16,7 @@
 #include "engine/io/Resources.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Components.h"
+#include "engine/runtime/Instantiate.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/content/CLoader.h"

@@ -6,6 +6,7 @@
 #include "engine/core/Random.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/runtime/Instantiate.h"
 #include "engine/scene/GameObject.h"
 #include "engine/anim/Animator.h"
 #include "game/net/Client.h"

@@ -11,6 +11,7 @@
 #include "engine/physics/Components.h"
 #include "engine/physics/Layers.h"
 #include "engine/render/Components.h"
+#include "engine/runtime/Instantiate.h"
 #include "engine/scene/Scene.h"
 #include "game/content/CLoader.h"
 #include "game/gui/TEX.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/FrameLoop.h"
+#include "engine/runtime/FrameLoop.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "engine/core/FrameLoop.h"
+#include "engine/runtime/FrameLoop.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Routine.h"
 #include "engine/io/Resources.h"

@@ -7,6 +7,7 @@
 #include "engine/render/Billboard.h"
 #include "engine/render/Components.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/runtime/Instantiate.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 

@@ -7,6 +7,7 @@
 #include "engine/physics/Components.h"
 #include "engine/physics/Joint.h"
 #include "engine/render/Components.h"
+#include "engine/runtime/Instantiate.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 

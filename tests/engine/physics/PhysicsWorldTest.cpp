@@ -8,12 +8,13 @@
 
 #include "engine/assets/Builtin.h"
 #include "engine/assets/Pack.h"
-#include "engine/core/FrameLoop.h"
+#include "engine/runtime/FrameLoop.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Time.h"
 #include "engine/motor/CharacterMotor.h"
 #include "engine/physics/Joint.h"
 #include "engine/render/Components.h"
+#include "engine/runtime/Instantiate.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/TinyWorld.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "engine/assets/Pack.h"
-#include "engine/core/FrameLoop.h"
+#include "engine/runtime/FrameLoop.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"

@@ -9,7 +9,7 @@
 #include "engine/assets/Builtin.h"
 #include "engine/assets/Decode.h"
 #include "engine/assets/Pack.h"
-#include "engine/core/FrameLoop.h"
+#include "engine/runtime/FrameLoop.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Settings.h"

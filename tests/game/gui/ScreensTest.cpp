@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/core/FrameLoop.h"
+#include "engine/runtime/FrameLoop.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/core/FrameLoop.h"
+#include "engine/runtime/FrameLoop.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"

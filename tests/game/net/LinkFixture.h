@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/core/FrameLoop.h"
+#include "engine/runtime/FrameLoop.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Settings.h"

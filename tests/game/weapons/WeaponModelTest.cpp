@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "engine/anim/Animation.h"
-#include "engine/core/FrameLoop.h"
+#include "engine/runtime/FrameLoop.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Settings.h"

@@ -11,6 +11,7 @@
 #include "engine/core/Platform.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Components.h"
+#include "engine/runtime/Instantiate.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/core/Game.h"

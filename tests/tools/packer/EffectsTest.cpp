@@ -9,6 +9,7 @@
 #include "engine/assets/Builtin.h"
 #include "engine/assets/Pack.h"
 #include "engine/core/Platform.h"
+#include "engine/runtime/Instantiate.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/content/Scramble.h"

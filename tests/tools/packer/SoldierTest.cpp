@@ -13,6 +13,7 @@
 #include "engine/assets/Pack.h"
 #include "engine/core/Platform.h"
 #include "engine/io/Resources.h"
+#include "engine/runtime/Instantiate.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/content/Scramble.h"

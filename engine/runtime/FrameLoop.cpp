@@ -1,10 +1,10 @@
-#include "engine/core/FrameLoop.h"
+#include "engine/runtime/FrameLoop.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "engine/core/FramePacer.h"
+#include "engine/runtime/FramePacer.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"

@@ -1,5 +1,5 @@
 // Frame pacing against absolute deadlines, on a simulated clock.
-#include "engine/core/FramePacer.h"
+#include "engine/runtime/FramePacer.h"
 
 #include <gtest/gtest.h>
 
