@@ -22,16 +22,16 @@ namespace engine {
 //     keys;
 //  2. EarlyUpdate: both links dispatch the messages received since the last frame, so spawns,
 //     positions, health and scores are applied before the motor, the smoothing, the weapon step
-//     and the HUD read them;
+//     and the HUD read them; the game's input frame hands this frame's move and look to the
+//     character controller and the camera rig, so the fixed steps below already use them;
 //  3. fixed physics steps, catching up with the scaled game clock; each runs the components'
-//     FixedUpdate (the movement controller's inputs), then the character motors (whose
-//     controller ends its step with the rate-limited position report), then the physics world
-//     (bodies, then contact and trigger events), then the fixed-step hooks in the order they were
-//     added; after the steps, interpolated bodies are placed between their last two poses;
-//  4. every component's Update (content queue, master ping, touch controls and input bridge,
-//     roster smoothing, pool, weapon step, HUD clock, the GUI's resize check; their mutual order
-//     is not relied on), then the routines, which wait on what the updates produced (downloads,
-//     opened packs);
+//     FixedUpdate, then the character motors (whose controller ends its step with the
+//     rate-limited position report), then the physics world (bodies, then contact and trigger
+//     events), then the fixed-step hooks in the order they were added; after the steps,
+//     interpolated bodies are placed between their last two poses;
+//  4. every component's Update (content queue, master ping, roster smoothing, pool, weapon
+//     step, HUD clock, the GUI's resize check; their mutual order is not relied on), then the
+//     routines, which wait on what the updates produced (downloads, opened packs);
 //  5. LateUpdate: the camera rig follows the body that has already moved;
 //  6. the 3D scene, then the GUI passes (recorded, then drawn over the scene: the screens or the
 //     HUD), then present;

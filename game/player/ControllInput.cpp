@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "game/hud/HUD.h"
 #include "game/player/Controll.h"
 #include "game/player/ControllPad.h"
@@ -11,6 +12,7 @@
 #include "game/player/GUIOptions.h"
 #include "game/weapons/Shooter.h"
 
+using engine::Input;
 using engine::Time;
 
 namespace {
@@ -63,29 +65,30 @@ void ControllInput::Press(Action a) {
 }
 
 void ControllInput::EarlyUpdate() {
-  if (!InMatch()) {
+  // The pointer is taken or let go first: the mouse turns the view only while it is locked.
+  ExamplePlayer::TakePointer();
+  glm::vec2 m(0.0f), l(0.0f);
+  if (InMatch()) {
+    if (ControllTouch::cs) ControllTouch::cs->UpdateTouch();
+    ControllPad::Update(Time::deltaTime);
+    m = glm::vec2(ControllTouch::movez, ControllTouch::movex) + ControllPad::move;
+    const float len = glm::length(m);
+    if (len > 1.0f) m /= len;
+    l = glm::vec2(ControllTouch::tx, ControllTouch::ty) + ControllPad::look;
+  } else {
     if (ControllTouch::cs) ControllTouch::cs->Release();
     ControllPad::Release();
-    move = look = glm::vec2(0.0f);
     scoreboardHeld = false;
-    Feed();
-    return;
   }
-  if (ControllTouch::cs) ControllTouch::cs->UpdateTouch();
-  ControllPad::Update(Time::deltaTime);
-  glm::vec2 m = glm::vec2(ControllTouch::movez, ControllTouch::movex) + ControllPad::move;
-  const float len = glm::length(m);
-  move = len > 1.0f ? m / len : m;
-  look = glm::vec2(ControllTouch::tx, ControllTouch::ty) + ControllPad::look;
-  Feed();
-}
-
-void ControllInput::Feed() {
-  // The input bridge adds the keyboard and the mouse and applies the look scale.
-  ExamplePlayer::touchSide = move.x;
-  ExamplePlayer::touchForward = move.y;
-  ExamplePlayer::touchLookX = look.x;
-  ExamplePlayer::touchLookY = look.y;
+  const glm::vec3 keys =
+      ExamplePlayer::FirstPersonMove(m.x + Input::GetAxisRaw("Horizontal"), m.y + Input::GetAxisRaw("Vertical"));
+  move = glm::vec2(keys.x, keys.z);
+  if (engine::Cursor::locked) {
+    const float y = Input::GetAxis("Mouse Y");
+    l += glm::vec2(Input::GetAxis("Mouse X"), GUIOptions::invertmouse != 0 ? -y : y);
+  }
+  look = l;
+  if (ExamplePlayer* bridge = Controll::ep()) bridge->Drive(move, look);
 }
 
 void ControllInput::ResetStatics() {

@@ -1,7 +1,8 @@
 // What the player asks of the soldier this frame, from every device alike: the move vector, the
-// look turn and the actions. Touch and the game controller feed it (the keyboard and mouse keep
-// their own keys in the weapon and movement code, which end in the same operations), so the
-// rules of a match are written once. Refreshed first thing each frame.
+// look turn and the actions. Touch, the game controller, the keyboard and the mouse feed it (the
+// weapon keys of the keyboard end in the same operations), so the rules of a match are written
+// once. Gathered in EarlyUpdate and handed to the input bridge there, before the fixed steps, so
+// the motor moves the body by the input of the frame it arrived in.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -19,10 +20,11 @@ class ControllInput : public engine::Component {
     NextWeapon, PrevWeapon, Count
   };
 
-  /// The move vector: x sideways (right +), y forward, length at most 1.
+  /// The move vector: x sideways (right +), y forward, length at most 1; the movement keys are a
+  /// stick pushed all the way.
   static inline glm::vec2 move{0.0f};
-  /// The look turn of this frame in the touch look area's units (x turn right, y look up); the
-  /// input bridge scales it by the look sensitivity.
+  /// The look turn of this frame in the touch look area's units (x turn right, y look up), the
+  /// locked mouse's axis values counted alike; the input bridge scales it by the look sensitivity.
   static inline glm::vec2 look{0.0f};
   /// The scoreboard is held open (the controller's Back button).
   static inline bool scoreboardHeld = false;
@@ -38,14 +40,13 @@ class ControllInput : public engine::Component {
 
   void Awake() override { cs = this; }
   void OnDestroy() override;
-  /// Touch controls, then the controller, then the sum of both.
+  /// Touch controls, the controller, the keyboard and the mouse, summed, then handed to the
+  /// input bridge.
   void EarlyUpdate() override;
 
   static void ResetStatics();
 
  private:
-  /// Hands this frame's values to the input bridge.
-  static void Feed();
   // The frame number + 1 of each action's last press (0: never).
   static inline std::array<int64_t, static_cast<size_t>(Action::Count)> pressedFrame_{};
 };

@@ -1,5 +1,6 @@
-// The input bridge: every frame it turns the move and look values of the touch controls, the
-// keyboard and the mouse into inputs for the movement controller and the camera rig.
+// The input bridge: every frame, before the fixed steps, it turns the input frame's move and look
+// values (touch, controller, keyboard and mouse together) into inputs for the camera rig and the
+// movement controller.
 #pragma once
 #include <glm/glm.hpp>
 
@@ -13,9 +14,6 @@ class ExamplePlayer : public engine::Component {
   /// The look input of the last frame (x turn, y pitch), after the look scale.
   static inline glm::vec3 lookInput{0.0f};
 
-  /// What the touch controls feed each frame: the stick (SIDE right, FORWARD ahead, each -1..1)
-  /// and the look area's turn values (1 turns the view by sens degrees).
-  static inline float touchSide = 0.0f, touchForward = 0.0f, touchLookX = 0.0f, touchLookY = 0.0f;
   /// Escape freed the pointer; a click in the view takes it again.
   static inline bool pointerFreed = false;
 
@@ -24,7 +22,12 @@ class ExamplePlayer : public engine::Component {
   /// The first-person move vector of the stick and the keys together, at most length 1.
   static glm::vec3 FirstPersonMove(float side, float forward);
 
-  void Update() override;
+  /// Lets the pointer go on Escape and takes it back on a click in the view of a live player.
+  static void TakePointer();
+  /// Hands this frame's input to the body: MOVE (x sideways, y forward, length up to 1) and LOOK
+  /// (the look area's units, 1 turns the view by sens degrees). The view turns at once, so the
+  /// body runs and faces along this frame's heading in the fixed steps that follow.
+  void Drive(glm::vec2 move, glm::vec2 look);
 
   static void ResetStatics();
 };

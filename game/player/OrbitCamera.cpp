@@ -31,6 +31,14 @@ void OrbitCamera::SetInputs(float zoom, const glm::vec3& rotation) {
   rotationInput = MotorMath::Finite(rotation) ? rotation : glm::vec3(0.0f);
   if (InvertX) rotationInput.x = -rotationInput.x;
   if (InvertY) rotationInput.y = -rotationInput.y;
+  engine::GameObject* target = follow_.get();
+  if (!target) return;
+  // 1-2: heading and pitch from the look input.
+  const glm::vec3 up = target->transform.up();
+  planarDirection = glm::angleAxis(glm::radians(rotationInput.x * RotationSpeed), up) * planarDirection;
+  planarDirection = MotorMath::SafeNormalize(MotorMath::ProjectOnPlane(planarDirection, up));
+  if (planarDirection == glm::vec3(0.0f)) planarDirection = {0, 0, 1};
+  targetPitch = std::clamp(targetPitch - rotationInput.y * RotationSpeed, MinVerticalAngle, MaxVerticalAngle);
 }
 
 void OrbitCamera::LateUpdate() { Step(engine::Time::deltaTime); }
@@ -41,11 +49,7 @@ void OrbitCamera::Step(float dt) {
   engine::Transform& tr = gameObject()->transform;
   const glm::vec3 up = target->transform.up();
 
-  // 1-2: heading and pitch from the look input.
-  planarDirection = glm::angleAxis(glm::radians(rotationInput.x * RotationSpeed), up) * planarDirection;
-  planarDirection = MotorMath::SafeNormalize(MotorMath::ProjectOnPlane(planarDirection, up));
-  if (planarDirection == glm::vec3(0.0f)) planarDirection = {0, 0, 1};
-  targetPitch = std::clamp(targetPitch - rotationInput.y * RotationSpeed, MinVerticalAngle, MaxVerticalAngle);
+  // 2: a spawn levels the view (the heading and pitch have turned in SetInputs).
   if (Controll::spawnrotation) {
     targetPitch = 0.0f;
     Controll::spawnrotation = false;

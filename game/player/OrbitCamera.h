@@ -15,7 +15,6 @@ class Transform;
 class OrbitCamera : public engine::Component {
  public:
   // Settings.
-  glm::vec2 FollowPointFraming{0.0f};
   float FollowingSharpness = 10000.0f;
   float DefaultDistance = 6.0f;
   float MinDistance = 0.0f;
@@ -45,6 +44,8 @@ class OrbitCamera : public engine::Component {
 
   void SetFirstperson(bool v);
   void SetFollowTransform(engine::Transform* t);
+  /// This frame's zoom and look: the heading and pitch turn at once (the body's fixed steps move
+  /// along the new heading), the rest follows in LateUpdate.
   void SetInputs(float zoom, const glm::vec3& rotation);
   /// The pitch the view aims at (degrees, positive looks down), as the position reports carry it.
   float ViewPitch() const { return targetPitch; }

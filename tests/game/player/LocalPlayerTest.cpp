@@ -7,13 +7,16 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/motor/CharacterMotor.h"
+#include "engine/core/Platform.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Components.h"
+#include "engine/runtime/FrameLoop.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
 #include "game/content/Map.h"
 #include "game/core/Game.h"
 #include "game/player/Controll.h"
+#include "game/player/ControllInput.h"
 #include "game/player/ExampleCharacterController.h"
 #include "game/player/ExamplePlayer.h"
 #include "game/player/OrbitCamera.h"
@@ -212,6 +215,36 @@ TEST_F(LocalPlayer, AMapWithoutAViewpointFreezesTheSpectatorWhereItWas) {
   Map::CreateSpectator();
   EXPECT_EQ(Spectator::pos, glm::vec3(2.5f, 4.0f, 21.0f));
   EXPECT_EQ(Spectator::rot, glm::vec3(-1.15f, -176.75f, 0.0f));
+}
+
+// The input of a frame reaches the motor's fixed steps of that same frame, from the keyboard and
+// the mouse as from the other devices.
+TEST_F(LocalPlayer, MoveAndLookOfAFrameReachTheFixedStepsOfThatFrame) {
+  engine::Input::Reset();
+  engine::Platform platform;
+  engine::FrameLoop loop(platform);
+  // One fixed step in every frame of the fixed length.
+  const float dt = engine::Time::fixedDeltaTime;
+  engine::GameObject::Create("Core")->AddComponent<ControllInput>();
+  tiny::Floor();
+  Controll::SpawnLocal({0, 0, 0}, 0.0f, 100);
+  for (int i = 0; i < 30; ++i) loop.RunFrame(dt);  // the body settles on the floor
+  engine::KinematicMotor& motor = Controll::motor()->motor;
+  ASSERT_TRUE(motor.grounding().isStableOnGround);
+  ASSERT_LT(glm::length(motor.velocity()), 1e-3f);
+  const float heading = YawOf(Controll::oc()->planarDirection);
+
+  engine::Input::QueueKey(engine::KeyCode::W, true);
+  loop.RunFrame(dt);
+  EXPECT_GT(glm::length(motor.velocity()), 0.5f) << "the key's frame moves the body";
+
+  engine::Input::QueueMouseMotion({100.0f, 0.0f});
+  loop.RunFrame(dt);
+  EXPECT_GT(std::abs(YawOf(Controll::oc()->planarDirection) - heading), 1.0f) << "the mouse turns the heading in its frame";
+  EXPECT_GT(std::abs(YawOf(motor.velocity()) - heading), 1.0f) << "and the body's step of that frame runs towards it";
+  engine::Input::QueueKey(engine::KeyCode::W, false);
+  loop.RunFrame(dt);
+  engine::Input::Reset();
 }
 
 TEST(MapCapture, TintByOwningTeam) {
