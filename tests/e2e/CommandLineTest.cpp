@@ -106,6 +106,8 @@ TEST_F(CommandLine, BadInputIsRefusedWithOneLineAndStatusTwo) {
       {"voltrane-devserver", {"--respawn-seconds", "-1"}, "--respawn-seconds: must not be negative"},
       {"voltrane-devserver", {"--break-seconds", "x"}, "--break-seconds: expected a number, got x"},
       {"voltrane-devserver", {"--queue-wait", "-1"}, "--queue-wait: must not be negative"},
+      {"voltrane-devserver", {"--capture-rate", "0"}, "--capture-rate: Value 0 not in range 0.1"},
+      {"voltrane-devserver", {"--bot-skill", "expert"}, "--bot-skill: expert not in {easy,normal,hard}"},
       {"voltrane-devserver", {"--content-dir", missing}, "--content-dir: Directory does not exist: " + missing},
       {"voltrane-devserver", {"--map-dir", missing}, "--map-dir: Directory does not exist: " + missing},
       {"voltrane-devserver", {"--max-connections", "0"}, "--max-connections: "},

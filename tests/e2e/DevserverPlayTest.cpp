@@ -276,6 +276,8 @@ TEST_F(ClientAndDevserver, QueuesFromTheConsoleIntoALobbyAndOnIntoTheMatch) {
   EXPECT_NE(At(log, "Client < recv_auth localID="), std::string::npos);
   EXPECT_NE(At(log, "mapname=\"map2\""), std::string::npos);
   EXPECT_GE(LinesWith(log, "Client < recv_playerinfo ").size(), 9u);
+  // The devserver's own pace: twenty seconds to look at the map, then three minutes of play.
+  EXPECT_NE(At(log, "Client < recv_startround timeleft=20 timeleft2=200"), std::string::npos) << log;
   EXPECT_TRUE(server.WaitForLog("join slot"));
   ExpectNoSecrets({token});
 }

@@ -522,6 +522,8 @@ bool Devserver::Start(std::string* err) {
     cfg.prepSeconds = m.opt.prepSeconds;
     cfg.roundSeconds = m.opt.roundSeconds;
     cfg.respawnSeconds = m.opt.respawnSeconds;
+    cfg.captureRate = static_cast<float>(m.opt.captureRate);
+    cfg.botSkill.fill(m.opt.botSkill);
     cfg.botHealth = m.opt.botHealth;
     cfg.botAccuracy = m.opt.botAccuracy;
     cfg.botStand = static_cast<float>(m.opt.botStand);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/devserver/BotSkill.h"
+
 namespace devserver {
 
 struct Options {
@@ -22,7 +24,9 @@ struct Options {
   bool bots = true;
   double seconds = 0;          // 0: run until stopped
   double queueWait = 20.0;
-  double prepSeconds = 10.0, roundSeconds = 150.0, respawnSeconds = 5.0, breakSeconds = 5.0;
+  double prepSeconds = 20.0, roundSeconds = 180.0, respawnSeconds = 5.0, breakSeconds = 5.0;
+  double captureRate = 2.0;  // percent of the zone a second for one player alone in it
+  BotSkill botSkill = BotSkill::Normal;
   int botHealth = 100;  // percent
   // Tests: the bots' share of hits in percent (-1: fewer the farther), and the metres in front of
   // an enemy they walk to and fight from (0: they play the capture).

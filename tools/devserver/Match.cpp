@@ -268,10 +268,12 @@ void Match::RemoveSeat(int slot, double now) {
 }
 
 void Match::BalanceBots(double now) {
-  if (!cfg_.bots || Humans() == 0 || phase_ == Phase::Ended) return;
+  if (!cfg_.bots || (Humans() == 0 && !botsOnly_) || phase_ == Phase::Ended) return;
+  // The smaller team gets the next bot; of two the same size, the one with more humans, so that
+  // an odd seat goes to the side of a lone human rather than against it.
   while (TeamCount(0, false) + TeamCount(1, false) < cfg_.capacity && FreeSlot() >= 0) {
-    int team = TeamCount(0, false) <= TeamCount(1, false) ? 0 : 1;
-    if (team == 0 && TeamCount(0, false) >= (cfg_.capacity + 1) / 2) team = 1;
+    const int n0 = TeamCount(0, false), n1 = TeamCount(1, false);
+    const int team = n0 != n1 ? (n0 < n1 ? 0 : 1) : TeamCount(1, true) > TeamCount(0, true) ? 1 : 0;
     if (AddBot(team, now) < 0) break;
   }
 }
@@ -296,6 +298,14 @@ void Match::Reset() {
   round_ = 0;
   phase_ = Phase::Waiting;
   ending_ = false;
+  botsOnly_ = false;
+}
+
+bool Match::StartBotsOnly(double now) {
+  if (phase_ != Phase::Waiting || !cfg_.bots) return false;
+  botsOnly_ = true;
+  StartMatch(now);
+  return true;
 }
 
 // --- sending -----------------------------------------------------------------------------------
@@ -400,7 +410,8 @@ void Match::UpdateCapture(double dt, double now) {
   if (in[1] > 0 && in[0] == 0) holder = 1;
   if (holder != 2) {
     float& p = progress_[static_cast<size_t>(holder)];
-    p = std::min(100.0f, p + cfg_.captureRate * static_cast<float>(dt) * static_cast<float>(std::min(in[static_cast<size_t>(holder)], 3)));
+    const float players = 1.0f + 0.5f * static_cast<float>(std::min(in[static_cast<size_t>(holder)], 3) - 1);
+    p = std::min(100.0f, p + cfg_.captureRate * static_cast<float>(dt) * players);
   }
   int p0 = static_cast<int>(progress_[0]), p1 = static_cast<int>(progress_[1]);
   if ((p0 != sentCapture_[0] || p1 != sentCapture_[1] || holder != sentCapture_[2]) && now - lastCaptureSend_ >= 0.25) {
@@ -1150,6 +1161,26 @@ void Match::UpdateEntities(double now) {
 
 // --- bots --------------------------------------------------------------------------------------
 
+namespace {
+
+// What a bot's skill changes.
+struct SkillTraits {
+  float aim;         // its chance to hit, as a share of a normal bot's
+  double reaction;   // seconds from noticing an enemy to its first shot at it (a quarter more or less at random)
+  float sight;       // metres within which it notices an enemy (two thirds of that with knives only)
+  float run, fight;  // share of its class's run speed on its way, and while it fights
+  float zone;        // chance that each place it heads for lies in the capture zone rather than around it
+};
+constexpr std::array<SkillTraits, 3> kSkills = {{
+    {0.9f, 0.6, 40.0f, 0.8f, 0.45f, 0.8f},   // easy
+    {1.0f, 0.45, 45.0f, 0.85f, 0.5f, 0.9f},  // normal
+    {1.15f, 0.3, 50.0f, 0.9f, 0.55f, 1.0f},  // hard
+}};
+
+const SkillTraits& Traits(BotSkill k) { return kSkills[static_cast<size_t>(k)]; }
+
+}  // namespace
+
 void Match::ThinkBot(int slot, double dt, double now) {
   Seat_& s = *seats_[static_cast<size_t>(slot)];
   BotBrain& b = *s.brain;
@@ -1158,13 +1189,17 @@ void Match::ThinkBot(int slot, double dt, double now) {
     StandBot(slot, dt, now);
     return;
   }
+  const SkillTraits& k = Traits(cfg_.botSkill[static_cast<size_t>(s.team)]);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   const glm::vec3 eye = s.pos + glm::vec3(0, kEye, 0);
-  // Who to fight: the nearest enemy in sight, looked for a few times a second.
+  const bool knife = map_.gamemode == 1;
+  // Who to fight: the nearest enemy in sight, looked for a few times a second. A new one is
+  // fired at only once the bot has had time to react.
   if (now >= b.thinkAt) {
     b.thinkAt = now + 0.3;
+    const int before = b.target;
     b.target = -1;
-    float best = map_.gamemode == 1 ? 30.0f : 45.0f;
+    float best = knife ? k.sight * 2.0f / 3.0f : k.sight;
     for (int i = 0; i < kSlots; ++i) {
       const auto& o = seats_[static_cast<size_t>(i)];
       if (!o || !o->alive || o->team == s.team) continue;
@@ -1174,19 +1209,26 @@ void Match::ThinkBot(int slot, double dt, double now) {
         b.target = i;
       }
     }
+    if (b.target >= 0 && b.target != before)
+      b.nextShot = std::max(b.nextShot, now + k.reaction * (0.75 + 0.5 * u(rng_)));
   }
   const Seat_* t = b.target >= 0 ? seats_[static_cast<size_t>(b.target)].get() : nullptr;
   if (t && !t->alive) t = nullptr;
-  const bool knife = map_.gamemode == 1;
-  // Where to go: the capture zone once the round runs; the knife bot runs at its target.
+  // Where to go once the round runs: a place in the capture zone, or now and then one around it
+  // (the fewer the weaker the bot), a new one on arrival; the knife bot runs at its target.
   if (phase_ == Phase::Live && (b.path.empty() || b.next >= b.path.size() || now >= b.repathAt)) {
     glm::vec3 goal = b.goal;
     if (knife && t) goal = t->pos;
-    else if (b.path.empty() || b.next >= b.path.size() || !map_.capture.Contains(b.goal + glm::vec3(0, 0.1f, 0))) {
-      Box inner = map_.capture;
-      inner.min += glm::vec3(0.5f, 0, 0.5f);
-      inner.max -= glm::vec3(0.5f, 0, 0.5f);
-      goal = nav_->FreePointIn(inner, u(rng_), u(rng_)).value_or(map_.capture.Center());
+    else if (b.path.empty() || b.next >= b.path.size()) {
+      Box area = map_.capture;
+      if (u(rng_) < k.zone) {
+        area.min += glm::vec3(0.5f, 0, 0.5f);
+        area.max -= glm::vec3(0.5f, 0, 0.5f);
+      } else {
+        area.min -= glm::vec3(6.0f, 2.0f, 6.0f);
+        area.max += glm::vec3(6.0f, 0.0f, 6.0f);
+      }
+      goal = nav_->FreePointIn(area, u(rng_), u(rng_)).value_or(map_.capture.Center());
     }
     b.goal = goal;
     b.path = nav_->Path(s.pos, goal);
@@ -1195,7 +1237,7 @@ void Match::ThinkBot(int slot, double dt, double now) {
   }
   s.mask = 0;
   if (phase_ == Phase::Live)
-    WalkBot(s, kRunSpeed * static_cast<float>(s.speed) / 100.0f * (t && !knife ? 0.5f : 0.85f), dt);
+    WalkBot(s, kRunSpeed * static_cast<float>(s.speed) / 100.0f * (t && !knife ? k.fight : k.run), dt);
   if (!t || phase_ != Phase::Live) return;
   s.ry = YawTo(s.pos, t->pos);
   const float dist = glm::distance(t->pos, s.pos);
@@ -1245,14 +1287,16 @@ bool Match::WalkBot(Seat_& s, float speed, double dt) {
 }
 
 void Match::BotShoot(int slot, int target, int wid, float dist, double now) {
-  BotBrain& b = *seats_[static_cast<size_t>(slot)]->brain;
+  const Seat_& s = *seats_[static_cast<size_t>(slot)];
+  BotBrain& b = *s.brain;
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   b.nextShot = now + std::max(0.12, static_cast<double>(rules::FireInterval(wid))) * (1.2 + u(rng_) * 0.8);
   // Bots miss: less often up close, more often far away (unless a test sets their aim).
   const bool knife = rules::WeaponSlot(wid) == 3;
+  const float aim = Traits(cfg_.botSkill[static_cast<size_t>(s.team)]).aim;
   const float chance = cfg_.botAccuracy >= 0 ? static_cast<float>(cfg_.botAccuracy) / 100.0f
-                       : knife             ? 0.6f
-                                           : std::clamp(0.55f - dist * 0.01f, 0.15f, 0.55f);
+                       : knife             ? 0.6f * aim
+                                           : std::clamp(0.55f - dist * 0.01f, 0.15f, 0.55f) * aim;
   std::vector<gm::AttackPair> hit;
   if (u(rng_) < chance) hit.push_back({target, u(rng_) < 0.1f ? 1 : 0});
   ToAll(wire::Encode(gm::RecvAttack{slot, hit}));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tools/devserver/Accounts.h"
+#include "tools/devserver/BotSkill.h"
 #include "tools/devserver/MapInfo.h"
 #include "tools/devserver/Wire.h"
 
@@ -44,7 +45,8 @@ struct MatchConfig {
   std::string map = "map2";
   int capacity = kSlots;     // players in all, bots included
   bool bots = true;
-  double prepSeconds = 10, roundSeconds = 150, respawnSeconds = 5, breakSeconds = 5, endSeconds = 8;
+  // A round: time to look at the map before it starts, then three minutes of play.
+  double prepSeconds = 20, roundSeconds = 180, respawnSeconds = 5, breakSeconds = 5, endSeconds = 8;
   int botHealth = 100;  // percent of their class's health and armour the bots have (tests)
   int botAccuracy = -1;  // percent of the bots' shots that hit (tests); -1: fewer the farther
   // Tests: above 0, the bots leave the capture be and each walks to this many metres in front of
@@ -54,7 +56,10 @@ struct MatchConfig {
   // Tests: a bot that dies picks the next class at once and everybody is told before it respawns.
   bool botReclass = false;
   int roundsToWin = 2, maxRounds = 5;
-  float captureRate = 4.0f;  // percent per second for one player, up to three count
+  // Percent of the zone a second for one player alone in it; a second and a third player add
+  // half of that each, more count as three: 50 s alone and 25 s for a team at 2.
+  float captureRate = 2.0f;
+  std::array<BotSkill, 2> botSkill{BotSkill::Normal, BotSkill::Normal};  // of each team's bots
   uint32_t seed = 1;
 };
 
@@ -88,6 +93,9 @@ class Match {
   void Tick(double now);
   /// Back to an empty waiting match (no players, no bots).
   void Reset();
+  /// Fills every seat with bots and starts a match nobody joins (to watch the bots play by
+  /// hand); it runs to its result like any other. False when the match is not waiting.
+  bool StartBotsOnly(double now);
 
   Phase phase() const { return phase_; }
   /// Rounds are being played (between the first round's start and the result).
@@ -219,6 +227,7 @@ class Match {
   int round_ = 0;
   double phaseEnd_ = 0, roundEnd_ = 0, lastTick_ = -1, lastCaptureSend_ = 0, lastBotPos_ = 0;
   bool ending_ = false;
+  bool botsOnly_ = false;
 };
 
 }  // namespace devserver

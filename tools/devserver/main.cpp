@@ -60,6 +60,14 @@ int main(int argc, char** argv) {
   app.add_option("--prep-seconds", o.prepSeconds, "preparation time of a round")->capture_default_str()->check(seconds);
   app.add_option("--round-seconds", o.roundSeconds, "playing time of a round")->capture_default_str()->check(seconds);
   app.add_option("--respawn-seconds", o.respawnSeconds, "seconds from death to respawn")->capture_default_str()->check(seconds);
+  app.add_option("--capture-rate", o.captureRate,
+                 "percent of the capture zone a second for one player alone in it (a second and a third add half of that each)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.1, 100.0));
+  std::string skill{devserver::kBotSkillNames[static_cast<size_t>(o.botSkill)]};
+  app.add_option("--bot-skill", skill, "how well the bots play: easy, normal or hard (aim, reaction, movement, capture)")
+      ->capture_default_str()
+      ->check(CLI::IsMember(std::vector<std::string>(devserver::kBotSkillNames.begin(), devserver::kBotSkillNames.end())));
   app.add_option("--bot-health", o.botHealth, "percent of their class's health and armour the bots have")
       ->capture_default_str()
       ->check(CLI::Range(1, 100));
@@ -93,6 +101,7 @@ int main(int argc, char** argv) {
   }
 
   o.bots = bots != 0;
+  o.botSkill = *devserver::ParseBotSkill(skill);
   o.admins.insert(admins.begin(), admins.end());
   if (!maps.empty()) {
     o.maps.clear();

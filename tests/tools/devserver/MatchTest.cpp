@@ -98,6 +98,30 @@ Profile Human(int32_t gid) {
   return p;
 }
 
+// Walks SLOT to P in steps a runner could make, round the crates and walls; looking along
+// FACING degrees, if given, with the match ticking at every step.
+void WalkTo(Match& m, int slot, glm::vec3 p, double& now, std::optional<float> facing = std::nullopt) {
+  glm::vec3 at = m.Seat(slot)->pos;
+  std::vector<glm::vec3> way = NavGrid(m.map()).Path(at, p);
+  way.push_back(p);
+  for (const glm::vec3& to : way)
+    while (glm::distance(at, to) > 0.01f) {
+      glm::vec3 d = to - at;
+      at += glm::length(d) > 1.0f ? glm::normalize(d) : d;
+      now += 0.2;
+      m.Receive(slot, facing ? PosFacing(at, *facing) : Pos(at), now);
+      if (facing) m.Tick(now);
+    }
+}
+
+// The attacks of SHOOTER that the human in slot TO heard.
+std::vector<gamemsg::RecvAttack> AttacksOf(const FakeHost& host, int to, int shooter) {
+  std::vector<gamemsg::RecvAttack> out;
+  for (const Bytes& b : host.To(to, 3))
+    if (auto a = wire::DecodeExact<gamemsg::RecvAttack>(b); a && a->id == shooter) out.push_back(*a);
+  return out;
+}
+
 // Two humans of the two teams in the fallback yard, no bots, both spawned and the round live.
 struct Duel : ::testing::Test {
   FakeHost host;
@@ -121,19 +145,7 @@ struct Duel : ::testing::Test {
   void Run(double seconds) {
     for (double t = 0; t < seconds; t += 0.05) m->Tick(now += 0.05);
   }
-  // Walks SLOT to P in steps a runner could make, round the crates and walls.
-  void Walk(int slot, glm::vec3 p) {
-    glm::vec3 at = m->Seat(slot)->pos;
-    std::vector<glm::vec3> way = NavGrid(m->map()).Path(at, p);
-    way.push_back(p);
-    for (const glm::vec3& to : way)
-      while (glm::distance(at, to) > 0.01f) {
-        glm::vec3 d = to - at;
-        at += glm::length(d) > 1.0f ? glm::normalize(d) : d;
-        now += 0.2;
-        m->Receive(slot, Pos(at), now);
-      }
-  }
+  void Walk(int slot, glm::vec3 p) { WalkTo(*m, slot, p, now); }
 };
 
 }  // namespace
@@ -334,6 +346,7 @@ TEST(DevserverMatch, BotsPlayAWholeMatchOnEveryDescribedMap) {
     MatchConfig cfg;
     cfg.prepSeconds = 2;
     cfg.roundSeconds = 120;
+    cfg.captureRate = 4;  // a zone held alone for 25 s is taken well within the round
     cfg.seed = 11;
     Match m(cfg, *map, host);
     double now = 0;
@@ -520,24 +533,10 @@ TEST(DevserverMatch, AStandingBotComesInFrontOfItsEnemyAndFiresOnlyFromThere) {
     ASSERT_EQ(m.phase(), Match::Phase::Live);
     // The human walks to an open corner of the yard and looks along YAW.
     const glm::vec3 place{-16, 0, -16};
-    glm::vec3 at = m.Seat(me)->pos;
-    std::vector<glm::vec3> way = NavGrid(m.map()).Path(at, place);
-    way.push_back(place);
-    for (const glm::vec3& to : way)
-      while (glm::distance(at, to) > 0.01f) {
-        glm::vec3 d = to - at;
-        at += glm::length(d) > 1.0f ? glm::normalize(d) : d;
-        m.Receive(me, PosFacing(at, c.yaw), now += 0.2);
-        m.Tick(now);
-      }
+    WalkTo(m, me, place, now, c.yaw);
     const float yaw = glm::radians(c.yaw);
     const glm::vec3 spot = place + glm::vec3(std::sin(yaw), 0, std::cos(yaw)) * 8.0f;
-    auto botShots = [&] {
-      std::vector<gamemsg::RecvAttack> out;
-      for (const Bytes& b : host.To(me, 3))
-        if (auto a = wire::DecodeExact<gamemsg::RecvAttack>(b); a && a->id == bot) out.push_back(*a);
-      return out;
-    };
+    auto botShots = [&] { return AttacksOf(host, me, bot); };
     size_t shotsBefore = 0;
     for (int i = 0; i < 20 * 30 && glm::distance(m.Seat(bot)->pos, spot) > 0.01f; ++i) {
       m.Tick(now += 0.05);
@@ -585,19 +584,8 @@ TEST(DevserverMatch, HitsCountAgainstWhereTheVictimWasWithinHalfASecond) {
     m.Receive(b, Byte(26, 1), now);  // scout
     for (int i = 0; i < 30; ++i) m.Tick(now += 0.05);
     ASSERT_EQ(m.phase(), Match::Phase::Live);
-    auto walk = [&](int slot, const glm::vec3& p) {
-      glm::vec3 at = m.Seat(slot)->pos;
-      std::vector<glm::vec3> way = NavGrid(m.map()).Path(at, p);
-      way.push_back(p);
-      for (const glm::vec3& to : way)
-        while (glm::distance(at, to) > 0.01f) {
-          glm::vec3 d = to - at;
-          at += glm::length(d) > 1.0f ? glm::normalize(d) : d;
-          m.Receive(slot, Pos(at), now += 0.2);
-        }
-    };
-    walk(a, c.shooter);
-    walk(b, {18, 0, -18});
+    WalkTo(m, a, c.shooter, now);
+    WalkTo(m, b, {18, 0, -18}, now);
     now += 1.0;
     // North at 25 m/s, a report every 0.05 s, up to z = 12.
     std::vector<std::pair<double, glm::vec3>> run;
@@ -663,4 +651,240 @@ TEST(DevserverMatch, SightLinesStartAtTheClientsCameraHeight) {
   EXPECT_EQ(Match::JudgeHit(shooter, victim, hp, 0, sight), nullptr);
   // Half a metre lower the cover is in the way.
   EXPECT_STREQ(Match::JudgeHit(shooter, victim, hp - glm::vec3(0, 0.5f, 0), 0, sight), "hit through a wall");
+}
+
+// --- bots filling the teams, bots-only matches, capture pace, bot skill -------------------------
+
+namespace {
+
+std::array<int, 2> TeamSizes(const Match& m) {
+  std::array<int, 2> n{0, 0};
+  for (int s = 0; s < kSlots; ++s)
+    if (auto seat = m.Seat(s)) ++n[static_cast<size_t>(seat->team)];
+  return n;
+}
+
+}  // namespace
+
+// Bots fill both teams up to the match's seats whichever team the human takes; an odd seat goes
+// to the human's side; without bots the human stays alone.
+TEST(DevserverMatch, BotsFillBothTeamsUpToTheSeats) {
+  struct Case {
+    int capacity;
+    bool bots;
+    int team;
+    std::array<int, 2> sizes;
+  };
+  for (const Case& c : {Case{10, true, 0, {5, 5}}, Case{10, true, 1, {5, 5}}, Case{6, true, 1, {3, 3}},
+                        Case{2, true, 0, {1, 1}}, Case{5, true, 1, {2, 3}}, Case{5, true, 0, {3, 2}},
+                        Case{10, false, 0, {1, 0}}}) {
+    SCOPED_TRACE(testing::Message() << c.capacity << " seats, bots " << c.bots << ", team " << c.team);
+    FakeHost host;
+    MatchConfig cfg;
+    cfg.capacity = c.capacity;
+    cfg.bots = c.bots;
+    Match m(cfg, MapInfo::Fallback("map2"), host);
+    ASSERT_GE(m.Join(Human(1), c.team, 0.0), 0);
+    EXPECT_EQ(TeamSizes(m), c.sizes);
+    EXPECT_EQ(m.Bots(), c.bots ? c.capacity - 1 : 0);
+    if (!c.bots) continue;
+    // A second human takes a bot's seat, and a human who leaves is replaced by a bot.
+    const int other = m.Join(Human(2), 1 - c.team, 1.0);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(m.Bots(), c.capacity - 2);
+    m.Leave(other, 2.0);
+    EXPECT_EQ(TeamSizes(m), c.sizes);
+    EXPECT_EQ(m.Bots(), c.capacity - 1);
+  }
+}
+
+TEST(DevserverMatch, ABotsOnlyMatchFillsEverySeatAndPlaysToItsResult) {
+  FakeHost host;
+  MatchConfig cfg;
+  cfg.capacity = 6;
+  cfg.prepSeconds = 1;
+  cfg.roundSeconds = 20;
+  cfg.breakSeconds = 1;
+  cfg.seed = 3;
+  Match m(cfg, MapInfo::Fallback("map2"), host);
+  double now = 0;
+  ASSERT_TRUE(m.StartBotsOnly(now));
+  EXPECT_FALSE(m.StartBotsOnly(now)) << "it runs already";
+  EXPECT_EQ(TeamSizes(m), (std::array<int, 2>{3, 3}));
+  EXPECT_EQ(m.Humans(), 0);
+  for (int i = 0; i < 20 * 150 && !host.ended; ++i) m.Tick(now += 0.05);
+  ASSERT_TRUE(host.ended) << "no result";
+  EXPECT_TRUE(host.credits.empty());
+  EXPECT_TRUE(host.sent.empty()) << "nobody to tell";
+  for (int i = 0; i < 20 * 10; ++i) m.Tick(now += 0.05);
+  EXPECT_EQ(m.phase(), Match::Phase::Waiting);
+  EXPECT_EQ(m.Bots(), 0);
+
+  cfg.bots = false;
+  Match without(cfg, MapInfo::Fallback("map2"), host);
+  EXPECT_FALSE(without.StartBotsOnly(0.0));
+  EXPECT_EQ(without.phase(), Match::Phase::Waiting);
+}
+
+// The zone is taken in 100 / rate seconds by one player alone, two thirds of that by two, half
+// of it by three or more.
+TEST(DevserverMatch, CaptureTakesItsTimeByTheRateAndThePlayersInTheZone) {
+  struct Case {
+    int players;
+    double seconds;
+  };
+  for (const Case& c : {Case{1, 20.0}, Case{2, 20.0 / 1.5}, Case{3, 10.0}, Case{4, 10.0}}) {
+    SCOPED_TRACE(testing::Message() << c.players << " in the zone");
+    FakeHost host;
+    MatchConfig cfg;
+    cfg.bots = false;
+    cfg.prepSeconds = 60;  // time to walk into the zone before the round starts
+    cfg.roundSeconds = 600;
+    cfg.captureRate = 5;
+    Match m(cfg, MapInfo::Fallback("map2"), host);
+    double now = 10;
+    std::vector<int> in;
+    for (int i = 0; i < c.players; ++i) in.push_back(m.Join(Human(10 + i), 0, now));
+    const int away = m.Join(Human(30), 1, now);
+    for (int slot : in) m.Receive(slot, Byte(26, 0), now);
+    m.Receive(away, Byte(26, 0), now);
+    m.Tick(now);
+    for (size_t i = 0; i < in.size(); ++i) WalkTo(m, in[i], {static_cast<float>(i) - 1.5f, 0, 0}, now);
+    while (m.phase() == Match::Phase::Prep) m.Tick(now += 0.05);
+    ASSERT_EQ(m.phase(), Match::Phase::Live);
+    const double from = now - 0.05;  // the tick that started the round counted its step
+    while (m.RoundWins()[0] == 0 && now - from < 60) m.Tick(now += 0.05);
+    EXPECT_NEAR(now - from, c.seconds, 0.15);
+    EXPECT_EQ(m.CaptureProgress()[1], 0.0f);
+  }
+}
+
+namespace {
+
+// A human and one bot of SKILL: long rounds, a zone that takes over a quarter of an hour to capture.
+MatchConfig OneBot(BotSkill skill, double prepSeconds, uint32_t seed) {
+  MatchConfig cfg;
+  cfg.capacity = 2;
+  cfg.prepSeconds = prepSeconds;
+  cfg.roundSeconds = 600;
+  cfg.respawnSeconds = 1;
+  cfg.captureRate = 0.1f;
+  cfg.botSkill.fill(skill);
+  cfg.seed = seed;
+  return cfg;
+}
+
+// A bot of SKILL alone in the yard's capture zone and a human (a heavy) that steps out from
+// behind the east wall into its view and back, again and again: how long the bot took to fire
+// after the human came into its sight, on average, and the share of its shots that hit.
+struct Exposures {
+  double reaction = 0;
+  double hitShare = 0;
+  int samples = 0, shots = 0;
+};
+
+Exposures Expose(BotSkill skill) {
+  FakeHost host;
+  Match m(OneBot(skill, 60, 5), MapInfo::Fallback("map2"), host);
+  double now = 0;
+  const int me = m.Join(Human(1), 1, now);
+  m.Receive(me, Byte(26, 2), now);
+  const int bot = 1 - me;
+  m.Tick(now);
+  const glm::vec3 hidden{16, 0, 0}, seen{16, 0, 7};
+  WalkTo(m, me, hidden, now);
+  while (m.phase() == Match::Phase::Prep) m.Tick(now += 0.05);
+  for (int i = 0; i < 20 * 8; ++i) m.Tick(now += 0.05);  // the bot reaches the zone
+  auto attacks = [&] { return AttacksOf(host, me, bot); };
+  // Walks the human to P at 5 m/s, a tick at a time; true when it is still alive there.
+  auto stroll = [&](glm::vec3 p, const std::function<void()>& each) {
+    glm::vec3 at = m.Seat(me)->pos;
+    while (m.Seat(me)->alive && glm::distance(at, p) > 0.01f) {
+      glm::vec3 d = p - at;
+      at += glm::length(d) > 0.25f ? glm::normalize(d) * 0.25f : d;
+      m.Receive(me, Pos(at), now);
+      m.Tick(now += 0.05);
+      each();
+    }
+    return m.Seat(me)->alive;
+  };
+  Exposures r;
+  double total = 0;
+  for (int round = 0; round < 40; ++round) {
+    while (!m.Seat(me)->alive) m.Tick(now += 0.05);
+    WalkTo(m, me, hidden, now);
+    for (int i = 0; i < 30; ++i) m.Tick(now += 0.05);  // out of sight long enough to be forgotten
+    const size_t before = attacks().size();
+    double visibleAt = -1;
+    auto watch = [&] {
+      if (visibleAt < 0 && m.map().LineOfSight(m.Seat(bot)->pos + glm::vec3(0, Match::kEye, 0),
+                                               m.Seat(me)->pos + glm::vec3(0, Match::kEye, 0)))
+        visibleAt = now;
+    };
+    if (!stroll(seen, watch)) continue;
+    while (m.Seat(me)->alive && attacks().size() == before && now - visibleAt < 3) {
+      m.Tick(now += 0.05);
+      watch();
+    }
+    if (attacks().size() > before && visibleAt >= 0) {
+      total += now - visibleAt;
+      ++r.samples;
+    }
+    for (int i = 0; i < 20 && m.Seat(me)->alive; ++i) m.Tick(now += 0.05);  // a second under fire
+    stroll(hidden, [] {});
+  }
+  int hits = 0;
+  for (const auto& a : attacks()) hits += a.hits.empty() ? 0 : 1;
+  r.shots = static_cast<int>(attacks().size());
+  r.reaction = r.samples > 0 ? total / r.samples : 0;
+  r.hitShare = r.shots > 0 ? static_cast<double>(hits) / r.shots : 0;
+  return r;
+}
+
+}  // namespace
+
+// The better the bot, the sooner it fires at an enemy that comes into its view, and a hard bot
+// hits more of its shots than an easy one (a normal one's aim lies between, too close to either
+// to tell apart in a few hundred shots).
+TEST(DevserverMatch, BotSkillSetsReactionAndAim) {
+  std::array<Exposures, 3> by;
+  for (BotSkill k : {BotSkill::Easy, BotSkill::Normal, BotSkill::Hard}) {
+    Exposures& e = by[static_cast<size_t>(k)];
+    e = Expose(k);
+    EXPECT_GE(e.samples, 30) << kBotSkillNames[static_cast<size_t>(k)];
+  }
+  EXPECT_GT(by[0].reaction, by[1].reaction + 0.05);
+  EXPECT_GT(by[1].reaction, by[2].reaction + 0.05);
+  EXPECT_LT(by[0].hitShare, by[2].hitShare) << by[0].shots << " and " << by[2].shots << " shots";
+}
+
+// A lone bot on its way to the zone (its one enemy has not picked a class, so it fights nobody):
+// the better the bot, the faster it runs for its class; a hard one stays in the zone, an easy
+// one now and then walks round it instead.
+TEST(DevserverMatch, BotSkillSetsRunSpeedAndTimeInTheZone) {
+  std::array<double, 3> speed{}, inZone{};
+  for (BotSkill k : {BotSkill::Easy, BotSkill::Normal, BotSkill::Hard}) {
+    FakeHost host;
+    Match m(OneBot(k, 1, 9), MapInfo::Fallback("map2"), host);
+    double now = 0;
+    const int bot = 1 - m.Join(Human(1), 1, now);
+    while (m.phase() != Match::Phase::Live) m.Tick(now += 0.05);
+    glm::vec3 at = m.Seat(bot)->pos;
+    float run = 0;
+    int ticks = 0, inside = 0;
+    for (int i = 0; i < 20 * 120; ++i) {
+      m.Tick(now += 0.05);
+      const glm::vec3 p = m.Seat(bot)->pos;
+      if (i < 20) run += glm::distance(p, at);
+      at = p;
+      ++ticks;
+      inside += m.map().capture.Contains(p + glm::vec3(0, 0.1f, 0)) ? 1 : 0;
+    }
+    speed[static_cast<size_t>(k)] = run / static_cast<float>(rules::ClassSpeed(m.Seat(bot)->cls));
+    inZone[static_cast<size_t>(k)] = static_cast<double>(inside) / ticks;
+  }
+  EXPECT_LT(speed[0], speed[1]);
+  EXPECT_LT(speed[1], speed[2]);
+  EXPECT_LT(inZone[0], inZone[2]);
+  EXPECT_GT(inZone[2], 0.8) << "a hard bot holds the zone";
 }
