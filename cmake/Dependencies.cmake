@@ -7,6 +7,7 @@ find_package(glm REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(SQLite3 REQUIRED)
+find_package(websocketpp REQUIRED)
 # The test and benchmark libraries only when those are built.
 if(VOLTRANE_TESTS AND NOT VOLTRANE_FUZZ)
   find_package(GTest REQUIRED)

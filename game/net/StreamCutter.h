@@ -1,6 +1,8 @@
 // Cuts the byte stream of a link into whole messages by the length field of their frames.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "game/net/NET.h"
@@ -63,6 +65,20 @@ class StreamCutter {
     if (pos > 0) run(buf, pos);
     Compact(pos);
     return result;
+  }
+
+  /// As Feed(N, EMIT), for SIZE bytes that arrived by another way than a read into ReadTarget()
+  /// (the payload of a WebSocket message): they are copied in one read's worth at a time.
+  template <typename Emit>
+  Result FeedCopy(const uint8_t* data, size_t size, Emit&& emit) {
+    while (size > 0) {
+      const size_t n = std::min(size, static_cast<size_t>(rate_));
+      std::memcpy(ReadTarget(), data, n);
+      if (Result r = Feed(static_cast<int32_t>(n), emit); r != Result::Ok) return r;
+      data += n;
+      size -= n;
+    }
+    return Result::Ok;
   }
 
   /// Empties the buffer (a new connection).

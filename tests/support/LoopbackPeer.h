@@ -94,6 +94,15 @@ class Conn {
   int fd_ = -1;
 };
 
+/// A connection to 127.0.0.1:PORT, or a Conn that is not ok() when the connect fails.
+inline Conn Dial(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = Loopback(port);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return Conn(fd);
+  if (fd >= 0) ::close(fd);
+  return Conn();
+}
+
 /// A listening socket on 127.0.0.1 and a free port.
 class Listener {
  public:

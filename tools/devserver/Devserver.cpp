@@ -22,6 +22,7 @@
 #include "tools/devserver/ContentFiles.h"
 #include "tools/devserver/GameServer.h"
 #include "tools/devserver/Master.h"
+#include "tools/devserver/WebSocket.h"
 
 namespace devserver {
 namespace {
@@ -29,6 +30,10 @@ namespace {
 using asio::ip::tcp;
 
 constexpr size_t kMaxQueued = 4 * 1024 * 1024;   // a client this far behind is closed
+// The largest WebSocket message a client may send: twice the longest frame of either protocol,
+// with room for a few of them written at once. A longer one closes the connection.
+constexpr size_t kMaxWebSocketMessage = 128 * 1024;
+constexpr size_t kWebSocketRead = 16 * 1024;
 constexpr double kTick = 0.05;
 constexpr double kResponseSeconds = 300.0;  // an HTTP answer must be taken within this
 constexpr double kFirstAcceptPause = 0.05, kMaxAcceptPause = 2.0;  // after a failed accept
@@ -56,6 +61,10 @@ struct Role {
   GameServer* game = nullptr;
 };
 
+// One master or game-server connection. The first byte it sends tells the two kinds of client
+// apart: every frame of both protocols starts with the protocol byte (245), an HTTP request with
+// its method's first letter, so a "G" opens a WebSocket whose binary messages carry the same byte
+// stream as a plain TCP link.
 class Conn : public Peer, public std::enable_shared_from_this<Conn> {
  public:
   Conn(tcp::socket s, Admission admission, int id, Role role, std::function<double()> clock, std::function<void(int)> gone)
@@ -75,20 +84,13 @@ class Conn : public Peer, public std::enable_shared_from_this<Conn> {
 
   void Send(const Bytes& msg) override {
     if (closing_) return;
-    queued_ += msg.size();
-    if (queued_ > kMaxQueued) {
-      engine::Log("devserver - {} does not read its messages; closing", name_);
-      closing_ = true;
-      Finish();
-      return;
-    }
-    out_.push_back(msg);
-    if (out_.size() == 1) Write();
+    if (ws_) ws_->Send(msg.data(), msg.size());  // the link writes the frame through Queue
+    else Queue(msg);
   }
 
   void Close(std::string_view why) override {
     if (closing_) return;
-    (void)why;
+    if (ws_) ws_->Close(std::string(why));
     closing_ = true;
     if (out_.empty()) Finish();  // else after the last write
   }
@@ -96,25 +98,77 @@ class Conn : public Peer, public std::enable_shared_from_this<Conn> {
   std::string_view Name() const override { return name_; }
 
  private:
+  void Queue(Bytes msg) {
+    if (finished_) return;
+    queued_ += msg.size();
+    if (queued_ > kMaxQueued) {
+      engine::Log("devserver - {} does not read its messages; closing", name_);
+      closing_ = true;
+      Finish();
+      return;
+    }
+    out_.push_back(std::move(msg));
+    if (out_.size() == 1) Write();
+  }
+
   void Read() {
     auto self = shared_from_this();
+    if (ws_) {
+      sock_.async_read_some(asio::buffer(wsIn_), [self](asio::error_code ec, size_t n) {
+        if (ec || n == 0) return self->Finish();
+        self->Unwrap(self->wsIn_.data(), n);
+        if (!self->finished_) self->Read();
+      });
+      return;
+    }
     sock_.async_read_some(asio::buffer(cut_.ReadTarget(), static_cast<size_t>(cut_.ReadSize())),
                           [self](asio::error_code ec, size_t n) {
                             if (ec || n == 0) return self->Finish();
-                            self->Cut(static_cast<int32_t>(n));
+                            if (self->first_) {
+                              self->first_ = false;
+                              if (self->cut_.ReadTarget()[0] == 'G') return self->BeginWebSocket(n);
+                            }
+                            self->Cut([&](auto& deliver) { return self->cut_.Feed(static_cast<int32_t>(n), deliver); });
                             if (!self->finished_) self->Read();
                           });
   }
 
-  // Hands every whole message to the server logic, cut by the client's own stream cutter.
-  void Cut(int32_t n) {
+  // The first N bytes read (still in the cutter's read target) open a WebSocket handshake.
+  void BeginWebSocket(size_t n) {
+    const Bytes first(cut_.ReadTarget(), cut_.ReadTarget() + n);  // the target is refilled below
+    wsIn_.resize(kWebSocketRead);
+    WebSocketLink::Handlers h;
+    h.write = [this](const uint8_t* data, size_t size) { Queue(Bytes(data, data + size)); };
+    // A message's payload is a piece of the byte stream, cut into frames as a TCP read is.
+    h.data = [this](const uint8_t* data, size_t size) {
+      Cut([&](auto& deliver) { return cut_.FeedCopy(data, size, deliver); });
+    };
+    ws_ = std::make_unique<WebSocketLink>(WebSocketLink::Role::Server, kMaxWebSocketMessage, std::move(h));
+    Unwrap(first.data(), first.size());
+    if (!finished_) Read();
+  }
+
+  // Hands bytes read to the WebSocket link; a refused handshake, a broken frame or the client's
+  // close ends the connection once the link's answer is written.
+  void Unwrap(const uint8_t* data, size_t n) {
+    ws_->Feed(data, n);
+    if (!ws_->Over() || closing_ || finished_) return;
+    engine::Log("devserver - {} WebSocket: {}; closing", name_, ws_->Why());
+    closing_ = true;
+    if (out_.empty()) Finish();
+  }
+
+  // Hands every whole message to the server logic, cut by the client's own stream cutter: FEED
+  // puts the bytes in and calls DELIVER with each message.
+  template <class Feed>
+  void Cut(Feed feed) {
     auto deliver = [this](const uint8_t* data, int32_t len) {
       if (closing_ || finished_) return;  // the rest of a dropped client's read is not heard
       std::span<const uint8_t> msg(data, static_cast<size_t>(len));
       if (role_.master) role_.master->OnMessage(id_, msg, clock_());
       else role_.game->OnMessage(id_, msg, clock_());
     };
-    if (cut_.Feed(n, deliver) == StreamCutter::Result::BadLength && !finished_) {
+    if (feed(deliver) == StreamCutter::Result::BadLength && !finished_) {
       engine::Log("devserver - {} sent a frame length below 4; closing", name_);
       closing_ = true;
       Finish();
@@ -158,6 +212,9 @@ class Conn : public Peer, public std::enable_shared_from_this<Conn> {
   std::deque<Bytes> out_;
   size_t queued_ = 0;
   bool closing_ = false, finished_ = false;
+  bool first_ = true;                // nothing read yet: the first byte picks TCP or WebSocket
+  std::unique_ptr<WebSocketLink> ws_;  // set for a WebSocket client
+  Bytes wsIn_;                       // its socket reads
 };
 
 // The header lines after a request line, up to the empty line, by lower-case name (a repeated

@@ -28,6 +28,7 @@ Client::~Client() { Close(); }
 void Client::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  ws_.reset();
 }
 
 bool Client::Connect(int port, double timeout, const std::string& from) {
@@ -62,7 +63,31 @@ bool Client::Connect(int port, double timeout, const std::string& from) {
   return false;
 }
 
+bool Client::ConnectWebSocket(int port, double timeout, const std::string& from) {
+  const double until = Clock() + timeout;
+  if (!Connect(port, timeout, from)) return false;
+  WebSocketLink::Handlers h;
+  h.write = [this](const uint8_t* data, size_t size) { SendRaw(Bytes(data, data + size)); };
+  h.data = [this](const uint8_t* data, size_t size) {
+    auto keep = [this](const uint8_t* msg, int32_t len) { kept_.emplace_back(msg, msg + len); };
+    if (cut_.FeedCopy(data, size, keep) != StreamCutter::Result::Ok) eof_ = true;
+  };
+  // A message may hold as much as a whole read of the server's stream.
+  ws_ = std::make_unique<WebSocketLink>(WebSocketLink::Role::Client, StreamCutter::kBufferSize, std::move(h));
+  while (!ws_->Open() && !ws_->Over() && Clock() < until)
+    if (!Pump(std::min(0.05, until - Clock())) && eof_) break;
+  return ws_->Open();
+}
+
 bool Client::Send(const Bytes& msg) {
+  if (ws_) {
+    ws_->Send(msg.data(), msg.size());
+    return fd_ >= 0 && ws_->Open();
+  }
+  return SendRaw(msg);
+}
+
+bool Client::SendRaw(const Bytes& msg) {
   size_t at = 0;
   while (fd_ >= 0 && at < msg.size()) {
     ssize_t n = ::send(fd_, msg.data() + at, msg.size() - at, MSG_NOSIGNAL);
@@ -77,6 +102,16 @@ bool Client::Pump(double timeout) {
   pollfd p{fd_, POLLIN, 0};
   int r = ::poll(&p, 1, static_cast<int>(timeout * 1000));
   if (r <= 0) return r == 0;
+  if (ws_) {
+    uint8_t buf[16384];
+    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) {
+      eof_ = true;
+      return false;
+    }
+    ws_->Feed(buf, static_cast<size_t>(n));
+    return !eof_;
+  }
   ssize_t n = ::recv(fd_, cut_.ReadTarget(), static_cast<size_t>(cut_.ReadSize()), 0);
   if (n <= 0) {
     eof_ = true;

@@ -1,8 +1,9 @@
-// A scripted protocol client for tests and load runs: a blocking loopback TCP connection that
-// sends the client's own message layouts and waits for the server's messages by id, cut from the
-// stream as the client cuts them. Also starts the devserver as a child process and reads the
-// ports it bound.
+// A scripted protocol client for tests and load runs: a blocking loopback TCP connection (or a
+// WebSocket over one, as a browser's client has it) that sends the client's own message layouts
+// and waits for the server's messages by id, cut from the stream as the client cuts them. Also
+// starts the devserver as a child process and reads the ports it bound.
 #pragma once
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "game/net/StreamCutter.h"
+#include "tools/devserver/WebSocket.h"
 #include "tools/devserver/Wire.h"
 
 namespace devserver::script {
@@ -25,7 +27,14 @@ class Client {
   /// Connects to 127.0.0.1:PORT within TIMEOUT seconds, from the loopback address FROM when
   /// one is given (127.0.0.2, say).
   bool Connect(int port, double timeout = 2.0, const std::string& from = "");
+  /// As Connect, then the WebSocket handshake (within TIMEOUT as well): from then on the byte
+  /// stream goes both ways in binary WebSocket messages, one per Send.
+  bool ConnectWebSocket(int port, double timeout = 2.0, const std::string& from = "");
   bool Send(const Bytes& msg);
+  /// BYTES onto the socket as they are, past any WebSocket framing.
+  bool SendRaw(const Bytes& bytes);
+  /// On a WebSocket: why the link is over (the server's close frame, say "closed (1002)").
+  std::string WebSocketWhy() const { return ws_ ? ws_->Why() : ""; }
   /// Sends message M in the client's layout.
   template <class M>
   bool Send(const M& m) {
@@ -67,6 +76,7 @@ class Client {
   bool eof_ = false;
   StreamCutter cut_;
   std::vector<Bytes> kept_;
+  std::unique_ptr<WebSocketLink> ws_;
 };
 
 /// The game-server authentication of account GID with its keys and the starting weapons in

@@ -117,6 +117,25 @@ TEST(StreamCutter, LargestMessageFitsWithAFullReadAfterIt) {
   EXPECT_LE(c.SplitRead + c.ReadSize(), StreamCutter::kBufferSize);
 }
 
+// Bytes that came by another way (a WebSocket message's payload) are cut as reads are, however
+// long: a piece of a message, then one payload of several reads' worth with the largest message
+// in it, then a broken frame that stops the cut after the good messages.
+TEST(StreamCutter, CopiedBytesAreCutAsReadsAre) {
+  StreamCutter c;
+  std::vector<Bytes> got;
+  auto keep = [&](const uint8_t* m, int32_t len) { got.emplace_back(m, m + len); };
+  const Bytes a = Msg(1, 10), big = Msg(2, 65535 - 4), b = Msg(3, 0);
+  const Bytes stream = Concat({a, big, b});
+  EXPECT_EQ(c.FeedCopy(stream.data(), 7, keep), StreamCutter::Result::Ok);
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(c.FeedCopy(stream.data() + 7, stream.size() - 7, keep), StreamCutter::Result::Ok);
+  EXPECT_EQ(got, (std::vector<Bytes>{a, big, b}));
+  const Bytes broken = Concat({a, Bytes{245, 9, 2, 0}});
+  EXPECT_EQ(c.FeedCopy(broken.data(), broken.size(), keep), StreamCutter::Result::BadLength);
+  EXPECT_EQ(got.size(), 4u);
+  EXPECT_EQ(got.back(), a);
+}
+
 // The linear cutter hands out exactly what the move-after-every-message reference does, for
 // random message sizes and random read boundaries.
 TEST(StreamCutter, SameQueueAsTheQuadraticReference) {

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/LoopbackPeer.h"
 #include "tools/devserver/ScriptClient.h"
 
 using namespace devserver;
@@ -30,9 +31,10 @@ struct Session {
   int32_t crystals = 0, coins = 0;
 };
 
-// Signs TOKEN in over the master protocol, checking every step of the sequence.
-void SignIn(int port, const std::string& token, Session& s) {
-  ASSERT_TRUE(s.c.Connect(port));
+// Signs TOKEN in over the master protocol, checking every step of the sequence; over a
+// WebSocket with WEB_SOCKET.
+void SignIn(int port, const std::string& token, Session& s, bool webSocket = false) {
+  ASSERT_TRUE(webSocket ? s.c.ConnectWebSocket(port) : s.c.Connect(port));
   ASSERT_TRUE(s.c.Send(mm::SendAuthGoogle2{token, ""}));
   auto g = s.c.WaitFor<mm::RecvAuthGoogle>(5);
   ASSERT_TRUE(g) << "no sign-in reply";
@@ -457,4 +459,188 @@ TEST_F(Devserver, RequestsBeforeSignInAreLoggedOnceInAWhile) {
   for (size_t at = log.find("before signing in"); at != std::string::npos; at = log.find("before signing in", at + 1)) ++lines;
   EXPECT_EQ(lines, 1u) << log;
   EXPECT_FALSE(c.Closed(0.1)) << "ignored, not dropped";
+}
+
+// --- WebSocket clients ----------------------------------------------------------------------
+
+namespace {
+
+// A client's WebSocket frame as it goes on the wire: the first byte (FIN, reserved bits,
+// opcode), the mask bit, the payload length in its shortest form (or LENGTH when given, with no
+// payload sent), the mask key and the masked payload.
+Bytes WsFrame(uint8_t first, const Bytes& payload, bool masked = true, uint64_t length = 0) {
+  Bytes f{first};
+  const uint64_t n = length ? length : payload.size();
+  const uint8_t mask = masked ? 0x80 : 0;
+  if (n < 126) {
+    f.push_back(static_cast<uint8_t>(mask | n));
+  } else if (n < 65536) {
+    f.insert(f.end(), {static_cast<uint8_t>(mask | 126), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
+  } else {
+    f.push_back(static_cast<uint8_t>(mask | 127));
+    for (int i = 7; i >= 0; --i) f.push_back(static_cast<uint8_t>(n >> (8 * i)));
+  }
+  const uint8_t key[4] = {0x12, 0x34, 0x56, 0x78};
+  if (masked) f.insert(f.end(), key, key + 4);
+  for (size_t i = 0; i < payload.size() && !length; ++i) f.push_back(masked ? payload[i] ^ key[i % 4] : payload[i]);
+  return f;
+}
+
+Bytes Raw(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The opening handshake of RFC 6455's example, with EXTRA header lines.
+std::string Handshake(const std::string& extra) {
+  return "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" + extra + "\r\n";
+}
+
+// Everything a raw connection that sent REQUEST gets back until the server closes it (or
+// WAIT_MS have passed).
+std::string Answer(int port, const std::string& request, int waitMs = 3000) {
+  testpeer::Conn c = testpeer::Dial(port);
+  if (!c.ok() || !c.Send(Raw(request))) return "no connection";
+  const Bytes got = c.Recv(1 << 20, waitMs);
+  return std::string(got.begin(), got.end()) + (c.SeesClose(1000) ? "" : "[still open]");
+}
+
+}  // namespace
+
+// Browsers' clients reach the master and the game servers on the TCP links' own ports: the
+// byte stream may be cut anywhere across binary messages, and a TCP and a WebSocket player share
+// a match.
+TEST_F(Devserver, WebSocketClientsPlayOnTheSamePortsAsTcpOnes) {
+  Start({"--maps", "map2", "--bots", "0"});
+  Session tcp, web;
+  SignIn(server.master, "tcp-player", tcp);
+  SignIn(server.master, "web-player", web, true);
+  EXPECT_NE(tcp.gid, web.gid);
+
+  // One request cut across two messages, then two requests in one message.
+  const Bytes list = wire::Encode(mm::SendList{0});
+  ASSERT_TRUE(web.c.Send(Bytes(list.begin(), list.begin() + 3)));
+  ASSERT_TRUE(web.c.Send(Bytes(list.begin() + 3, list.end())));
+  ASSERT_TRUE(web.c.Wait(13, 5)) << "the server list";
+  Bytes two = wire::Encode(mm::SendStats{});
+  two.insert(two.end(), list.begin(), list.end());
+  ASSERT_TRUE(web.c.Send(two));
+  EXPECT_TRUE(web.c.Wait(8, 5));
+  EXPECT_TRUE(web.c.Wait(13, 5));
+
+  // Both seated in the one match, each spawned.
+  Client webGame, tcpGame;
+  ASSERT_TRUE(webGame.ConnectWebSocket(server.games[0]));
+  ASSERT_TRUE(tcpGame.Connect(server.games[0]));
+  webGame.Send(script::GameAuth(web.gid, web.key, web.name, web.invKey, web.upKey));
+  tcpGame.Send(script::GameAuth(tcp.gid, tcp.key, tcp.name, tcp.invKey, tcp.upKey));
+  auto webAuth = webGame.WaitFor<gm::RecvAuth>(5);
+  auto tcpAuth = tcpGame.WaitFor<gm::RecvAuth>(5);
+  ASSERT_TRUE(webAuth) << server.Log();
+  ASSERT_TRUE(tcpAuth);
+  EXPECT_NE(webAuth->localID, tcpAuth->localID);
+  webGame.Send(gm::SendChangeClass{1});
+  bool spawned = false;
+  for (int i = 0; i < 12 && !spawned; ++i) {
+    auto sp = webGame.WaitFor<gm::RecvSpawn>(5);
+    ASSERT_TRUE(sp);
+    spawned = sp->id == webAuth->localID;
+  }
+  EXPECT_TRUE(spawned);
+
+  // The web player's client leaves with a close frame: the server answers it and closes; the
+  // TCP player stays.
+  ASSERT_TRUE(webGame.SendRaw(WsFrame(0x88, {0x03, 0xE8})));
+  EXPECT_TRUE(webGame.Closed(3));
+  EXPECT_EQ(webGame.WebSocketWhy(), "the other side closed it (1000)");
+  EXPECT_FALSE(tcpGame.Closed(0.3));
+}
+
+// The opening handshake is the library's: the accept key of RFC 6455's example, and the "binary"
+// protocol a browser's byte stream asks for. A request that is no valid handshake is answered with
+// an HTTP error, and a frame that breaks the protocol gets a close frame with its code; either
+// closes that connection and nothing else.
+TEST_F(Devserver, MalformedWebSocketHandshakesAndFramesCloseOnlyTheirConnection) {
+  Start({"--maps", "map2"});
+  Session tcp, web;
+  SignIn(server.master, "stays-tcp", tcp);
+  SignIn(server.master, "stays-web", web, true);
+
+  const std::string good = Answer(server.games[0], Handshake("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Protocol: binary\r\n"), 300);
+  EXPECT_EQ(good.rfind("HTTP/1.1 101 ", 0), 0u) << good;
+  EXPECT_NE(good.find("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"), std::string::npos) << good;
+  EXPECT_NE(good.find("Sec-WebSocket-Protocol: binary\r\n"), std::string::npos) << good;
+
+  const struct {
+    const char* what;
+    std::string request, status;
+  } handshakes[] = {
+      {"no upgrade", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 426 "},
+      {"an unknown version", Handshake("Sec-WebSocket-Version: 99\r\n"), "HTTP/1.1 400 "},
+      {"no key", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n\r\n",
+       "HTTP/1.1 400 "},
+      {"no request line", "GET\r\n\r\n", "HTTP/1.1 400 "},
+      {"headers past the limit", "GET / HTTP/1.1\r\nX-Pad: " + std::string(20000, 'a') + "\r\n\r\n", "HTTP/1.1 4"},
+  };
+  for (const auto& h : handshakes)
+    for (int port : {server.master, server.games[0]}) {
+      const std::string got = Answer(port, h.request);
+      EXPECT_EQ(got.rfind(h.status, 0), 0u) << h.what << " on " << port << ": " << got.substr(0, 200);
+      EXPECT_EQ(got.find("[still open]"), std::string::npos) << h.what << " on " << port;
+    }
+
+  const struct {
+    const char* what;
+    Bytes frame;
+    const char* why;
+  } frames[] = {
+      {"an unmasked frame", WsFrame(0x82, {245, 101, 4, 0}, false), "(1002, "},
+      {"a text message", WsFrame(0x81, Raw("hello")), "(1003, "},
+      {"a reserved bit", WsFrame(0xC2, {245, 101, 4, 0}), "(1002, "},
+      {"a reserved opcode", WsFrame(0x83, {1, 2}), "(1002, "},
+      {"a message past the size limit", WsFrame(0x82, {}, true, 200000), "(1009, "},
+  };
+  for (const auto& f : frames)
+    for (int port : {server.master, server.games[0]}) {
+      Client c;
+      ASSERT_TRUE(c.ConnectWebSocket(port)) << f.what;
+      ASSERT_TRUE(c.SendRaw(f.frame));
+      EXPECT_TRUE(c.Closed(3)) << f.what << " on " << port;
+      EXPECT_NE(c.WebSocketWhy().find(f.why), std::string::npos) << f.what << " on " << port << ": " << c.WebSocketWhy();
+    }
+  EXPECT_TRUE(server.WaitForLog("WebSocket: handshake refused"));
+
+  // A stream that is broken inside its WebSocket messages closes as a TCP one does.
+  Client broken;
+  ASSERT_TRUE(broken.ConnectWebSocket(server.master));
+  broken.Send({245, 9, 3, 0});
+  EXPECT_TRUE(broken.Closed(3));
+  EXPECT_TRUE(server.WaitForLog("frame length below 4"));
+
+  for (Session* s : {&tcp, &web}) {
+    s->c.Send(mm::SendStats{});
+    EXPECT_TRUE(s->c.Wait(8, 5)) << "the master stopped answering a player";
+  }
+}
+
+// The admission caps count WebSocket connections as they count TCP ones, and the time to sign
+// in or authenticate includes the handshake.
+TEST_F(Devserver, WebSocketsUnderTheSameCapsAndDeadlines) {
+  Start({"--max-per-address", "2", "--idle-seconds", "1"});
+  Client a, b, over, tcpOver;
+  ASSERT_TRUE(a.ConnectWebSocket(server.master));
+  ASSERT_TRUE(b.ConnectWebSocket(server.master));
+  EXPECT_FALSE(over.ConnectWebSocket(server.master)) << "a third from one address";
+  ASSERT_TRUE(tcpOver.Connect(server.master));
+  EXPECT_TRUE(tcpOver.Closed(2)) << "a third from one address";
+  EXPECT_TRUE(a.Closed(3)) << "no sign-in";
+  EXPECT_TRUE(b.Closed(3)) << "no sign-in";
+  EXPECT_TRUE(server.WaitForLog("no sign-in in time"));
+
+  // A handshake that never ends, and one done without an authentication after it.
+  Client half, quiet;
+  ASSERT_TRUE(half.Connect(server.games[0]));
+  half.SendRaw(Raw("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+  ASSERT_TRUE(quiet.ConnectWebSocket(server.games[0]));
+  EXPECT_TRUE(half.Closed(3));
+  EXPECT_TRUE(quiet.Closed(3));
+  EXPECT_TRUE(server.WaitForLog("no authentication in time"));
 }
