@@ -24,6 +24,21 @@ struct Scripted {
     auto g = master.WaitFor<mastermsg::RecvAuthGoogle>(5);
     ASSERT_TRUE(g);
     master.Send(mastermsg::SendAuth{g->uid, g->ukey, 100, 0});
+    ASSERT_NO_FATAL_FAILURE(Authenticated());
+  }
+
+  // A hosting page's order: an empty token, then at once the account id and key the page got
+  // from the content host, with no answer to wait for in between; over a WebSocket as a browser's
+  // client has it, or over TCP.
+  void SignInAsHost(int port, const std::string& id, const std::string& accountKey, bool webSocket) {
+    ASSERT_TRUE(webSocket ? master.ConnectWebSocket(port) : master.Connect(port));
+    master.Send(mastermsg::SendAuthGoogle2{"", ""});
+    master.Send(mastermsg::SendAuth{id, accountKey, 100, 0});
+    ASSERT_NO_FATAL_FAILURE(Authenticated());
+  }
+
+  // The answers to an accepted send_auth: the account, its money, inventory and upgrades.
+  void Authenticated() {
     auto a = master.WaitFor<mastermsg::RecvAuth>(5);
     ASSERT_TRUE(a);
     gid = a->gid;
@@ -40,8 +55,8 @@ struct Scripted {
     upKey = up->key;
   }
 
-  void Join(int port, int cls) {
-    ASSERT_TRUE(game.Connect(port));
+  void Join(int port, int cls, bool webSocket = false) {
+    ASSERT_TRUE(webSocket ? game.ConnectWebSocket(port) : game.Connect(port));
     game.Send(devserver::script::GameAuth(gid, key, name, invKey, upKey));
     auto a = game.WaitFor<gamemsg::RecvAuth>(5);
     ASSERT_TRUE(a);

@@ -1,5 +1,6 @@
 #include "tools/devserver/ContentFiles.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -34,6 +35,33 @@ std::optional<std::filesystem::path> Resolve(const std::filesystem::path& dir, s
   std::filesystem::path file = std::filesystem::canonical(root / std::string(name), ec);
   // A link inside the folder that leads out of it is not followed.
   if (ec || file.parent_path() != root || !std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  return file;
+}
+
+std::optional<std::filesystem::path> ResolveWeb(const std::filesystem::path& dir, std::string_view path) {
+  path = path.substr(0, path.find('?'));
+  if (dir.empty() || path.empty() || path.front() != '/') return std::nullopt;
+  std::filesystem::path rel;
+  if (path == "/") {
+    rel = "index.html";
+  } else {
+    std::string_view rest = path.substr(1);
+    for (;;) {
+      const size_t slash = rest.find('/');
+      const std::string_view part = rest.substr(0, slash);
+      if (!SafeName(part)) return std::nullopt;  // an empty part ("//", a trailing "/") too
+      rel /= std::string(part);
+      if (slash == std::string_view::npos) break;
+      rest = rest.substr(slash + 1);
+    }
+  }
+  std::error_code ec;
+  const std::filesystem::path root = std::filesystem::canonical(dir, ec);
+  if (ec) return std::nullopt;
+  const std::filesystem::path file = std::filesystem::canonical(root / rel, ec);
+  // A link inside the folder that leads out of it is not followed.
+  if (ec || !std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  if (std::mismatch(root.begin(), root.end(), file.begin(), file.end()).first != root.end()) return std::nullopt;
   return file;
 }
 

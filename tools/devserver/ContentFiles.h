@@ -14,6 +14,11 @@ namespace devserver::content {
 /// file directly inside DIR; none otherwise.
 std::optional<std::filesystem::path> Resolve(const std::filesystem::path& dir, std::string_view path);
 
+/// The file of the web build for a GET of PATH: "/" is DIR/index.html, "/NAME" and "/DIR/NAME"
+/// files inside DIR, every part of the path one plain name as above (a query is ignored); none
+/// for an empty DIR, any other path, or a file that is not inside DIR.
+std::optional<std::filesystem::path> ResolveWeb(const std::filesystem::path& dir, std::string_view path);
+
 /// True for a file name the host would serve (the character rule alone).
 bool SafeName(std::string_view name);
 

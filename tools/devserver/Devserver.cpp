@@ -19,7 +19,7 @@
 #include "game/net/StreamCutter.h"
 #include "tools/devserver/Accounts.h"
 #include "tools/devserver/Certificate.h"
-#include "tools/devserver/ContentFiles.h"
+#include "tools/devserver/ContentHost.h"
 #include "tools/devserver/GameServer.h"
 #include "tools/devserver/Master.h"
 #include "tools/devserver/WebSocket.h"
@@ -235,15 +235,16 @@ std::map<std::string, std::string> ReadHeaders(std::istream& in) {
   return headers;
 }
 
-// One HTTP request for a content file, over a plain or a TLS stream. The request's headers must
-// be in within the idle time from the accept (TLS handshake included), and the answer taken within
-// kResponseSeconds; otherwise the connection is closed, so a slow client cannot hold it.
+// One HTTP request to the content host, over a plain or a TLS stream. The request (headers and
+// body, TLS handshake included) must be in within the idle time from the accept, and the answer
+// taken within kResponseSeconds; otherwise the connection is closed, so a slow client cannot hold
+// it.
 template <typename Stream>
 class HttpConn : public std::enable_shared_from_this<HttpConn<Stream>> {
  public:
-  HttpConn(Stream s, std::filesystem::path dir, const char* scheme, Admission admission, double headerSeconds)
+  HttpConn(Stream s, ContentHost& host, const char* scheme, Admission admission, double headerSeconds)
       : s_(std::move(s)),
-        dir_(std::move(dir)),
+        host_(host),
         scheme_(scheme),
         admission_(std::move(admission)),
         deadline_(s_.get_executor()),
@@ -273,47 +274,39 @@ class HttpConn : public std::enable_shared_from_this<HttpConn<Stream>> {
     auto self = this->shared_from_this();
     asio::async_read_until(s_, req_, "\r\n\r\n", [self](asio::error_code ec, size_t) {
       if (ec) return self->Finish();  // closed, too long (the buffer is limited), too slow or not HTTP
-      self->Answer();
+      self->ReadHead();
     });
   }
 
-  void Answer() {
+  // The request line and the headers, then the body of a POST: of a length given up front and at
+  // most ContentHost::kMaxBody.
+  void ReadHead() {
     std::istream in(&req_);
-    std::string method, target, version;
-    in >> method >> target >> version;
-    std::map<std::string, std::string> headers = ReadHeaders(in);
-    int status = 200;
-    std::string body, validators;
-    if (method != "GET" || version.rfind("HTTP/1.", 0) != 0) {
-      status = method.empty() ? 400 : 405;
-    } else if (auto file = content::Resolve(dir_, target)) {
-      std::ifstream f(*file, std::ios::binary);
-      std::ostringstream ss;
-      ss << f.rdbuf();
-      body = ss.str();
-      std::error_code ec;
-      auto time = std::filesystem::last_write_time(*file, ec);
-      if ((!f.good() && !f.eof()) || ec) {
-        status = 500;
-      } else {
-        // Validators with every file, so that the client's next request can be conditional.
-        content::Validators v = content::ValidatorsOf(body, time);
-        validators = "ETag: " + v.etag + "\r\nLast-Modified: " + v.lastModified + "\r\n";
-        if (content::NotModified(v, headers["if-none-match"], headers["if-modified-since"])) status = 304;
-      }
-    } else {
-      status = 404;
-    }
-    const char* text = status == 200 ? "OK" : status == 304 ? "Not Modified" : status == 404 ? "Not Found" : status == 405 ? "Method Not Allowed" : status == 400 ? "Bad Request" : "Internal Server Error";
-    if (status == 304) body.clear();
-    else if (status != 200) body = text;
-    engine::Log("ContentHost - {} {} {} -> {} ({} bytes)", scheme_, method.substr(0, 8),
-                target.substr(0, 120), status, body.size());
-    // A 304 has no body and names no length.
-    head_ = "HTTP/1.1 " + std::to_string(status) + " " + text + "\r\nContent-Type: application/octet-stream\r\n" +
-            validators + (status == 304 ? "" : "Content-Length: " + std::to_string(body.size()) + "\r\n") +
-            "Connection: close\r\n\r\n";
-    body_ = std::move(body);
+    std::string version;
+    in >> request_.method >> request_.target >> version;
+    request_.headers = ReadHeaders(in);  // what is left in req_ is the start of the body
+    const std::string length = request_.Header("content-length");
+    const bool lengthBad = length.size() > 9 || length.find_first_not_of("0123456789") != std::string::npos;
+    if (request_.method.empty() || version.rfind("HTTP/1.", 0) != 0 || lengthBad) return Answer(ContentHost::Refusal(400));
+    if (request_.method != "POST") return Answer(host_.Answer(request_));
+    if (length.empty() || !request_.Header("transfer-encoding").empty()) return Answer(ContentHost::Refusal(411));
+    const size_t want = std::stoul(length);
+    if (want > ContentHost::kMaxBody) return Answer(ContentHost::Refusal(413));
+    auto self = this->shared_from_this();
+    asio::async_read(s_, req_, asio::transfer_exactly(want > req_.size() ? want - req_.size() : 0),
+                     [self, want](asio::error_code ec, size_t) {
+                       if (ec) return self->Finish();
+                       const auto body = self->req_.data();
+                       self->request_.body.assign(asio::buffers_begin(body), asio::buffers_begin(body) + static_cast<long>(want));
+                       self->Answer(self->host_.Answer(self->request_));
+                     });
+  }
+
+  void Answer(HttpResponse resp) {
+    engine::Log("ContentHost - {} {} {} -> {} ({} bytes{}{})", scheme_, request_.method.substr(0, 8),
+                request_.target.substr(0, 120), resp.status, resp.body.size(), resp.note.empty() ? "" : ", ", resp.note);
+    head_ = ContentHost::Head(resp);
+    body_ = std::move(resp.body);
     Deadline(kResponseSeconds);
     auto self = this->shared_from_this();
     std::array<asio::const_buffer, 2> bufs{asio::buffer(head_), asio::buffer(body_)};
@@ -331,13 +324,14 @@ class HttpConn : public std::enable_shared_from_this<HttpConn<Stream>> {
   void End();
 
   Stream s_;
-  std::filesystem::path dir_;
+  ContentHost& host_;
   const char* scheme_;
   Admission admission_;
   asio::steady_timer deadline_;
   double headerSeconds_;
   bool done_ = false;
   asio::streambuf req_{8192};
+  HttpRequest request_;
   std::string head_, body_;
 };
 
@@ -393,6 +387,7 @@ struct Devserver::Impl {
   asio::io_context io;
   asio::ssl::context tls{asio::ssl::context::tls_server};
   std::unique_ptr<Accounts> accounts;
+  std::unique_ptr<ContentHost> content;
   std::unique_ptr<Master> master;
   std::vector<std::unique_ptr<GameServer>> games;
   tcp::acceptor masterAcc{io};
@@ -500,14 +495,14 @@ struct Devserver::Impl {
 
   void AcceptHttp() {
     AcceptLoop(httpAcc, [this](tcp::socket s, Admission admitted) {
-      std::make_shared<HttpConn<tcp::socket>>(std::move(s), opt.contentDir, "http", std::move(admitted), opt.idleSeconds)->Begin();
+      std::make_shared<HttpConn<tcp::socket>>(std::move(s), *content, "http", std::move(admitted), opt.idleSeconds)->Begin();
     });
   }
 
   void AcceptHttps() {
     AcceptLoop(httpsAcc, [this](tcp::socket s, Admission admitted) {
       std::make_shared<HttpConn<asio::ssl::stream<tcp::socket>>>(asio::ssl::stream<tcp::socket>(std::move(s), tls),
-                                                                 opt.contentDir, "https", std::move(admitted), opt.idleSeconds)
+                                                                 *content, "https", std::move(admitted), opt.idleSeconds)
           ->Begin();
     });
   }
@@ -561,6 +556,8 @@ bool Devserver::Start(std::string* err) {
     if (err) *err = "certificate: " + ec.message();
     return false;
   }
+  m.content = std::make_unique<ContentHost>(m.opt.contentDir, m.opt.webDir, *m.accounts);
+  if (!m.opt.webDir.empty()) engine::Log("ContentHost - the web build is served from {}", m.opt.webDir);
   Master::Options mo;
   mo.bots = m.opt.bots;
   mo.queueWait = m.opt.queueWait;

@@ -19,6 +19,7 @@ struct Options {
   int contentPort = 8443;      // HTTPS
   int contentHttpPort = -1;    // plain HTTP; -1: kHttpPort, or a free one when contentPort is 0
   std::string contentDir;      // the content build's data folder
+  std::string webDir;          // the client's web build, served under / of the content host (none: empty)
   std::string mapDir;          // the content build's map descriptions (<map>.txt)
   std::string dataDir = "devserver-data";
   bool bots = true;

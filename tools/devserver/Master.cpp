@@ -227,7 +227,9 @@ void Master::OnAuthGoogle(int id, Session& s, const mm::SendAuthGoogle2& m) {
   if (m.p0.size() + m.p1.size() > kMaxToken) return Drop(id, "sign-in token too long");
   const std::string token = m.p0 + m.p1;
   if (token.empty()) {
-    engine::Log("Master - {} signed in with an empty token; no account", s.peer->Name());
+    // A hosting page signs in with the account id and key it got from the content host: its
+    // send_auth follows at once, without waiting for an answer to this.
+    engine::Log("Master - {} sent an empty sign-in token: no account from it (a host's account key may follow)", s.peer->Name());
     return;
   }
   auto in = accounts_.SignInToken(token);

@@ -27,9 +27,14 @@ int main(int argc, char** argv) {
     o.contentDir = (user / "content").string();
     o.mapDir = (user / "maps").string();
   } else {
-    const std::filesystem::path content = std::filesystem::path(engine::paths::ExecutableDir()).parent_path() / "content";
+    const std::filesystem::path build = std::filesystem::path(engine::paths::ExecutableDir()).parent_path();
+    const std::filesystem::path content = build / "content";
     o.contentDir = (content / "data").string();
     o.mapDir = (content / "maps").string();
+    // The client's web build, when there is one, sits in build-web/ beside the build folder.
+    const std::filesystem::path web = build.parent_path() / "build-web" / "bin";
+    std::error_code ec;
+    if (std::filesystem::is_directory(web, ec)) o.webDir = web.string();
   }
   std::string maps;
   std::vector<int32_t> admins;
@@ -49,6 +54,10 @@ int main(int argc, char** argv) {
       ->check(port);
   app.add_option("--content-dir", o.contentDir, "folder of the content build whose files are served")
       ->capture_default_str()
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--web-dir", o.webDir,
+                 "folder of the client's web build the content host serves under / (default: build-web/bin beside the "
+                 "build folder, when it exists)")
       ->check(CLI::ExistingDirectory);
   app.add_option("--map-dir", o.mapDir, "folder of the map descriptions the game servers read")
       ->capture_default_str()

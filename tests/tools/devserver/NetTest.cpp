@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/support/LoopbackPeer.h"
+#include "tests/support/HttpExchange.h"
 #include "tools/devserver/ScriptClient.h"
 
 using namespace devserver;
@@ -495,12 +495,11 @@ std::string Handshake(const std::string& extra) {
 }
 
 // Everything a raw connection that sent REQUEST gets back until the server closes it (or
-// WAIT_MS have passed).
+// WAIT_MS have passed: then it ends in "[still open]").
 std::string Answer(int port, const std::string& request, int waitMs = 3000) {
-  testpeer::Conn c = testpeer::Dial(port);
-  if (!c.ok() || !c.Send(Raw(request))) return "no connection";
-  const Bytes got = c.Recv(1 << 20, waitMs);
-  return std::string(got.begin(), got.end()) + (c.SeesClose(1000) ? "" : "[still open]");
+  bool closed = false;
+  const std::string got = testpeer::Exchange(port, request, waitMs, &closed);
+  return got + (closed ? "" : "[still open]");
 }
 
 }  // namespace
