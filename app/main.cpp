@@ -13,7 +13,9 @@
 #include "engine/audio/Audio.h"
 #include "engine/runtime/FrameLoop.h"
 #include "engine/core/CommandLine.h"
+#include "engine/core/Crash.h"
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"
@@ -99,8 +101,13 @@ int main(int argc, char** argv) {
     if (!err.empty()) return Refuse("--set: " + err);
   }
   if (!logFile.empty() && !engine::log::OpenFile(logFile)) return Refuse("--log: cannot open " + logFile);
+  // The log a player can send, and the crash reports, in the user's state folder.
+  const std::string state = engine::paths::UserState();
+  engine::log::OpenKept(state + "/voltrane.log");
   if (std::string dir = engine::Settings::GetString("data.dir"); !dir.empty()) engine::Application::SetDataPath(dir);
   engine::Log("{} (data {})", engine::VersionLine("voltrane"), engine::Application::DataPath());
+  engine::crash::Install(state, "voltrane");
+  engine::crash::ReportPending(state);
 
   Main::pendingExec = execs;
   Main::pendingHostCalls = hostCalls;
@@ -165,6 +172,7 @@ int main(int argc, char** argv) {
   engine::Audio::Close();
   platform.reset();
   engine::log::CloseFile();
+  engine::log::CloseKept();
   if (!failure.empty()) {
     fmt::print(stderr, "voltrane: {}\n", failure);
     return 1;

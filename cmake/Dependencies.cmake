@@ -21,6 +21,10 @@ pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# Crash reports: the stack is walked inside the signal handler with libunwind, and named at the
+# next start with elfutils' libdw.
+pkg_check_modules(LIBUNWIND REQUIRED IMPORTED_TARGET libunwind)
+pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
 
 # Header-only libraries.
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)

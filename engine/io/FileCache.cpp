@@ -68,7 +68,7 @@ class FileCache final : public DownloadCache {
     std::string why;
     std::optional<Entry> e = Parse(text, &why);
     if (!e) {
-      Log("DownloadCache - entry {} v{} dropped: {}", name, version, why);
+      LogWarning("DownloadCache - entry {} v{} dropped: {}", name, version, why);
       std::error_code ec;
       fs::remove(file, ec);
     }
@@ -85,14 +85,14 @@ class FileCache final : public DownloadCache {
     std::string temp = (fs::path(dir_) / ("." + name + ".XXXXXX" + std::string(kPartial))).string();
     int fd = ::mkstemps(temp.data(), static_cast<int>(kPartial.size()));
     if (fd < 0) {
-      Log("DownloadCache - cannot store {} in {}: {}", name, dir_, std::strerror(errno));
+      LogError("DownloadCache - cannot store {} in {}: {}", name, dir_, std::strerror(errno));
       return false;
     }
     bool ok = WriteAll(fd, head.data(), head.size()) && WriteAll(fd, e.bytes.data(), e.bytes.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok) ok = std::rename(temp.c_str(), Path(name, version).c_str()) == 0;
     if (!ok) {
-      Log("DownloadCache - cannot store {} in {}: {}", name, dir_, std::strerror(errno));
+      LogError("DownloadCache - cannot store {} in {}: {}", name, dir_, std::strerror(errno));
       ::unlink(temp.c_str());
     }
     return ok;

@@ -16,6 +16,7 @@
 #include "game/core/Console.h"
 
 using engine::Log;
+using engine::LogError;
 
 namespace {
 
@@ -197,7 +198,7 @@ engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
 
   std::string address = host + "/data/" + svalue + "." + ext;
   if (!IsPlainName(svalue)) {
-    Log("CLoader - error load file: {} error (bad pack name)", address);
+    LogError("CLoader - error load file: {} error (bad pack name)", address);
     EndPack(false, gen);
     co_return;
   }
@@ -227,7 +228,7 @@ engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
       bytes = std::move(entry->bytes);
       Log("CLoader - not modified: {} ({} bytes from the cache)", svalue, bytes.size());
     } else if (!req->ok()) {
-      Log("CLoader - error load file: {} error ({})", address, req->error());
+      LogError("CLoader - error load file: {} error ({})", address, req->error());
       EndPack(false, gen);
       co_return;
     } else {
@@ -237,7 +238,7 @@ engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
     }
   }
   if (currBundle.crypted && !UnLoad(bytes)) {
-    Log("CLoader - error load file: {} error (pack shorter than its {}-byte header)", address, HEADER_SKIP);
+    LogError("CLoader - error load file: {} error (pack shorter than its {}-byte header)", address, HEADER_SKIP);
     EndPack(false, gen);
     co_return;
   }
@@ -249,7 +250,7 @@ engine::Routine CLoader::cLoad(std::string svalue, int32_t, bool) {
   co_await opened;
   std::shared_ptr<engine::Pack> pack = open->Take();
   if (!pack) {
-    Log("CLoader - error open pack: {} error ({})", svalue, open->error());
+    LogError("CLoader - error open pack: {} error ({})", svalue, open->error());
     EndPack(false, gen);
     co_return;
   }
