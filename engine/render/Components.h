@@ -1,5 +1,5 @@
 // The scene components the renderer draws: mesh renderers (rigid and skinned), cameras, lights,
-// and the scene-wide ambient lighting.
+// and the scene-wide settings (ambient lighting, fog, sky, overlay).
 #pragma once
 #include <cstdint>
 #include <glm/glm.hpp>
@@ -79,6 +79,10 @@ struct RenderSettings {
   static inline glm::vec4 ambientGroundColor{0.25f, 0.22f, 0.2f, 1.0f};
   static inline FogSettings fog;
   static inline SkySettings sky;
+  /// A picture laid over the cameras' scene (a vignette), stretched over the whole screen and
+  /// tinted by overlayColor; drawn with the scene at its render scale, under the GUI.
+  static inline TexturePtr overlay;
+  static inline glm::vec4 overlayColor{1.0f};
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/core/Log.h"
+#include "engine/render/Overdraw.h"
 #include "engine/render/QualitySettings.h"
 
 namespace engine {
@@ -94,13 +95,10 @@ in vec2 vUV;
 in vec4 vColor;
 in vec3 vRel;
 out vec4 fragColor;
-void main() {
+vec4 Shade() {
   vec4 tex = texture(uTex, vUV);
   float fog = uFog.z > 0.5 ? clamp((length(vRel) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
-  if (uMode == 3) {
-    fragColor = 2.0 * uTint * tex * vColor * (1.0 - fog);  // glows fade out in the fog
-    return;
-  }
+  if (uMode == 3) return 2.0 * uTint * tex * vColor * (1.0 - fog);  // glows fade out in the fog
   vec4 base = tex * uColor;
   if (uMode == 2 && base.a < 0.5) discard;
   vec3 rgb = base.rgb;
@@ -110,8 +108,9 @@ void main() {
     float d = uLit ? max(dot(n, -uLightDir), 0.0) : 0.0;
     rgb = base.rgb * (amb + uLightColor.rgb * d);
   }
-  fragColor = vec4(mix(rgb, uFogColor.rgb, fog), base.a);
+  return vec4(mix(rgb, uFogColor.rgb, fog), base.a);
 }
+void main() { fragColor = COUNTED(Shade()); }
 )";
 
 // Billboards and particles: world-space quads, texture x vertex colour, faded by the fog.
@@ -143,24 +142,26 @@ out vec4 fragColor;
 void main() {
   float fog = uFog.z > 0.5 ? clamp((length(vRel) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
   vec4 c = texture(uTex, vUV) * vColor;
-  fragColor = vec4(c.rgb, c.a * (1.0 - fog));
+  fragColor = COUNTED(vec4(c.rgb, c.a * (1.0 - fog)));
 }
 )";
 
 // The sky: the view ray of each pixel picks a colour between the horizon's glow and the deeper
 // zenith (or the ground below), with a halo and a disc where the sun is.
+// It lies on the far plane, drawn after the opaque geometry where nothing covers it. The triangle
+// is flat on the screen, so the far point of each pixel's ray interpolates exactly.
 constexpr const char* kSkyVS = R"(#version 300 es
 layout(location = 0) in vec2 aPos;
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec4 vFar;
 void main() {
-  vNdc = aPos;
+  vFar = uInvViewProj * vec4(aPos, 1.0, 1.0);
   gl_Position = vec4(aPos, 1.0, 1.0);
 }
 )";
 
 constexpr const char* kSkyFS = R"(#version 300 es
 precision highp float;
-uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
 uniform vec3 uSunDir;
 uniform vec4 uZenith;
@@ -168,11 +169,10 @@ uniform vec4 uHorizon;
 uniform vec4 uGroundSky;
 uniform vec4 uSun;
 uniform vec2 uSunShape;  // disc radius (radians), glow strength
-in vec2 vNdc;
+in vec4 vFar;
 out vec4 fragColor;
 void main() {
-  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - uCamPos);
+  vec3 dir = normalize(vFar.xyz / vFar.w - uCamPos);
   float h = dir.y;
   vec3 sky = h >= 0.0 ? mix(uHorizon.rgb, uZenith.rgb, pow(h, 0.6))
                       : mix(uHorizon.rgb, uGroundSky.rgb, smoothstep(0.0, 0.15, -h));
@@ -180,7 +180,40 @@ void main() {
   float c = max(dot(dir, toSun), 0.0);
   float glow = uSunShape.y * (pow(c, 12.0) + 0.6 * pow(c, 3.0) * pow(1.0 - abs(h), 8.0));
   float disc = smoothstep(cos(uSunShape.x * 1.5), cos(uSunShape.x), c) * step(-0.02, h);
-  fragColor = vec4(sky + uSun.rgb * (glow + disc), 1.0);
+  fragColor = COUNTED(vec4(sky + uSun.rgb * (glow + disc), 1.0));
+}
+)";
+
+// The scene drawn at the render scale, stretched over the frame with filtering (uMode 0); in the
+// overdraw view its counts as colours (1); the scene's overlay picture, tinted and blended (2).
+constexpr const char* kBlitVS = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+out vec2 vUV;
+void main() {
+  vUV = aPos * 0.5 + 0.5;
+  gl_Position = vec4(aPos, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kBlitFS = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uTex;
+uniform int uMode;
+uniform vec4 uTint;
+in vec2 vUV;
+out vec4 fragColor;
+void main() {
+  if (uMode == 2) {
+    fragColor = texture(uTex, vec2(vUV.x, 1.0 - vUV.y)) * uTint;  // pictures run from the top row
+    return;
+  }
+  vec4 c = texture(uTex, vUV);
+  if (uMode == 1) {
+    float n = c.r * 255.0;
+    float t = clamp((n - 1.0) / 4.0, 0.0, 1.0);
+    c = n < 0.5 ? vec4(0.0, 0.0, 0.0, 1.0) : vec4(t, 1.0 - abs(2.0 * t - 1.0), 1.0 - t, 1.0);
+  }
+  fragColor = vec4(c.rgb, 1.0);
 }
 )";
 
@@ -200,8 +233,18 @@ GLuint Compile(GLenum type, const char* src) {
   return s;
 }
 
-GLuint Link(const char* vs, const char* fs) {
-  GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
+// The scene's fragment shaders end in COUNTED(colour): the colour itself, or for the overdraw
+// view one count (1/255, added up by blending) after the colour's own work, whose discards stay.
+std::string Counted(const char* fs, bool count) {
+  std::string s = fs;
+  size_t at = s.find('\n', s.find("precision")) + 1;
+  s.insert(at, count ? "vec4 Count(vec4 c) { return vec4(1.0 / 255.0); }\n#define COUNTED(c) Count(c)\n"
+                     : "#define COUNTED(c) (c)\n");
+  return s;
+}
+
+GLuint Link(const char* vs, const std::string& fs) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs.c_str());
   if (!v || !f) return 0;
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
@@ -264,9 +307,9 @@ struct EffectVertex {
   float x, y, z, u, v, r, g, b, a;
 };
 
-struct GLRenderer::Impl {
-  GLuint guiProgram = 0, sceneProgram = 0, effectProgram = 0, skyProgram = 0;
-  GLint guiScreen = -1;
+// The programs of the cameras' passes: the shaded ones, or the counting ones of the overdraw view.
+struct ScenePrograms {
+  GLuint scene = 0, effect = 0, sky = 0;
   struct {
     GLint model, viewProj, skinned, bones, color, tint, mode, lit, lightDir, lightColor, sky, equator, ground, camPos,
         fogColor, fog;
@@ -276,7 +319,41 @@ struct GLRenderer::Impl {
   } fx{};
   struct {
     GLint invViewProj, camPos, sunDir, zenith, horizon, ground, sun, shape;
-  } sky{};
+  } k{};
+
+  bool Init(bool count) {
+    scene = Link(kSceneVS, Counted(kSceneFS, count));
+    effect = Link(kEffectVS, Counted(kEffectFS, count));
+    sky = Link(kSkyVS, Counted(kSkyFS, count));
+    if (!scene || !effect || !sky) return false;
+    glUseProgram(scene);
+    glUniform1i(glGetUniformLocation(scene, "uTex"), 0);
+    auto su = [this](const char* n) { return glGetUniformLocation(scene, n); };
+    u = {su("uModel"), su("uViewProj"), su("uSkinned"), su("uBones"),     su("uColor"), su("uTint"),
+         su("uMode"),  su("uLit"),      su("uLightDir"), su("uLightColor"), su("uSky"),   su("uEquator"),
+         su("uGround"), su("uCamPos"),  su("uFogColor"), su("uFog")};
+    glUseProgram(effect);
+    glUniform1i(glGetUniformLocation(effect, "uTex"), 0);
+    fx = {glGetUniformLocation(effect, "uViewProj"), glGetUniformLocation(effect, "uCamPos"),
+          glGetUniformLocation(effect, "uFog")};
+    auto ku = [this](const char* n) { return glGetUniformLocation(sky, n); };
+    k = {ku("uInvViewProj"), ku("uCamPos"), ku("uSunDir"), ku("uZenith"),
+         ku("uHorizon"),     ku("uGroundSky"), ku("uSun"), ku("uSunShape")};
+    return true;
+  }
+  void Free() {
+    for (GLuint p : {scene, effect, sky})
+      if (p) glDeleteProgram(p);
+    scene = effect = sky = 0;
+  }
+};
+
+struct GLRenderer::Impl {
+  GLuint guiProgram = 0, blitProgram = 0;
+  GLint guiScreen = -1, blitMode = -1, blitTint = -1;
+  ScenePrograms shaded, counted;
+  const ScenePrograms* sp = &shaded;  // of the passes being drawn
+  bool counting = false;              // the passes count their fragments
   GLuint fxVao = 0, fxVbo = 0, fxIbo = 0, skyVao = 0, skyVbo = 0;
   size_t fxQuads = 0;  // quads the index buffer holds
   GLuint dot = 0;
@@ -292,6 +369,13 @@ struct GLRenderer::Impl {
   size_t guiIndices = 0;  // indices in the GUI's index buffer (the fixed pattern of quads)
   GLuint white = 0;
   int width = 0, height = 0;
+  // The scene at the render scale: drawn into sceneFbo (a texture and depth), or into the
+  // multisampled sceneMsFbo and resolved into it, then stretched over the frame.
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0, sceneMsFbo = 0, sceneMsColor = 0, sceneMsDepth = 0;
+  int sceneWidth = 0, sceneHeight = 0, sceneSamples = -1;
+  // Where the passes go now: GUI pixels scaled by viewScale, into a target viewHeight high.
+  glm::vec2 viewScale{1.0f};
+  int viewHeight = 0;
   int drawCalls = 0;
   int frame = 0;
   std::unordered_map<const Texture*, GLTexture> textures;
@@ -409,11 +493,23 @@ struct GLRenderer::Impl {
     });
   }
 
+  // Scissors to R (GUI pixels, origin at the top left) in the current target.
   void Scissor(const Rect& r) {
     glEnable(GL_SCISSOR_TEST);
-    auto x0 = static_cast<GLint>(std::floor(r.x)), y0 = static_cast<GLint>(std::floor(r.y));
-    auto x1 = static_cast<GLint>(std::ceil(r.xMax())), y1 = static_cast<GLint>(std::ceil(r.yMax()));
-    glScissor(x0, height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    auto x0 = static_cast<GLint>(std::floor(r.x * viewScale.x)), y0 = static_cast<GLint>(std::floor(r.y * viewScale.y));
+    auto x1 = static_cast<GLint>(std::ceil(r.xMax() * viewScale.x));
+    auto y1 = static_cast<GLint>(std::ceil(r.yMax() * viewScale.y));
+    glScissor(x0, viewHeight - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+  }
+
+  // Blending of B, or in the overdraw view the adding up of counts.
+  void BlendFor(Material::Blend b) {
+    if (counting)
+      glBlendFunc(GL_ONE, GL_ONE);
+    else if (b == Material::Blend::Additive)
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    else
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
   }
 
   void DrawItems(const ScenePass& p, const std::vector<DrawItem>& items, bool transparent) {
@@ -430,12 +526,8 @@ struct GLRenderer::Impl {
         case ShaderKind::ParticleAlpha: mode = 3; break;
         default: mode = 0;
       }
-      if (transparent) {
-        if (it.shader.blend == Material::Blend::Additive)
-          glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-        else
-          glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-      }
+      if (transparent || counting) BlendFor(it.shader.blend);
+      const auto& u = sp->u;
       glUniform1i(u.mode, mode);
       glUniform1i(u.lit, it.lit ? 1 : 0);
       glUniform4fv(u.color, 1, &mat.color[0]);
@@ -476,10 +568,10 @@ struct GLRenderer::Impl {
       for (int k = 0; k < 4; ++k)
         fxVerts.push_back({q.corners[k].x, q.corners[k].y, q.corners[k].z, kUV[k][0], kUV[k][1], q.color.r, q.color.g,
                            q.color.b, q.color.a});
-    glUseProgram(effectProgram);
-    glUniformMatrix4fv(fx.viewProj, 1, GL_FALSE, &vp[0][0]);
-    glUniform3fv(fx.camPos, 1, &p.cameraPosition[0]);
-    SetFog(fx.fog, p.fog);
+    glUseProgram(sp->effect);
+    glUniformMatrix4fv(sp->fx.viewProj, 1, GL_FALSE, &vp[0][0]);
+    glUniform3fv(sp->fx.camPos, 1, &p.cameraPosition[0]);
+    SetFog(sp->fx.fog, p.fog);
     glBindVertexArray(fxVao);
     glBindBuffer(GL_ARRAY_BUFFER, fxVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(fxVerts.size() * sizeof(EffectVertex)), fxVerts.data(),
@@ -499,10 +591,7 @@ struct GLRenderer::Impl {
     while (i < p.effects.size()) {
       size_t j = i + 1;
       while (j < p.effects.size() && p.effects[j].texture == p.effects[i].texture && p.effects[j].blend == p.effects[i].blend) ++j;
-      if (p.effects[i].blend == Material::Blend::Additive)
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-      else
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+      BlendFor(p.effects[i].blend);
       glBindTexture(GL_TEXTURE_2D, p.effects[i].texture ? Tex(p.effects[i].texture) : dot);
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((j - i) * 6), GL_UNSIGNED_INT,
                      reinterpret_cast<const void*>(static_cast<uintptr_t>(i) * 6 * 4));
@@ -512,20 +601,29 @@ struct GLRenderer::Impl {
     glBindVertexArray(0);
   }
 
+  // The sky where the opaque geometry left the depth at the far plane (the sky lies on it).
   void DrawSky(const ScenePass& p) {
     const SkySettings& k = p.skySettings;
     glm::mat4 inv = glm::inverse(p.projection * p.view);
-    glUseProgram(skyProgram);
-    glUniformMatrix4fv(sky.invViewProj, 1, GL_FALSE, &inv[0][0]);
-    glUniform3fv(sky.camPos, 1, &p.cameraPosition[0]);
-    glUniform3fv(sky.sunDir, 1, &k.sunDirection[0]);
-    glUniform4fv(sky.zenith, 1, &k.zenith[0]);
-    glUniform4fv(sky.horizon, 1, &k.horizon[0]);
-    glUniform4fv(sky.ground, 1, &k.ground[0]);
-    glUniform4fv(sky.sun, 1, &k.sunColor[0]);
-    glUniform2f(sky.shape, k.sunSize, k.glow);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
+    const auto& u = sp->k;
+    glUseProgram(sp->sky);
+    glUniformMatrix4fv(u.invViewProj, 1, GL_FALSE, &inv[0][0]);
+    glUniform3fv(u.camPos, 1, &p.cameraPosition[0]);
+    glUniform3fv(u.sunDir, 1, &k.sunDirection[0]);
+    glUniform4fv(u.zenith, 1, &k.zenith[0]);
+    glUniform4fv(u.horizon, 1, &k.horizon[0]);
+    glUniform4fv(u.ground, 1, &k.ground[0]);
+    glUniform4fv(u.sun, 1, &k.sunColor[0]);
+    glUniform2f(u.shape, k.sunSize, k.glow);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    if (counting) {
+      glEnable(GL_BLEND);
+      BlendFor(Material::Blend::Opaque);
+    } else {
+      glDisable(GL_BLEND);
+    }
     glDepthMask(GL_FALSE);
     glBindVertexArray(skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -534,27 +632,21 @@ struct GLRenderer::Impl {
     ++drawCalls;
   }
 
-  // Binds the frame's target: the multisampled one at the anti-aliasing level asked for (as far
-  // as the driver goes), or the window itself.
-  void BindTarget(int width, int height) {
+  // Samples per pixel at the anti-aliasing level asked for, as far as the driver goes.
+  int WantedSamples() {
     static const int kSamples[] = {0, 2, 4};
-    int want = kSamples[std::clamp(QualitySettings::antiAliasing, 0, 2)];
     if (maxSamples < 0) glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    want = std::min(want, static_cast<int>(maxSamples));
+    return std::min(kSamples[std::clamp(QualitySettings::antiAliasing, 0, 2)], static_cast<int>(maxSamples));
+  }
+
+  // Binds the frame's target: a multisampled one at the anti-aliasing level asked for when
+  // MULTISAMPLED, or the window itself.
+  void BindTarget(int width, int height, bool multisampled) {
+    int want = multisampled ? WantedSamples() : 0;
     if (want != msSamples || width != msWidth || height != msHeight) {
       FreeTarget();
       if (want > 0 && width > 0 && height > 0) {
-        glGenFramebuffers(1, &msFbo);
-        glGenRenderbuffers(1, &msColor);
-        glGenRenderbuffers(1, &msDepth);
-        glBindRenderbuffer(GL_RENDERBUFFER, msColor);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_RGBA8, width, height);
-        glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_DEPTH_COMPONENT24, width, height);
-        glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
-        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        bool ok = Multisampled(width, height, want, msFbo, msColor, msDepth);
         glGenFramebuffers(1, &resolveFbo);
         glGenRenderbuffers(1, &resolveColor);
         glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
@@ -574,6 +666,103 @@ struct GLRenderer::Impl {
     }
     samples = msFbo ? msSamples : 0;
     glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+  }
+
+  // A new framebuffer FBO of W x H with COLOR and DEPTH renderbuffers of SAMPLES each; whether
+  // the driver can draw into it.
+  static bool Multisampled(int w, int h, int samples, GLuint& fbo, GLuint& color, GLuint& depth) {
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(1, &color);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+
+  // Binds the scene target for a WIDTH x HEIGHT picture with SAMPLES per pixel (rebuilt when
+  // either changes) and clears it.
+  void BindSceneTarget(int w, int h, int samplesWanted) {
+    if (w != sceneWidth || h != sceneHeight || samplesWanted != sceneSamples) {
+      FreeSceneTarget();
+      glGenTextures(1, &sceneColor);
+      glBindTexture(GL_TEXTURE_2D, sceneColor);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glGenFramebuffers(1, &sceneFbo);
+      if (samplesWanted > 0 && !Multisampled(w, h, samplesWanted, sceneMsFbo, sceneMsColor, sceneMsDepth)) {
+        Log("Renderer - no {}x anti-aliasing of the scene on this device", samplesWanted);
+        glDeleteFramebuffers(1, &sceneMsFbo);
+        for (GLuint* rb : {&sceneMsColor, &sceneMsDepth}) glDeleteRenderbuffers(1, rb);
+        sceneMsFbo = sceneMsColor = sceneMsDepth = 0;
+      }
+      glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+      if (!sceneMsFbo) {
+        glGenRenderbuffers(1, &sceneDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+      }
+      sceneWidth = w;
+      sceneHeight = h;
+      sceneSamples = samplesWanted;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneMsFbo ? sceneMsFbo : sceneFbo);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 1);
+    if (counting) glClearColor(0, 0, 0, 0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+
+  void FreeSceneTarget() {
+    if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+    if (sceneMsFbo) glDeleteFramebuffers(1, &sceneMsFbo);
+    if (sceneColor) glDeleteTextures(1, &sceneColor);
+    for (GLuint* rb : {&sceneDepth, &sceneMsColor, &sceneMsDepth})
+      if (*rb) glDeleteRenderbuffers(1, rb);
+    sceneFbo = sceneColor = sceneDepth = sceneMsFbo = sceneMsColor = sceneMsDepth = 0;
+    sceneWidth = sceneHeight = 0;
+    sceneSamples = -1;
+  }
+
+  // The scene's overlay (RenderSettings::overlay) over the whole of the current target, W x H.
+  void DrawOverlay(int w, int h) {
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glViewport(0, 0, w, h);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(blitProgram);
+    glUniform1i(blitMode, 2);
+    glUniform4fv(blitTint, 1, &RenderSettings::overlayColor[0]);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, Tex(RenderSettings::overlay));
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    ++drawCalls;
+  }
+
+  // The fragments counted in the scene target: the mean of its pixels.
+  double CountedPerPixel() const {
+    std::vector<uint8_t> px(static_cast<size_t>(sceneWidth) * sceneHeight * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, sceneWidth, sceneHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    uint64_t sum = 0;
+    for (size_t k = 0; k < px.size(); k += 4) sum += px[k];
+    return px.empty() ? 0.0 : static_cast<double>(sum) / static_cast<double>(px.size() / 4);
   }
 
   void FreeTarget() {
@@ -605,45 +794,28 @@ GLRenderer::~GLRenderer() {
   GLuint bufs[] = {i.fxVbo, i.fxIbo, i.skyVbo};
   for (GLuint b : bufs)
     if (b) glDeleteBuffers(1, &b);
-  if (i.effectProgram) glDeleteProgram(i.effectProgram);
-  if (i.skyProgram) glDeleteProgram(i.skyProgram);
+  i.FreeSceneTarget();
+  i.shaded.Free();
+  i.counted.Free();
+  if (i.blitProgram) glDeleteProgram(i.blitProgram);
   if (i.guiVao) glDeleteVertexArrays(1, &i.guiVao);
   if (i.guiVbo) glDeleteBuffers(1, &i.guiVbo);
   if (i.guiIbo) glDeleteBuffers(1, &i.guiIbo);
   if (i.guiProgram) glDeleteProgram(i.guiProgram);
-  if (i.sceneProgram) glDeleteProgram(i.sceneProgram);
 }
 
 bool GLRenderer::Init() {
   Impl& i = *impl_;
   i.guiProgram = Link(kGuiVS, kGuiFS);
-  i.sceneProgram = Link(kSceneVS, kSceneFS);
-  i.effectProgram = Link(kEffectVS, kEffectFS);
-  i.skyProgram = Link(kSkyVS, kSkyFS);
-  if (!i.guiProgram || !i.sceneProgram || !i.effectProgram || !i.skyProgram) return false;
+  i.blitProgram = Link(kBlitVS, kBlitFS);
+  if (!i.guiProgram || !i.blitProgram || !i.shaded.Init(false) || !i.counted.Init(true)) return false;
   i.guiScreen = glGetUniformLocation(i.guiProgram, "uScreen");
   glUseProgram(i.guiProgram);
   glUniform1i(glGetUniformLocation(i.guiProgram, "uTex"), 0);
-  GLuint sp = i.sceneProgram;
-  glUseProgram(sp);
-  glUniform1i(glGetUniformLocation(sp, "uTex"), 0);
-  i.u = {glGetUniformLocation(sp, "uModel"),   glGetUniformLocation(sp, "uViewProj"),
-         glGetUniformLocation(sp, "uSkinned"), glGetUniformLocation(sp, "uBones"),
-         glGetUniformLocation(sp, "uColor"),   glGetUniformLocation(sp, "uTint"),
-         glGetUniformLocation(sp, "uMode"),    glGetUniformLocation(sp, "uLit"),
-         glGetUniformLocation(sp, "uLightDir"), glGetUniformLocation(sp, "uLightColor"),
-         glGetUniformLocation(sp, "uSky"),     glGetUniformLocation(sp, "uEquator"),
-         glGetUniformLocation(sp, "uGround"),  glGetUniformLocation(sp, "uCamPos"),
-         glGetUniformLocation(sp, "uFogColor"), glGetUniformLocation(sp, "uFog")};
-  GLuint ep = i.effectProgram;
-  glUseProgram(ep);
-  glUniform1i(glGetUniformLocation(ep, "uTex"), 0);
-  i.fx = {glGetUniformLocation(ep, "uViewProj"), glGetUniformLocation(ep, "uCamPos"), glGetUniformLocation(ep, "uFog")};
-  GLuint kp = i.skyProgram;
-  i.sky = {glGetUniformLocation(kp, "uInvViewProj"), glGetUniformLocation(kp, "uCamPos"),
-           glGetUniformLocation(kp, "uSunDir"),      glGetUniformLocation(kp, "uZenith"),
-           glGetUniformLocation(kp, "uHorizon"),     glGetUniformLocation(kp, "uGroundSky"),
-           glGetUniformLocation(kp, "uSun"),         glGetUniformLocation(kp, "uSunShape")};
+  i.blitMode = glGetUniformLocation(i.blitProgram, "uMode");
+  i.blitTint = glGetUniformLocation(i.blitProgram, "uTint");
+  glUseProgram(i.blitProgram);
+  glUniform1i(glGetUniformLocation(i.blitProgram, "uTex"), 0);
   glGenVertexArrays(1, &i.fxVao);
   glGenBuffers(1, &i.fxVbo);
   glGenBuffers(1, &i.fxIbo);
@@ -706,18 +878,85 @@ bool GLRenderer::Init() {
   return true;
 }
 
-void GLRenderer::BeginFrame(int width, int height) {
+void GLRenderer::BeginFrame(int width, int height, bool guiScenes) {
   Impl& i = *impl_;
   i.width = width;
   i.height = height;
   i.drawCalls = 0;
   if (++i.frame % 60 == 0) i.Collect();
-  i.BindTarget(width, height);
+  i.BindTarget(width, height, guiScenes);
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, width, height);
   glClearColor(0, 0, 0, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  i.viewScale = glm::vec2(1.0f);
+  i.viewHeight = height;
+}
+
+void GLRenderer::DrawScenes(const std::vector<std::shared_ptr<const ScenePass>>& passes) {
+  Impl& i = *impl_;
+  const bool overlay = RenderSettings::overlay && !Overdraw::show;
+  if (passes.empty()) {
+    if (overlay) i.DrawOverlay(i.width, i.height);
+    return;
+  }
+  float scale = std::clamp(QualitySettings::renderScale, 0.25f, 1.0f);
+  i.counting = Overdraw::show;
+  // A multisampled frame (for the GUI's own scenes) or no anti-aliasing at full scale: straight
+  // into the frame. Else the scene has a target of its own, and only it is multisampled.
+  int samples = i.WantedSamples();
+  if (scale >= 1.0f && !i.counting && (i.msFbo || samples == 0)) {
+    for (const auto& p : passes) DrawScene(*p);
+    if (overlay) i.DrawOverlay(i.width, i.height);
+    return;
+  }
+  int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(i.width) * scale)));
+  int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(i.height) * scale)));
+  // Counts are added per pixel, not per sample.
+  i.BindSceneTarget(w, h, i.counting ? 0 : samples);
+  if (!i.msFbo) i.samples = i.sceneMsFbo ? i.sceneSamples : 0;
+  i.sp = i.counting ? &i.counted : &i.shaded;
+  i.viewScale = {static_cast<float>(w) / static_cast<float>(i.width), static_cast<float>(h) / static_cast<float>(i.height)};
+  i.viewHeight = h;
+  for (const auto& p : passes) DrawScene(*p);
+  if (overlay) i.DrawOverlay(w, h);
+  if (i.sceneMsFbo) {
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, i.sceneMsFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, i.sceneFbo);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  if (i.counting) Overdraw::perPixel = i.CountedPerPixel();
+  // Back to the frame, over which the scene is stretched: copied with filtering, or drawn when
+  // the frame is multisampled (no copy goes into one) or shows the counts.
+  i.viewScale = glm::vec2(1.0f);
+  i.viewHeight = i.height;
+  glDisable(GL_SCISSOR_TEST);
+  if (!i.msFbo && !i.counting) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, i.sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, i.width, i.height, GL_COLOR_BUFFER_BIT,
+                      w == i.width && h == i.height ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, i.width, i.height);
+    i.sp = &i.shaded;
+    return;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, i.msFbo);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glViewport(0, 0, i.width, i.height);
+  glUseProgram(i.blitProgram);
+  glUniform1i(i.blitMode, i.counting ? 1 : 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, i.sceneColor);
+  glBindVertexArray(i.skyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  ++i.drawCalls;
+  i.sp = &i.shaded;
+  i.counting = false;
 }
 
 void GLRenderer::DrawScene(const ScenePass& p, const Rect& clip) {
@@ -729,7 +968,9 @@ void GLRenderer::DrawScene(const ScenePass& p, const Rect& clip) {
   Rect area = clip.width >= 0 ? Rect::Intersect(view, clip) : view;
   area = Rect::Intersect(area, {0, 0, static_cast<float>(i.width), static_cast<float>(i.height)});
   if (area.width <= 0 || area.height <= 0) return;
-  glViewport(p.x, p.y, p.width, p.height);
+  auto sx = [&](int v) { return static_cast<GLint>(std::lround(static_cast<float>(v) * i.viewScale.x)); };
+  auto sy = [&](int v) { return static_cast<GLint>(std::lround(static_cast<float>(v) * i.viewScale.y)); };
+  glViewport(sx(p.x), sy(p.y), sx(p.x + p.width) - sx(p.x), sy(p.y + p.height) - sy(p.y));
   i.Scissor(area);
   glDepthMask(GL_TRUE);
   glm::mat4 vp = p.projection * p.view;
@@ -739,27 +980,35 @@ void GLRenderer::DrawScene(const ScenePass& p, const Rect& clip) {
   } else if (p.clear == Camera::ClearFlags::Depth) {
     glClear(GL_DEPTH_BUFFER_BIT);
   } else if (p.clear == Camera::ClearFlags::Sky) {
-    glClear(GL_DEPTH_BUFFER_BIT);
-    i.DrawSky(p);
+    glClear(GL_DEPTH_BUFFER_BIT);  // the sky comes after the opaque geometry
   }
-  glUseProgram(i.sceneProgram);
-  glUniform3fv(i.u.camPos, 1, &p.cameraPosition[0]);
-  glUniform4fv(i.u.fogColor, 1, &p.fog.color[0]);
-  i.SetFog(i.u.fog, p.fog);
-  glUniformMatrix4fv(i.u.viewProj, 1, GL_FALSE, &vp[0][0]);
-  glUniform3fv(i.u.lightDir, 1, &p.lightDirection[0]);
-  glUniform4fv(i.u.lightColor, 1, &p.lightColor[0]);
-  glUniform4fv(i.u.sky, 1, &p.ambientSky[0]);
-  glUniform4fv(i.u.equator, 1, &p.ambientEquator[0]);
-  glUniform4fv(i.u.ground, 1, &p.ambientGround[0]);
+  const auto& u = i.sp->u;
+  glUseProgram(i.sp->scene);
+  glUniform3fv(u.camPos, 1, &p.cameraPosition[0]);
+  glUniform4fv(u.fogColor, 1, &p.fog.color[0]);
+  i.SetFog(u.fog, p.fog);
+  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &vp[0][0]);
+  glUniform3fv(u.lightDir, 1, &p.lightDirection[0]);
+  glUniform4fv(u.lightColor, 1, &p.lightColor[0]);
+  glUniform4fv(u.sky, 1, &p.ambientSky[0]);
+  glUniform4fv(u.equator, 1, &p.ambientEquator[0]);
+  glUniform4fv(u.ground, 1, &p.ambientGround[0]);
   // Left-handed space: front faces wind clockwise on the screen.
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CW);
   glCullFace(GL_BACK);
-  glDisable(GL_BLEND);
+  if (i.counting)
+    glEnable(GL_BLEND);
+  else
+    glDisable(GL_BLEND);
   i.DrawItems(p, p.opaque, false);
+  if (p.clear == Camera::ClearFlags::Sky) {
+    i.DrawSky(p);
+    glUseProgram(i.sp->scene);
+    glEnable(GL_CULL_FACE);
+  }
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
   i.DrawItems(p, p.transparent, true);
@@ -768,7 +1017,7 @@ void GLRenderer::DrawScene(const ScenePass& p, const Rect& clip) {
   glBindVertexArray(0);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  glViewport(0, 0, i.width, i.height);
+  glViewport(0, 0, static_cast<GLsizei>(std::lround(static_cast<float>(i.width) * i.viewScale.x)), i.viewHeight);
 }
 
 std::optional<size_t> GLRenderer::CoveringBatch(const GuiMesh& mesh) {

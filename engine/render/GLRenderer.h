@@ -20,9 +20,14 @@ class GLRenderer {
 
   /// Compiles the shaders; false (after logging why) when the context cannot run them.
   bool Init();
-  /// Starts a frame of WIDTH x HEIGHT pixels: picks the target for the anti-aliasing level
-  /// asked for now (QualitySettings), clears to black, drops GL objects of freed assets.
-  void BeginFrame(int width, int height);
+  /// Starts a frame of WIDTH x HEIGHT pixels: picks the target (multisampled at the anti-aliasing
+  /// level asked for now, QualitySettings, when GUISCENES: the GUI draws scenes of its own; else
+  /// only the cameras' scene is), clears to black, drops GL objects of freed assets.
+  void BeginFrame(int width, int height, bool guiScenes = false);
+  /// Draws the frame's camera passes in order: at the render scale (QualitySettings), in a
+  /// picture of their own stretched over the frame, or straight into the frame at full scale. In
+  /// the overdraw view (Overdraw) they count their fragments and show the counts.
+  void DrawScenes(const std::vector<std::shared_ptr<const ScenePass>>& passes);
   /// Draws one camera's pass, scissored to CLIP (GUI coordinates, width < 0: no extra clip).
   void DrawScene(const ScenePass& pass, const Rect& clip = {0, 0, -1, -1});
   /// Draws the GUI over what is there from batch FIRST on; scene batches in it render their
@@ -36,7 +41,7 @@ class GLRenderer {
   std::optional<size_t> CoveringBatch(const GuiMesh& mesh, int width, int height);
   /// Ends the frame's drawing: a multisampled frame is resolved into the window.
   void EndFrame();
-  /// Samples per pixel of the current frame (0 without anti-aliasing).
+  /// Samples per pixel of the current frame's scene (0 without anti-aliasing).
   int samples() const;
   /// The frame's pixels (after EndFrame), row 0 at the top, alpha forced opaque.
   TexturePtr ReadPixels();

@@ -1,4 +1,5 @@
-// Graphics quality settings the renderer applies: anti-aliasing and the texture resolution limit.
+// Graphics quality settings the renderer applies: anti-aliasing, the texture resolution limit and
+// the resolution of the 3D scene.
 #pragma once
 
 namespace engine {
@@ -9,6 +10,9 @@ struct QualitySettings {
   static inline int antiAliasing = 0;
   /// Mipmapped textures are drawn at 1 / 2^limit of their resolution: 0 full, 1 half, 2 quarter.
   static inline int masterTextureLimit = 0;
+  /// The cameras' scene is drawn at this share of the screen's width and height (0.25 to 1) and
+  /// stretched over the screen with filtering; the GUI is always drawn at full resolution.
+  static inline float renderScale = 1.0f;
 };
 
 }  // namespace engine

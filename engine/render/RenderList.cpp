@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/render/Billboard.h"
 #include "engine/render/ParticleSystem.h"
@@ -237,9 +238,22 @@ std::shared_ptr<ScenePass> BuildScenePass(const Camera& cam, int screenW, int sc
       }
     }
   }
-  std::stable_sort(p.opaque.begin(), p.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+  // Opaque draws go front to back, so that the depth test spares most hidden pixels their
+  // shading, and stay grouped by material: the groups by their nearest draw, the draws of a group
+  // by their own distance.
+  std::unordered_map<const Material*, float> nearest;
+  for (const DrawItem& it : p.opaque) {
+    auto [at, fresh] = nearest.try_emplace(it.material.get(), it.distance);
+    if (!fresh) at->second = std::min(at->second, it.distance);
+  }
+  std::stable_sort(p.opaque.begin(), p.opaque.end(), [&nearest](const DrawItem& a, const DrawItem& b) {
     if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
-    return a.material.get() < b.material.get();
+    if (a.material != b.material) {
+      float da = nearest[a.material.get()], db = nearest[b.material.get()];
+      if (da != db) return da < db;
+      return a.material.get() < b.material.get();
+    }
+    return a.distance < b.distance;
   });
   std::stable_sort(p.transparent.begin(), p.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;

@@ -67,7 +67,7 @@ struct ScenePass {
   glm::vec3 lightDirection{0.0f, -1.0f, 0.0f};  // the direction the light travels
   glm::vec4 lightColor{0.0f};                    // colour x intensity; zero without a light
   glm::vec4 ambientSky{0.0f}, ambientEquator{0.0f}, ambientGround{0.0f};
-  std::vector<DrawItem> opaque;       // by render queue, then material
+  std::vector<DrawItem> opaque;       // by render queue, then material groups and each front to back
   std::vector<DrawItem> transparent;  // by render queue, then back to front
   std::vector<glm::mat4> bones;       // world-space skinning matrices
   std::vector<EffectQuad> effects;    // billboards and particles, back to front

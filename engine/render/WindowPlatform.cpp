@@ -178,11 +178,13 @@ class WindowPlatform : public Platform {
       return;
     }
     shown_ = std::move(picture);
-    renderer_->BeginFrame(Screen::width, Screen::height);
-    if (!cover)
-      for (const auto& pass : passes_) renderer_->DrawScene(*pass);
+    const size_t first = cover.value_or(0);
+    bool guiScenes = false;
+    for (size_t b = first; b < mesh.batches.size() && !guiScenes; ++b) guiScenes = mesh.batches[b].scene != nullptr;
+    renderer_->BeginFrame(Screen::width, Screen::height, guiScenes);
+    if (!cover) renderer_->DrawScenes(passes_);  // also with none: the overlay
     passes_.clear();
-    renderer_->DrawGui(mesh, cover.value_or(0));
+    renderer_->DrawGui(mesh, first);
   }
 
   void Present() override {

@@ -15,6 +15,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Overdraw.h"
 #include "engine/scene/Scene.h"
 #include "game/content/CLoader.h"
 #include "game/content/Map.h"
@@ -67,6 +68,11 @@ using Args = const std::vector<std::string>&;
 
 void CmdShowFps(Args w) {
   if (auto n = ParseInt(w[1])) Console::showfps = *n == 1;
+}
+
+// The renderer's overdraw view, and its figure once a second while it is on.
+void CmdOverdraw(Args w) {
+  if (auto n = ParseInt(w[1])) engine::Overdraw::show = *n == 1;
 }
 
 void CmdFpsMax(Args w) {
@@ -278,6 +284,7 @@ void CmdNothing(Args) {}
 // (a screen, a link, the roster) is not built yet: it is recognised and does nothing.
 constexpr Console::CommandDef kCommands[] = {
     {"showfps", W::Exactly(2), CmdShowFps},
+    {"overdraw", W::Exactly(2), CmdOverdraw},
     {"jscall", W::Exactly(2), CmdJsCall},
     {"fps_max", W::Exactly(2), CmdFpsMax},
     {"sens", W::Exactly(2), CmdSens},
@@ -463,6 +470,10 @@ void Console::Update() {
   if (Input::GetKeyUp(KeyCode::F6)) OnKey(Key::F6, false);
   if (Input::GetKeyUp(KeyCode::F10) && OnKey(Key::F10, false)) return;
   if (showfps) StepFps(engine::Time::unscaledDeltaTime);
+  if (engine::Overdraw::show && (overdrawLogIn -= engine::Time::unscaledDeltaTime) <= 0.0f) {
+    engine::Log("Renderer - overdraw {:.2f} fragments per pixel", engine::Overdraw::perPixel);
+    overdrawLogIn = 1.0f;
+  }
 }
 
 void Console::LoadEnd() {
@@ -482,6 +493,9 @@ void Console::OnGUI() {
   if (showfps)
     GUIM::DrawText({w - GUIM::YRES(80), GUIM::YRES(100), GUIM::YRES(50), GUIM::YRES(14)}, fps_text, 0, fps_color, 0, 20,
                    true);
+  if (engine::Overdraw::show)
+    GUIM::DrawText({w - GUIM::YRES(160), GUIM::YRES(120), GUIM::YRES(130), GUIM::YRES(14)},
+                   fmt::format("OVERDRAW {:.2f}", engine::Overdraw::perPixel), 0, BaseColor::White, 0, 20, true);
   if (!show) return;
   GUI::depth = -5;
   // The console is not below the GUI root, so it follows a resize itself.
@@ -523,6 +537,7 @@ void Console::ResetStatics() {
   cmdlist.clear();
   cmdoffset = -1;
   showfps = false;
+  engine::Overdraw::show = false;
 }
 
 // ---------------------------------------------------------------- handlers of the master link

@@ -55,6 +55,8 @@ class Console : public engine::Component {
   float timeleft = 0.5f;
   std::string fps_text;
   BaseColor fps_color = BaseColor::Green;
+  // Seconds until the overdraw figure is logged again while its view is on.
+  float overdrawLogIn = 0.0f;
 
   /// Appends MSG to the console log (keeping the newest 32) and writes it to the log sink.
   static void Log(const std::string& msg);

@@ -542,6 +542,7 @@ void HUD::recv_enthealth(const RecvEntHealth& m) {
 void HUD::ResetStatics() {
   cs = nullptr;
   show = false;
+  engine::RenderSettings::overlay = nullptr;
   spliteffect = false;
   cooldown = 30.0f;
   timeskill = 0.0f;
@@ -572,10 +573,13 @@ void HUD::ResetStatics() {
 // ---------------------------------------------------------------- drawing
 
 void HUD::OnGUI() {
+  // The vignette darkens the match's scene towards the rim: laid over the scene by the renderer,
+  // at the scene's resolution, under the HUD.
+  engine::RenderSettings::overlay = show ? tex.vig : nullptr;
+  engine::RenderSettings::overlayColor = kB50;
   if (!show) return;
   const Player* local = PLC::GetLocalPlayer();
   const HUDLayout& l = layout;
-  Tinted(l.rVig, tex.vig, kB50);
   // The settings opened over the match cover it (the HUD would show through their panel), and
   // they draw the one top bar themselves.
   if (GUIOptions::show) return;

@@ -40,6 +40,22 @@ int StoredChoice(const char* key, int fallback, int count) {
 
 constexpr const char* kFullScreenKey = "fullscreen";
 constexpr const char* kInvertKey = "invertmouse";
+constexpr const char* kRenderScaleKey = "renderscale";
+
+// The stored render scale when it is one of the choices, else 0 (the quality's).
+int StoredRenderScale() {
+  int v = Prefs::GetInt(kRenderScaleKey, 0);
+  for (int s : GUIOptions::kRenderScales)
+    if (v == s) return v;
+  return 0;
+}
+
+// The index of the render-scale choice V.
+int ScaleChoice(int v) {
+  for (int i = 0; i < 4; ++i)
+    if (GUIOptions::kRenderScales[i] == v) return i;
+  return 0;
+}
 
 }  // namespace
 
@@ -61,6 +77,7 @@ void GUIOptions::LoadLang() {
   sSaved = Lang::GetString("_SAVED");
   sWindowLabel = Lang::GetString("_WINDOW_MODE");
   sInvertLabel = Lang::GetString("_INVERT_MOUSE");
+  sScaleLabel = Lang::GetString("_RENDER_SCALE");
   sQuality[0] = Lang::GetString("_LOW");
   sQuality[1] = Lang::GetString("_MEDIUM");
   sQuality[2] = Lang::GetString("_HIGH");
@@ -71,6 +88,10 @@ void GUIOptions::LoadLang() {
   sOnOff[1] = "ON";
   sWindow[0] = Lang::GetString("_WINDOWED");
   sWindow[1] = Lang::GetString("_FULLSCREEN");
+  sScale[0] = "AUTO";
+  sScale[1] = "50%";
+  sScale[2] = "75%";
+  sScale[3] = "100%";
 }
 
 void GUIOptions::LoadEnd() {
@@ -86,7 +107,7 @@ void GUIOptions::OnResize() {
   rSave = {w / 2 + S(180), S(580), S(120), S(40)};
   rCancel = {w / 2 + S(46), S(580), S(120), S(40)};
   rHint = {S(13), S(580), w / 2, S(40)};
-  // Two columns of four rows: the looks and sound on the left, the picture on the right.
+  // Two columns: the looks and sound on the left, the picture on the right (up to five rows).
   colWidth = std::min((w - S(60)) / 2, S(600));
   rowTop = S(228);
   // Longer labels (the Russian ones) widen the label column rather than run under the value
@@ -97,7 +118,8 @@ void GUIOptions::OnResize() {
 }
 
 std::vector<std::string> GUIOptions::Labels() const {
-  return {sSensLabel, sZoomLabel, sVolumeLabel, sInvertLabel, sQualityLabel, sFpsLabel, sRagdollLabel, sWindowLabel};
+  return {sSensLabel, sZoomLabel,    sVolumeLabel,  sInvertLabel, sQualityLabel,
+          sFpsLabel,  sRagdollLabel, sWindowLabel,  sScaleLabel};
 }
 
 void GUIOptions::Update() {
@@ -119,6 +141,7 @@ void GUIOptions::Load() {
   Controll::zoomsens = StoredFloat("zoomsens", 5.0f, 10.0f);
   volume = StoredFloat("volume", 0.5f, 1.0f);
   quality = StoredChoice("quality", 0, 3);
+  renderscale = StoredRenderScale();
   framerate = StoredChoice("framerate", 0, 3);
   ragdoll = StoredChoice("ragdoll", 0, 2);
   invertmouse = StoredChoice(kInvertKey, 0, 2);
@@ -127,8 +150,10 @@ void GUIOptions::Load() {
   sZoomSens = Format(Controll::zoomsens);
   sVolume = Format(volume);
   loaded = true;
-  engine::Log("Settings - sens {}, zoom sens {}, volume {}, quality {}, frame rate {}, ragdoll {}, invert {}, full screen {}",
-              sSens, sZoomSens, sVolume, quality, framerate, ragdoll, invertmouse, engine::Screen::fullScreen ? 1 : 0);
+  engine::Log(
+      "Settings - sens {}, zoom sens {}, volume {}, quality {}, frame rate {}, ragdoll {}, invert {}, full screen {}, "
+      "render scale {}",
+      sSens, sZoomSens, sVolume, quality, framerate, ragdoll, invertmouse, engine::Screen::fullScreen ? 1 : 0, renderscale);
   Apply();
 }
 
@@ -137,6 +162,7 @@ void GUIOptions::Save() {
   Prefs::SetFloat("zoomsens", Controll::zoomsens);
   Prefs::SetFloat("volume", volume);
   Prefs::SetInt("quality", quality);
+  Prefs::SetInt(kRenderScaleKey, renderscale);
   Prefs::SetInt("framerate", framerate);
   Prefs::SetInt("ragdoll", ragdoll);
   Prefs::SetInt(kInvertKey, invertmouse);
@@ -144,11 +170,13 @@ void GUIOptions::Save() {
 }
 
 void GUIOptions::Apply() {
-  // Quality: anti-aliasing level and texture resolution (a quarter, a half, full); no vertical
-  // sync, so the frame-rate limit below decides the pace.
+  // Quality: anti-aliasing level, texture resolution (a quarter, a half, full) and, unless chosen
+  // apart, the 3D scene's resolution (low shades a quarter of the screen's pixels); no
+  // vertical sync, so the frame-rate limit below decides the pace.
   int q = std::clamp(quality, 0, 2);
   engine::QualitySettings::antiAliasing = q;
   engine::QualitySettings::masterTextureLimit = 2 - q;
+  engine::QualitySettings::renderScale = renderscale > 0 ? static_cast<float>(renderscale) / 100.0f : kQualityScales[q];
   engine::Application::vSyncCount = 0;
   engine::Application::targetFrameRate = framerate == 0 ? 30 : framerate == 1 ? 60 : -1;
   // The volume setting is the device's master gain, heard at once by every source; sources keep
@@ -172,6 +200,7 @@ void GUIOptions::ResetStatics() {
   cs = nullptr;
   volume = 0.5f;
   quality = 0;
+  renderscale = 0;
   framerate = 2;
   ragdoll = 0;
   blood = 1;
@@ -257,7 +286,12 @@ void GUIOptions::OnGUI() {
   // Ragdolls are decided when the avatars are built, so not while a match runs.
   if (!inMatch) ChoiceRow(row(right, next++), sRagdollLabel, ragdoll, sOnOff, 2, 7);
   int full = engine::Screen::fullScreen ? 1 : 0;
-  if (ChoiceRow(row(right, next), sWindowLabel, full, sWindow, 2, 8)) engine::Screen::fullScreen = full == 1;
+  if (ChoiceRow(row(right, next++), sWindowLabel, full, sWindow, 2, 8)) engine::Screen::fullScreen = full == 1;
+  int scale = ScaleChoice(renderscale);
+  if (ChoiceRow(row(right, next), sScaleLabel, scale, sScale, 4, 9)) {
+    renderscale = kRenderScales[scale];
+    Apply();
+  }
 
   if (changed) {
     if (menu::ActionButton(rSave, sSave, 16)) {

@@ -1,6 +1,6 @@
 // The player's local settings and their screen: look sensitivity (also while zoomed), sound
-// volume, graphics quality, frame-rate limit, ragdolls, and on desktops the window mode and mouse
-// inversion. Kept in the preference store, applied to the engine as soon as they change, read
+// volume, graphics quality, the 3D scene's resolution, frame-rate limit, ragdolls, and on desktops
+// the window mode and mouse inversion. Kept in the preference store, applied to the engine as soon as they change, read
 // again at start. The match reads the values directly (volume, ragdoll, blood, sensitivity).
 #pragma once
 #include <string>
@@ -17,6 +17,11 @@ class GUIOptions : public engine::Component {
   static inline float volume = 0.5f;
   /// 0 low, 1 medium, 2 high.
   static inline int quality = 0;
+  /// The 3D scene's resolution in percent of the screen's sides (one of kRenderScales), or 0 for
+  /// the one of the quality (kQualityScales).
+  static inline int renderscale = 0;
+  static constexpr int kRenderScales[] = {0, 50, 75, 100};
+  static constexpr float kQualityScales[] = {0.5f, 0.75f, 1.0f};
   /// 0: 30 frames a second, 1: 60, 2: no limit of our own.
   static inline int framerate = 2;
   /// 1: the dead fall as ragdolls; 0: they play a death animation. Read when avatars are built.
@@ -46,7 +51,7 @@ class GUIOptions : public engine::Component {
   /// Stores the values under their keys.
   static void Save();
   static void SetActive(bool v);
-  /// Applies quality, frame rate, volume and window mode to the engine.
+  /// Applies quality, render scale, frame rate, volume and window mode to the engine.
   static void Apply();
   /// Full screen on or off: the one switch behind the keys, the top bar's icon and the console.
   static void ToggleFullScreen();
@@ -74,8 +79,8 @@ class GUIOptions : public engine::Component {
   bool ChoiceRow(const engine::Rect& row, const std::string& label, int& value, const std::string* names, int count, int key);
 
   std::string sTitle, sSensLabel, sZoomLabel, sVolumeLabel, sQualityLabel, sFpsLabel, sRagdollLabel, sSave,
-      sCancel, sSaved, sWindowLabel, sInvertLabel;
-  std::string sQuality[3], sFps[3], sOnOff[2], sWindow[2];
+      sCancel, sSaved, sWindowLabel, sInvertLabel, sScaleLabel;
+  std::string sQuality[3], sFps[3], sOnOff[2], sWindow[2], sScale[4];
   engine::Rect rBody, rLine, rClose, rSave, rCancel, rHint;
   float colWidth = 0, rowTop = 0, labelWidth = 0;
 };

@@ -84,6 +84,19 @@ class ClientRun {
     Exec(args);
   }
 
+  // The same in a window of 320 x 180, drawn for real (SDL's offscreen driver and silent sound
+  // unless the environment names others).
+  void StartWindowed(const devserver::script::Server& server, const std::string& token, double seconds,
+                     const std::vector<std::string>& extra) {
+    std::vector<std::string> args = DevserverClientArgs(server, dir_, token, seconds);
+    std::erase(args, std::string("--headless"));
+    args.insert(args.end(), {"--size", "320x180"});
+    args.insert(args.end(), extra.begin(), extra.end());
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ::setenv("ALSOFT_DRIVERS", "null", 0);
+    Exec(args);
+  }
+
   // Ends the client (once a test has seen what it waits for); its log stays.
   void Stop() {
     if (pid_ <= 0) return;

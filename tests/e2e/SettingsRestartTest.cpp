@@ -1,6 +1,6 @@
 // The real client, headless: a player opens the settings from the top bar, moves the sensitivity
-// slider and picks high quality and 60 frames a second, saves, and quits; the next start reads
-// the same values back from the preference file.
+// slider and picks high quality, 60 frames a second and the 3D scene at half resolution, saves,
+// and quits; the next start reads the same values back from the preference file.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +67,9 @@ TEST_F(SettingsRestart, SavedSettingsComeBackAtTheNextStart) {
       "1.7 mouse at 1075 304\n"  // 60 frames a second
       "1.8 mouse down left\n"
       "1.9 mouse up left\n"
+      "1.95 mouse at 1031 466\n"  // the 3D resolution at 50 %
+      "2.0 mouse down left\n"
+      "2.05 mouse up left\n"
       "2.1 mouse at 880 600\n"  // save
       "2.2 mouse down left\n"
       "2.3 mouse up left\n"
@@ -76,7 +79,9 @@ TEST_F(SettingsRestart, SavedSettingsComeBackAtTheNextStart) {
       "0.5 wait frames 2\n") +
       kQuit);
   // The start, the opening of the screen, then the save read everything back at once.
-  const std::string saved = "Settings - sens 3.1, zoom sens 5.0, volume 0.5, quality 2, frame rate 1, ragdoll 0";
+  const std::string saved =
+      "Settings - sens 3.1, zoom sens 5.0, volume 0.5, quality 2, frame rate 1, ragdoll 0, invert 0, full screen 0, "
+      "render scale 50";
   ASSERT_NE(first.find("Settings - sens 5.0, zoom sens 5.0, volume 0.5, quality 0, frame rate 0"), std::string::npos)
       << first;
   ASSERT_NE(first.find(saved), std::string::npos) << first;

@@ -1,5 +1,5 @@
-// The GLES renderer drawing for real (SDL's offscreen driver, Mesa): the sky, effects, fog, and
-// the graphics settings changed between frames of one window.
+// The GLES renderer drawing for real (SDL's offscreen driver, Mesa): the sky, effects, fog, the
+// graphics settings changed between frames of one window, the render scale and the overdraw count.
 #include "engine/render/GLRenderer.h"
 
 #include <SDL.h>
@@ -9,6 +9,7 @@
 #include "engine/assets/Decode.h"
 #include "engine/core/Log.h"
 #include "engine/render/Billboard.h"
+#include "engine/render/Overdraw.h"
 #include "engine/render/Png.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/QualitySettings.h"
@@ -42,6 +43,13 @@ MaterialPtr Unlit(glm::vec4 color, TexturePtr tex = nullptr) {
 
 int Sum(glm::u8vec4 c) { return c.r + c.g + c.b; }
 
+// Whether each channel of A is within 2 of WANT's.
+::testing::AssertionResult Near(glm::u8vec4 a, glm::u8vec4 want) {
+  glm::ivec4 d = glm::abs(glm::ivec4(a) - glm::ivec4(want));
+  if (std::max({d.r, d.g, d.b, d.a}) <= 2) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << +a.r << "," << +a.g << "," << +a.b << "," << +a.a << ")";
+}
+
 struct GLFixture : ::testing::Test {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -74,13 +82,15 @@ struct GLFixture : ::testing::Test {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     QualitySettings::antiAliasing = 0;
     QualitySettings::masterTextureLimit = 0;
+    QualitySettings::renderScale = 1.0f;
+    Overdraw::show = false;
     RenderSettings::fog = FogSettings{};
     RenderSettings::sky = SkySettings{};
   }
 
   TexturePtr Frame() {
     renderer->BeginFrame(kW, kH);
-    for (const auto& p : BuildFramePasses(kW, kH)) renderer->DrawScene(*p);
+    renderer->DrawScenes(BuildFramePasses(kW, kH));
     renderer->EndFrame();
     TexturePtr t = renderer->ReadPixels();
     if (const char* dump = std::getenv("GLTEST_DUMP")) {
@@ -307,4 +317,70 @@ TEST_F(GLFixture, PicturesReadFromAFileDropTheirPixelsAndDecodeAgainForANewTextu
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("texture broken does not decode") != std::string::npos; }),
             1);
+}
+
+TEST_F(GLFixture, OverdrawCountsTheFragmentsShadedAndTheSkyOnlyWhereNothingCoversIt) {
+  cam->clearFlags = Camera::ClearFlags::Sky;
+  auto count = [&] {
+    Overdraw::show = true;
+    TexturePtr f = Frame();
+    Overdraw::show = false;
+    return std::pair{Overdraw::perPixel, f};
+  };
+  auto [sky, skyView] = count();
+  EXPECT_DOUBLE_EQ(sky, 1.0) << "the sky alone";
+  EXPECT_TRUE(Near(skyView->GetPixel(kW / 2, kH / 2), {0, 0, 255, 255})) << "one fragment is blue";
+  // A wall filling the view hides the sky, which is then not shaded at all; a nearer quad of the
+  // same material (made later) and one of another material are drawn before it, and the wall is
+  // not shaded behind them.
+  auto wall = Unlit({0.5f, 0.5f, 0.5f, 1});
+  Quad({0, 0, 10}, 20, wall);
+  Quad({-1, 0, 4}, 1, wall);
+  Quad({1, 0, 3}, 1, Unlit({1, 0, 0, 1}));
+  EXPECT_DOUBLE_EQ(count().first, 1.0);
+  // A transparent pane over the middle adds its own pixels.
+  auto glass = Unlit({0, 0, 1, 0.5f});
+  glass->shader = "Unlit/Transparent";
+  Quad({0, 0, 2}, 0.5f, glass);
+  auto [over, view] = count();
+  EXPECT_GT(over, 1.02);
+  EXPECT_LT(over, 1.2);
+  EXPECT_TRUE(Near(view->GetPixel(kW / 2, kH / 2), {64, 128, 191, 255})) << "two fragments";
+  EXPECT_TRUE(Near(view->GetPixel(4, 4), {0, 0, 255, 255}));
+  // The counted frame changes nothing of the next one drawn.
+  TexturePtr plain = Frame();
+  EXPECT_TRUE(Near(plain->GetPixel(4, 4), {128, 128, 128, 255}));
+  // At a lower render scale the figure is per pixel of the smaller picture.
+  QualitySettings::renderScale = 0.5f;
+  EXPECT_NEAR(count().first, over, 0.05);
+}
+
+TEST_F(GLFixture, TheSceneAtARenderScaleIsStretchedOverTheFrameWithFiltering) {
+  // A red quad over the left half of a grey wall: its edge at x = 80.
+  Quad({0, 0, 10}, 20, Unlit({0.5f, 0.5f, 0.5f, 1}));
+  float half = 10.0f * std::tan(glm::radians(30.0f)) * kW / kH;  // half the view's width at z 10
+  Quad({-half / 2, 0, 9}, half / 2, Unlit({1, 0, 0, 1}));
+  auto softEdge = [](const TexturePtr& f) {
+    int n = 0;
+    for (int x = 60; x < 100; ++x)
+      if (int g = f->GetPixel(x, kH / 2).g; g > 10 && g < 118) ++n;
+    return n;
+  };
+  struct Case {
+    float scale;
+    int aa;
+  } cases[] = {{1.0f, 0}, {0.5f, 0}, {0.5f, 2}, {0.1f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << " aa " << c.aa);
+    QualitySettings::renderScale = c.scale;
+    QualitySettings::antiAliasing = c.aa;
+    TexturePtr f = Frame();
+    EXPECT_TRUE(Near(f->GetPixel(10, kH / 2), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(f->GetPixel(kW - 10, kH / 2), {128, 128, 128, 255}));
+    EXPECT_TRUE(Near(f->GetPixel(kW - 1, kH - 1), {128, 128, 128, 255})) << "the whole frame is covered";
+    if (c.scale == 1.0f && c.aa == 0)
+      EXPECT_EQ(softEdge(f), 0) << "a hard edge at full scale";
+    else
+      EXPECT_GE(softEdge(f), 1) << "the edge is filtered";
+  }
 }

@@ -67,6 +67,27 @@ TEST_F(RenderFixture, CullingMaskSubMeshesAndTransparentBackToFront) {
   EXPECT_EQ(pass->transparent.back().shader.kind, ShaderKind::ParticleAlpha);
 }
 
+TEST_F(RenderFixture, OpaqueDrawsGoFrontToBackInTheirMaterialGroups) {
+  GameObject* camObj = GameObject::Create("cam");
+  auto* cam = camObj->AddComponent<Camera>();
+  auto stone = Mat("Standard"), wood = Mat("Standard"), late = Mat("Standard");
+  late->renderQueue = 2450;  // a later queue stays later, however near
+  Object("stone far", 0, {0, 0, 30}, {stone});
+  Object("wood far", 0, {0, 0, 20}, {wood});
+  Object("late near", 0, {0, 0, 1}, {late});
+  Object("stone near", 0, {0, 0, 5}, {stone});
+  Object("wood nearest", 0, {0, 0, 2}, {wood});
+  auto pass = BuildScenePass(*cam, 800, 600);
+  std::vector<std::pair<const Material*, float>> order;
+  for (size_t k = 0; k < pass->opaque.size(); k += 2) {  // each quad has two sub-meshes
+    EXPECT_EQ(pass->opaque[k].material, pass->opaque[k + 1].material);
+    order.emplace_back(pass->opaque[k].material.get(), pass->opaque[k].distance);
+  }
+  std::vector<std::pair<const Material*, float>> want = {
+      {wood.get(), 2}, {wood.get(), 20}, {stone.get(), 5}, {stone.get(), 30}, {late.get(), 1}};
+  EXPECT_EQ(order, want);
+}
+
 TEST_F(RenderFixture, CamerasInDepthOrderAndRenderOnRequestOnce) {
   auto* a = GameObject::Create("a")->AddComponent<Camera>();
   auto* b = GameObject::Create("b")->AddComponent<Camera>();

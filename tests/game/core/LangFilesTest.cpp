@@ -48,6 +48,7 @@ const char* const kKeys[] = {
     "_FULLSCREEN",
     "_WINDOWED",
     "_INVERT_MOUSE",
+    "_RENDER_SCALE",
     "_CHANGE_NAME",
     "_EDIT",
     "_INCORRECT_LEN",

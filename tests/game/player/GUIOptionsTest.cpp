@@ -151,6 +151,42 @@ TEST_F(Settings, EachChoiceTakesEffectAtOnce) {
   EXPECT_FALSE(engine::Screen::fullScreen);
 }
 
+TEST_F(Settings, TheRenderScaleFollowsTheQualityUnlessChosenApart) {
+  Open();
+  EXPECT_FLOAT_EQ(QualitySettings::renderScale, 0.5f) << "a fresh installation's low quality";
+  // Quality in the first row of the right column, the render scale in its fifth (below the
+  // window mode).
+  struct Case {
+    int row, choice, count;
+    float scale;
+  } cases[] = {
+      {0, 2, 3, 1.0f},   // high
+      {0, 1, 3, 0.75f},  // medium
+      {4, 1, 4, 0.5f},   // 50 %, whatever the quality
+      {0, 2, 3, 0.5f},   //
+      {4, 2, 4, 0.75f},  // 75 %
+      {4, 0, 4, 1.0f},   // the quality's again: high
+      {4, 3, 4, 1.0f},   // 100 %
+      {0, 0, 3, 1.0f},   // low, at 100 %
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " choice " << c.choice);
+    Click(ChoiceX(c.choice, c.count), RowMid(c.row));
+    EXPECT_FLOAT_EQ(QualitySettings::renderScale, c.scale);
+  }
+  Click(640 + 180 + 60, 600);  // Save
+  EXPECT_EQ(Prefs::GetInt("renderscale", -1), 100);
+  ASSERT_TRUE(Prefs::Flush());
+  Reboot();
+  EXPECT_EQ(GUIOptions::renderscale, 100);
+  EXPECT_FLOAT_EQ(QualitySettings::renderScale, 1.0f);
+  // A stored value that is no choice is the quality's.
+  Prefs::SetInt("renderscale", 33);
+  GUIOptions::Load();
+  EXPECT_EQ(GUIOptions::renderscale, 0);
+  EXPECT_FLOAT_EQ(QualitySettings::renderScale, 0.5f);
+}
+
 TEST_F(Settings, CancelPutsTheStoredValuesBackAndSaveKeepsThemAcrossABoot) {
   Open();
   Drag(SliderX(5.0f, 10), SliderX(3.14f, 10), RowMid(0));
@@ -258,7 +294,7 @@ TEST_F(Settings, EveryLabelEndsLeftOfItsControlsInEitherLanguage) {
     Lang::Load(c.lang);
     GUIOptions::cs->LoadEnd();
     const std::vector<std::string> labels = GUIOptions::cs->Labels();
-    ASSERT_EQ(labels.size(), 8u);
+    ASSERT_EQ(labels.size(), 9u);
     for (const std::string& label : labels) {
       ASSERT_NE(label.rfind("_", 0), 0u) << "a text of the language, not its key: " << label;
       EXPECT_LT(GUIM::CalcSize(label, 0, 15).x, GUIOptions::cs->LabelWidth()) << label;
