@@ -21,6 +21,7 @@
 #include "game/net/Client.h"
 #include "game/world/GOP.h"
 #include "game/world/PLC.h"
+#include "bench/Pooled.h"
 #include "tests/support/NetPeer.h"
 
 namespace {
@@ -65,15 +66,7 @@ struct Match {
       ToClient(Encode(RecvHealth{id, 100, 0}));
       if (id != 0) ToClient(Encode(RecvSpawn{id, static_cast<float>(id), 0, 0, 0, 300}));
     }
-    // Kinds that fire uses most (tracers, decals) and the effects, held in use for the run.
-    const int kinds[] = {GOP::kDecal, GOP::kTracer, GOP::kArrow, GOP::kBurst, GOP::kExplosion, GOP::kScanRed, GOP::kRegen};
-    for (int i = 0; i < pooled; ++i)
-      GOP::Create(kinds[i % 7], {static_cast<float>(i % 10), 1, static_cast<float>(i / 10)}, {0, 1, 0}, {0, 0, 1},
-                  {0, 0, 0, 1}, 1000000, 0);
-    for (PullObject& o : GOP::po) {
-      o.t = 1e9f;
-      o.speed = 0.001f;
-    }
+    bench::HoldPooled(pooled);
     loop.RunFrame(1.0f / 60.0f);
   }
   ~Match() {
