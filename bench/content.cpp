@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -71,12 +72,17 @@ void BM_OpenLargestPack(benchmark::State& s) {
   s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * size));
 }
 
-// The real client, headless, from start to LoadEnd ("quit" runs right after it).
+// The real client, headless, from start to LoadEnd ("quit" runs right after it), each time as a
+// fresh installation (a new preference file). Its master server is a closed port, so the start
+// never waits on whatever else listens on the machine.
 void BM_HeadlessStartup(benchmark::State& s) {
   std::string exe = (std::filesystem::path(engine::Application::DataPath()).parent_path() / "voltrane").string();
+  const auto prefs = std::filesystem::temp_directory_path() / ("bench_startup_" + std::to_string(::getpid()));
   double peakMiB = 0;
   for (auto _ : s) {
-    std::vector<std::string> args = {exe, "--headless", "--seconds", "60", "--exec", "quit", "--set", "prefs.file=/dev/null"};
+    std::filesystem::remove(prefs);
+    std::vector<std::string> args = {exe, "--headless", "--seconds", "60", "--exec", "quit",
+                                     "--set", "prefs.file=" + prefs.string(), "--set", "master.port=1"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -97,6 +103,7 @@ void BM_HeadlessStartup(benchmark::State& s) {
     s.SetIterationTime(dt);
     peakMiB = std::max(peakMiB, ru.ru_maxrss / 1024.0);
   }
+  std::filesystem::remove(prefs);
   s.counters["peak_MiB"] = peakMiB;
 }
 

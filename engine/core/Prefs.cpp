@@ -55,6 +55,14 @@ std::optional<std::string> Unescape(std::string_view s) {
   return out;
 }
 
+// True when P exists and is no regular file: a device, a pipe or a folder given as the store
+// (prefs.file=/dev/null, say) is neither read, which could wait forever on a pipe, nor replaced by
+// the rename that saves; the values then live in memory only.
+bool NotARegularFile(const std::string& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 std::string Prefs::DefaultPath() { return (std::filesystem::path(paths::UserData()) / "prefs").string(); }
@@ -65,6 +73,10 @@ void Prefs::Open(const std::string& p) {
   store.clear();
   dirty = false;
   path = p;
+  if (NotARegularFile(path)) {
+    Log("Prefs - {} is not a regular file; preferences are kept in memory only", path);
+    return;
+  }
   std::ifstream in(path);
   if (!in) return;
   std::string line;
@@ -155,6 +167,10 @@ bool Prefs::Flush() {
     } else {
       text += fmt::format("s {} {}\n", Escape(k), Escape(std::get<std::string>(v)));
     }
+  }
+  if (NotARegularFile(path)) {
+    dirty = false;  // said once, at the open
+    return false;
   }
   std::error_code ec;
   std::filesystem::path target(path);

@@ -84,3 +84,24 @@ TEST(PrefsFile, APlantedLinkIsNeverFollowedAndNoTemporaryFileStays) {
   Prefs::Open("");
   std::filesystem::remove_all(dir);
 }
+
+// A store that is no regular file (a device such as /dev/null, a pipe) is neither read, which
+// would wait on a pipe for a writer, nor replaced by the rename that saves: it stays what it was,
+// and the values are kept in memory.
+TEST(PrefsFile, AStoreThatIsNoRegularFileIsLeftAlone) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("prefs_fifo_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path pipe = dir / "prefs";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  Prefs::Open(pipe.string());
+  Prefs::SetString("token", "kept");
+  EXPECT_FALSE(Prefs::Flush());
+  EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
+  EXPECT_EQ(Prefs::GetString("token"), "kept");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"prefs"})) << "no temporary file stays";
+  Prefs::Open("");
+  std::filesystem::remove_all(dir);
+}
