@@ -9,7 +9,8 @@ function(voltrane_library name dir)
 endfunction()
 
 # voltrane_tests(NAME DIR [LIBS ...]): one GoogleTest executable of every .cpp below DIR,
-# each test registered with CTest so that ctest -j runs them in parallel.
+# each test registered with CTest so that ctest -j runs them in parallel, with the properties of
+# VOLTRANE_TEST_PROPERTIES (a list of names and values) besides its time-out.
 function(voltrane_tests name dir)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
@@ -23,5 +24,5 @@ function(voltrane_tests name dir)
     VOLTRANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VOLTRANE_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${VOLTRANE_TEST_PROPERTIES})
 endfunction()

@@ -42,11 +42,12 @@ inline std::vector<std::string> LinesWith(const std::string& text, const std::st
 }
 
 // The client run to its end in a window of 320 x 180 (SDL's offscreen driver, OpenAL's null
-// device), for a minute at the most, with the prefs of DIR and its log in LOG, then ARGS (shell
-// words, quoted where they need it); the run must end well. Returns the log.
+// device), for a minute at the most, with the prefs of DIR, its log in LOG and no master server
+// (a closed port), then ARGS (shell words, quoted where they need it); the run must end well.
+// Returns the log.
 inline std::string RunWindowed(const std::filesystem::path& dir, const std::filesystem::path& log, const std::string& args) {
   std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout 60 '" + std::string(VOLTRANE_BIN_DIR) +
-                    "/voltrane' --size 320x180 --set prefs.file='" + (dir / "prefs").string() + "' --log '" +
+                    "/voltrane' --size 320x180 --set master.port=1 --set prefs.file='" + (dir / "prefs").string() + "' --log '" +
                     log.string() + "' " + args + " >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   return ReadFile(log);

@@ -29,9 +29,11 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-// Runs PROGRAM (in the build's bin folder) with ARGS; its stderr, its status.
+// Runs PROGRAM (in the build's bin folder) with ARGS; its stderr, its status. The client's master
+// server is a closed port unless ARGS set another.
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& env = "") {
   std::string cmd = env + " timeout 60 " + Quote(std::string(VOLTRANE_BIN_DIR) + "/" + program);
+  if (program == "voltrane") cmd += " --set master.port=1";
   for (const std::string& a : args) cmd += " " + Quote(a);
   cmd += " 2>&1 >/dev/null";
   Outcome o;

@@ -22,11 +22,12 @@ struct ClientStart : ::testing::Test {
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  // Runs the client until LoadEnd ("quit" runs right after it), at most 60 s; returns its log lines.
+  // Runs the client until LoadEnd ("quit" runs right after it), at most 60 s, with no master server
+  // (a closed port); returns its log lines.
   std::vector<std::string> Run(const std::string& args) {
     std::string log = (dir / "client.log").string();
     std::string cmd = "timeout 90 '" + std::string(VOLTRANE_BIN_DIR) + "/voltrane' --headless --seconds 60 --exec quit" +
-                      " --set prefs.file='" + (dir / "prefs").string() + "' --log '" + log + "' " + args + " >/dev/null 2>&1";
+                      " --set master.port=1 --set prefs.file='" + (dir / "prefs").string() + "' --log '" + log + "' " + args + " >/dev/null 2>&1";
     int rc = std::system(cmd.c_str());
     EXPECT_EQ(rc, 0) << cmd;
     std::ifstream in(log);

@@ -18,11 +18,12 @@ struct HeadlessRun : ::testing::Test {
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  // Runs the client with ARGS (each already shell-quoted) for a few frames; returns the log.
+  // Runs the client with ARGS (each already shell-quoted) for a few frames, with no master server
+  // (a closed port); returns the log.
   std::string Run(const std::string& args) {
     std::string log = (dir / "client.log").string();
     std::string cmd = "timeout 60 '" + std::string(VOLTRANE_BIN_DIR) + "/voltrane' --headless --frames 10" +
-                      " --set content.startup=none --set prefs.file='" + (dir / "prefs").string() + "' --log '" +
+                      " --set content.startup=none --set master.port=1 --set prefs.file='" + (dir / "prefs").string() + "' --log '" +
                       log + "' " + args + " >/dev/null 2>&1";
     int rc = std::system(cmd.c_str());
     EXPECT_EQ(rc, 0) << cmd;

@@ -32,10 +32,11 @@ struct ScriptRun : ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
-  // Runs the client with ARGS for FRAMES frames; returns the exit status, fills log and err.
+  // Runs the client with ARGS for FRAMES frames, with no master server (a closed port); returns the
+  // exit status, fills log and err.
   int Run(const std::string& args, int frames, std::string* log, std::string* err = nullptr) {
     std::string cmd = "timeout 60 '" + std::string(VOLTRANE_BIN_DIR) + "/voltrane' --headless --frames " +
-                      std::to_string(frames) + " --set content.startup=none --set input.trace=1 --set prefs.file='" +
+                      std::to_string(frames) + " --set content.startup=none --set input.trace=1 --set master.port=1 --set prefs.file='" +
                       (dir / "prefs").string() + "' --log '" + (dir / "client.log").string() + "' " + args +
                       " >/dev/null 2>'" + (dir / "stderr").string() + "'";
     int rc = std::system(cmd.c_str());

@@ -20,6 +20,7 @@ struct BootedGame : ::testing::Test {
     game::DefineSettings();
     engine::Settings::Set("content.startup", "none");
     engine::Settings::Set("prefs.file", prefs);
+    engine::Settings::Set("master.port", "1");  // nothing listens: the sign-in fails at once
   }
   void TearDown() override {
     game::Shutdown();

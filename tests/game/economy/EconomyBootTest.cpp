@@ -23,6 +23,7 @@ struct EconomyBoot : ::testing::Test {
   void SetUp() override {
     game::DefineSettings();
     engine::Settings::Set("prefs.file", prefs);
+    engine::Settings::Set("master.port", "1");  // nothing listens: the sign-in fails at once
   }
   void TearDown() override {
     game::Shutdown();
