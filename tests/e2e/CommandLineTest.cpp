@@ -113,6 +113,9 @@ TEST_F(CommandLine, BadInputIsRefusedWithOneLineAndStatusTwo) {
       {"voltrane-devserver", {"--content-dir", missing}, "--content-dir: Directory does not exist: " + missing},
       {"voltrane-devserver", {"--map-dir", missing}, "--map-dir: Directory does not exist: " + missing},
       {"voltrane-devserver", {"--max-connections", "0"}, "--max-connections: "},
+      {"voltrane-devserver", {"--game-servers", "0"}, "--game-servers: "},
+      {"voltrane-devserver", {"--game-port", "65500", "--game-servers", "37"},
+       "--game-servers: 37 consecutive ports from 65500 run past 65535"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;

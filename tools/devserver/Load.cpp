@@ -20,6 +20,7 @@ enum class Step { SignIn, Auth, Profile, Lobby, Join, Play, Done };
 
 struct Bot {
   int n = 0;
+  std::string from;  // the loopback address of both its connections
   script::Client master, game;
   Step step = Step::SignIn;
   double since = 0, nextPos = 0, nextShot = 0;
@@ -33,12 +34,15 @@ struct Bot {
 
 }  // namespace
 
+std::string SourceAddress(int n) { return fmt::format("127.1.{}.{}", n / 250, 1 + n % 250); }
+
 Report Run(const Options& opt) {
   Report r;
   std::vector<std::unique_ptr<Bot>> bots;
   for (int i = 0; i < opt.clients; ++i) {
     auto b = std::make_unique<Bot>();
     b->n = i;
+    b->from = SourceAddress(i);
     bots.push_back(std::move(b));
   }
   auto fail = [&](Bot& b, const std::string& what) {
@@ -71,7 +75,7 @@ Report Run(const Options& opt) {
       }
       switch (b.step) {
         case Step::SignIn:
-          if (!b.master.Connect(opt.masterPort)) {
+          if (!b.master.Connect(opt.masterPort, 2.0, b.from)) {
             fail(b, "no master connection");
             break;
           }
@@ -109,7 +113,7 @@ Report Run(const Options& opt) {
         case Step::Lobby:
           if (auto play = b.master.TakeAs<mm::RecvPlay>()) {
             b.port = play->port;
-            if (!b.game.Connect(b.port)) {
+            if (!b.game.Connect(b.port, 2.0, b.from)) {
               fail(b, "no game-server connection");
               break;
             }
@@ -157,7 +161,10 @@ Report Run(const Options& opt) {
       for (auto& m : b.master.Drain(0)) (void)m, ++r.messagesIn;
       if (b.step == Step::Play) r.messagesIn += static_cast<long>(b.game.Drain(0).size());
     }
-    if (allPlaying && playUntil == 0) playUntil = now + opt.seconds;
+    if (allPlaying && playUntil == 0) {
+      if (opt.allPlaying) opt.allPlaying();
+      playUntil = Clock() + opt.seconds;
+    }
     if (playUntil > 0 && now >= playUntil) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

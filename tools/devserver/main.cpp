@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
   const CLI::Validator seconds = engine::NotNegative();
   app.add_option("--master-port", o.masterPort, "master-server TCP port (0: any free port)")->capture_default_str()->check(port);
   app.add_option("--game-port", o.gamePort, "first game-server TCP port (0: any free ports)")->capture_default_str()->check(port);
-  app.add_option("--game-servers", o.gameServers, "number of game servers on consecutive ports")->capture_default_str()->check(CLI::Range(1, 64));
+  app.add_option("--game-servers", o.gameServers, "number of game servers on consecutive ports")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
   app.add_option("--content-port", o.contentPort, "content host HTTPS port (0: any free port)")->capture_default_str()->check(port);
   app.add_option("--content-http-port", o.contentHttpPort,
                  "content host plain HTTP port (0: any free port; default 8080, or a free one with --content-port 0)")
@@ -108,6 +110,8 @@ int main(int argc, char** argv) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help
     return Refuse(e.what());
   }
+  if (o.gamePort != 0 && o.gamePort + o.gameServers - 1 > 65535)
+    return Refuse(fmt::format("--game-servers: {} consecutive ports from {} run past 65535", o.gameServers, o.gamePort));
 
   o.bots = bots != 0;
   o.botSkill = *devserver::ParseBotSkill(skill);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/HttpExchange.h"
+#include "tools/devserver/Load.h"
 #include "tools/devserver/ScriptClient.h"
 
 using namespace devserver;
@@ -642,4 +643,26 @@ TEST_F(Devserver, WebSocketsUnderTheSameCapsAndDeadlines) {
   EXPECT_TRUE(half.Closed(3));
   EXPECT_TRUE(quiet.Closed(3));
   EXPECT_TRUE(server.WaitForLog("no authentication in time"));
+}
+
+// The load run's clients each come from a loopback address of their own, so a per-address cap of
+// two (a master and a game connection) holds for every one of them and still lets all of them in:
+// every client signs in and plays in a full match of humans.
+TEST_F(Devserver, ALoadRunsClientsComeFromAddressesOfTheirOwn) {
+  Start({"--bots", "0", "--game-servers", "2", "--max-per-address", "2", "--maps", "map2"});
+  load::Options o;
+  o.masterPort = server.master;
+  o.clients = 20;
+  o.seconds = 1;
+  int playing = 0;
+  o.allPlaying = [&] { ++playing; };
+  load::Report r = load::Run(o);
+  EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+  EXPECT_EQ(r.signedIn, 20);
+  EXPECT_EQ(r.inMatch, 20);
+  EXPECT_EQ(playing, 1);
+  EXPECT_EQ(server.Log().find("refusing further connections"), std::string::npos) << server.Log();
+  EXPECT_EQ(load::SourceAddress(0), "127.1.0.1");
+  EXPECT_EQ(load::SourceAddress(250), "127.1.1.1");
+  EXPECT_EQ(load::SourceAddress(load::kMaxClients - 1), "127.1.255.250");
 }
