@@ -22,7 +22,7 @@
 #include "engine/input/InputScript.h"
 #include "engine/render/WindowPlatform.h"
 #include "game/content/CLoader.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Game.h"
 #include "game/core/Main.h"
 

@@ -16,7 +16,7 @@
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Scene.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Game.h"
 #include "game/net/Client.h"
 #include "game/world/GOP.h"
@@ -31,10 +31,7 @@ using testpeer::Encode;
 using namespace gamemsg;
 
 void ToClient(const Bytes& m) {
-  Client::buffer = m;
-  Client::len = static_cast<int32_t>(m.size());
-  Client::ProcessData();
-  Client::buffer = {};
+  Client::ProcessData(m);
 }
 
 // The start scene booted headless, signed out, in a match of PLAYERS with POOLED objects in use.

@@ -33,7 +33,7 @@
 #include "engine/scene/Scene.h"
 #include "game/content/CLoader.h"
 #include "game/content/Map.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Game.h"
 #include "game/menus/GUIMain.h"
 #include "game/player/GUIOptions.h"

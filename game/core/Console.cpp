@@ -35,6 +35,7 @@
 #include "game/player/Controll.h"
 #include "game/player/GUIOptions.h"
 #include "game/player/Spectator.h"
+#include "game/state/Match.h"
 #include "game/world/PLC.h"
 
 namespace {
@@ -113,9 +114,8 @@ void CmdDc(Args) {
 // A made-up kill-feed line with a random weapon of the catalogue.
 void CmdHd(Args) {
   int w = engine::Random::Range(0, static_cast<int>(GUIInv::weapon.size()) - 1);
-  HUDMessage::death.push_back(
-      {"<color=#76d0ff>Attacker</color>", "<color=#ffbd76>Victim</color>", w, engine::Time::time});
-  while (HUDMessage::death.size() > HUDMessage::kDeathLines) HUDMessage::death.pop_front();
+  if (Match* match = Match::Current())
+    match->AddDeath({"<color=#76d0ff>Attacker</color>", "<color=#ffbd76>Victim</color>", w, engine::Time::time});
 }
 // The results screen over whatever is shown.
 void CmdResult(Args) {

@@ -11,7 +11,7 @@
 #include "engine/gui/Rect.h"
 #include "engine/scene/Component.h"
 #include "game/net/MasterProtocol.h"
-#include "game/gui/BaseColor.h"
+#include "game/state/BaseColor.h"
 
 class Console : public engine::Component {
  public:

@@ -17,9 +17,9 @@
 #include "engine/runtime/Instantiate.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Console.h"
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 #include "game/core/Loader.h"
 #include "game/core/Main.h"
 #include "game/content/CLoader.h"
@@ -66,6 +66,7 @@
 #include "game/player/ControllPad.h"
 #include "game/player/ControllTouch.h"
 #include "game/player/GUIOptions.h"
+#include "game/state/Match.h"
 
 namespace game {
 namespace {
@@ -174,6 +175,7 @@ void Boot() {
 void Shutdown() {
   engine::Routines::Clear();
   engine::Scene::Clear();
+  Match::End();
   engine::Prefs::Flush();
   Main::ResetStatics();
   Console::ResetStatics();

@@ -10,7 +10,7 @@
 #include "engine/scene/Scene.h"
 #include "game/content/CLoader.h"
 #include "game/core/Console.h"
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 #include "game/economy/GUIInv.h"
 #include "game/gui/GUIM.h"
 #include "game/menus/GUIMain.h"

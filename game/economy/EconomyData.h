@@ -1,6 +1,7 @@
 // The economy's fixed data: the catalogue of weapons and skins, upgrade steps and prices, class
 // perks, class base values, default loadouts and the purchase kinds of the buy message.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <glm/glm.hpp>
 #include <string_view>
@@ -217,6 +218,18 @@ inline constexpr std::array<UpgradeTrackSpec, kUpgradeTrackCount> kUpgradeTracks
 
 /// Weapons whose shop shows no magazine track: ammunition then damage, with no prerequisite.
 inline constexpr std::array<int, 3> kNoClipTrackWeapons = {15, 21, 23};
+/// Explosives: a body they kill is thrown up rather than pushed away from the killer.
+inline constexpr std::array<int, 3> kExplosiveWeapons = {5, 6, 8};
+/// Scoped weapons: the zoom-or-fire action raises and lowers their scope.
+inline constexpr std::array<int, 5> kScopedWeapons = {3, 12, 15, 22, 23};
+/// Knives: the zoom-or-fire action swings them.
+inline constexpr std::array<int, 3> kKnifeWeapons = {17, 18, 19};
+
+/// Whether weapon ID is in TABLE (one of the tables above).
+template <size_t N>
+constexpr bool WeaponIn(const std::array<int, N>& table, int id) {
+  return std::find(table.begin(), table.end(), id) != table.end();
+}
 
 /// The class perks; `prev` is the perk that needs a level first (-1 = none) and `cost[L]` the
 /// price factor of the step from level L to L + 1 (× 1000 coins, or crystals).

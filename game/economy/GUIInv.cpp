@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cmath>
 
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 #include "game/economy/GUIInv2.h"
 #include "game/weapons/WeaponData.h"
 

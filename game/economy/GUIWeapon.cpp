@@ -86,7 +86,7 @@ void GUIWeapon::GetPrice(int wid, std::string& sCoin, std::string& sCrystal) {
 
 bool GUIWeapon::HasClipTrack(const WeaponInv& w) {
   if (w.slot != 0 && w.slot != 1) return false;
-  return std::find(kNoClipTrackWeapons.begin(), kNoClipTrackWeapons.end(), w.id) == kNoClipTrackWeapons.end();
+  return !WeaponIn(kNoClipTrackWeapons, w.id);
 }
 
 void GUIWeapon::ResetStatics() {
@@ -101,13 +101,11 @@ void GUIWeapon::ResetStatics() {
   wp = {};
   showconfirm = false;
   currency = kCurrencyNone;
-  sBuyName.clear();
   mrGun = nullptr;
   mrButt = nullptr;
   orgtex.reset();
   orgtex2.reset();
   scroll = glm::vec2(0.0f);
-  tShield.reset();
 }
 
 // ---------------------------------------------------------------- handlers of the master link

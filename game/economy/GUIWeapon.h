@@ -41,21 +41,10 @@ class GUIWeapon : public engine::Component {
   static inline std::array<WeaponUpgrades, kWeaponPlaces> wp;
   static inline bool showconfirm = false;
   static inline int currency = kCurrencyNone;
-  static inline std::string sBuyName;
   static inline engine::MeshRenderer* mrGun = nullptr;
   static inline engine::MeshRenderer* mrButt = nullptr;
   static inline engine::TexturePtr orgtex, orgtex2;
   static inline glm::vec2 scroll{0.0f};
-  static inline engine::TexturePtr tShield;
-
-  // The pending purchase (send_buy(buy_class, buy_id, currency)).
-  int buy_coin = 0;
-  int buy_crystal = 0;
-  int buy_level = 0;
-  int buy_id = 0;
-  int buy_class = 0;
-  /// The selected track's predecessor is not bought yet.
-  bool require = false;
 
   void Awake() override;
 

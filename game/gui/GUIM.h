@@ -10,7 +10,7 @@
 #include "engine/gui/GUI.h"
 #include "engine/gui/Rect.h"
 #include "engine/scene/Component.h"
-#include "game/gui/BaseColor.h"
+#include "game/state/BaseColor.h"
 
 namespace engine {
 class GameObject;

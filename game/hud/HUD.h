@@ -10,7 +10,7 @@
 
 #include "engine/scene/Component.h"
 #include "engine/assets/Assets.h"
-#include "game/gui/BaseColor.h"
+#include "game/state/BaseColor.h"
 #include "game/hud/HUDLayout.h"
 #include "game/net/GameProtocol.h"
 #include "game/world/Player.h"

@@ -9,7 +9,7 @@
 #include "engine/gui/GUI.h"
 #include "engine/scene/GameObject.h"
 #include "game/gui/GUIM.h"
-#include "game/menus/MenuDraw.h"
+#include "game/gui/MenuDraw.h"
 #include "game/player/Controll.h"
 
 using engine::GUI;

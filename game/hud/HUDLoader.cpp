@@ -8,10 +8,10 @@
 #include "engine/io/Resources.h"
 #include "engine/assets/Builtin.h"
 #include "game/content/Map.h"
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 #include "game/gui/GUIM.h"
 #include "game/gui/TEX.h"
-#include "game/menus/MenuDraw.h"
+#include "game/gui/MenuDraw.h"
 #include "game/menus/Screens.h"
 #include "game/player/Controll.h"
 

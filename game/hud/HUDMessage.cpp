@@ -6,15 +6,16 @@
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
 #include "engine/input/Input.h"
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 #include "game/economy/GUIInv.h"
 #include "game/economy/WeaponInv.h"
 #include "game/gui/GUIM.h"
 #include "game/hud/ChatFilter.h"
 #include "game/hud/HUD.h"
 #include "game/menus/GUILobby.h"
-#include "game/menus/MenuDraw.h"
+#include "game/gui/MenuDraw.h"
 #include "game/net/Client.h"
+#include "game/state/Match.h"
 #include "game/world/PLC.h"
 
 using engine::GUI;
@@ -43,7 +44,8 @@ void HUDMessage::Awake() {
 }
 
 void HUDMessage::AddChat(int id, const std::string& msg, int tc) {
-  if (chatenable == 0) return;
+  Match* match = Match::Current();
+  if (chatenable == 0 || !match) return;
   const Player* p = PLC::GetPlayer(id);
   if (!p) return;
   ChatData d;
@@ -52,22 +54,24 @@ void HUDMessage::AddChat(int id, const std::string& msg, int tc) {
   d.msg = chatfilter == 1 ? chatfilter::Mask(msg) : msg;
   d.teamchat = tc;
   d.time = Time::time;
-  chat.push_back(std::move(d));
-  while (chat.size() > kChatLines) chat.pop_front();
+  match->AddChat(std::move(d));
 }
 
 void HUDMessage::AddDeath(int aid, int vid, int wid) {
+  Match* match = Match::Current();
+  if (!match) return;
   const Player* a = PLC::GetPlayer(aid);
   const Player* v = PLC::GetPlayer(vid);
   if (!a || !v) return;
   auto named = [](const Player* p) {
     return std::string("<color=") + (p->team == 0 ? "#ffbd76" : "#76d0ff") + ">" + p->playername + "</color>";
   };
-  death.push_back({named(a), named(v), wid, Time::time});
-  while (death.size() > kDeathLines) death.pop_front();
+  match->AddDeath({named(a), named(v), wid, Time::time});
 }
 
 void HUDMessage::AddSkill(int skillid, int val) {
+  Match* match = Match::Current();
+  if (!match) return;
   SkillData d;
   d.skillid = skillid;
   d.time = Time::time;
@@ -87,7 +91,7 @@ void HUDMessage::AddSkill(int skillid, int val) {
     default:
       d.ci = {0, 0, 0, 0};
   }
-  skill.push_back(std::move(d));
+  match->AddSkill(std::move(d));
 }
 
 void HUDMessage::SetChatEdit(bool val, int t) {
@@ -109,18 +113,19 @@ void HUDMessage::ValidateAndSend(int tc) {
 }
 
 void HUDMessage::_OnGUI() {
-  if (!show) return;
-  DrawChat();
+  Match* match = Match::Current();
+  if (!show || !match) return;
+  DrawChat(*match);
   if (showchatedit) DrawChatEdit();
-  DrawDeath();
-  DrawSkill();
+  DrawDeath(*match);
+  DrawSkill(*match);
 }
 
-void HUDMessage::DrawChat() {
+void HUDMessage::DrawChat(const Match& m) {
   const float now = Time::time;
   const glm::vec4 old{1, 1, 1, 0.5f};
   int k = 0;
-  for (auto it = chat.rbegin(); it != chat.rend(); ++it) {
+  for (auto it = m.chat.rbegin(); it != m.chat.rend(); ++it) {
     bool stale = now - it->time > kChatSeconds;
     if (stale && !showchatedit) continue;
     Rect r{Y(16), Y(460) - static_cast<float>(k) * Y(20), Y(400), Y(20)};
@@ -165,9 +170,10 @@ void HUDMessage::DrawChatEdit() {
   }
 }
 
-void HUDMessage::DrawDeath() {
+void HUDMessage::DrawDeath(Match& m) {
   const float now = Time::time;
   // One expired line leaves per pass, the oldest first.
+  std::deque<DeathData>& death = m.death;
   for (auto it = death.begin(); it != death.end(); ++it)
     if (it->time + kDeathSeconds <= now) {
       death.erase(it);
@@ -188,8 +194,9 @@ void HUDMessage::DrawDeath() {
   }
 }
 
-void HUDMessage::DrawSkill() {
+void HUDMessage::DrawSkill(Match& m) {
   const float now = Time::time;
+  std::deque<SkillData>& skill = m.skill;
   for (auto it = skill.begin(); it != skill.end(); ++it)
     if (now - it->time >= kSkillSeconds) {
       skill.erase(it);
@@ -227,8 +234,5 @@ void HUDMessage::ResetStatics() {
   openedFrame = -1;
   chatenable = 1;
   chatfilter = 1;
-  chat.clear();
-  death.clear();
   sTeamChat = "(команде) ";
-  skill.clear();
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/gui/GUI.h"
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 #include "game/economy/GUIChar.h"
 #include "game/economy/GUIInv2.h"
 #include "game/gui/GUI3D.h"
@@ -65,6 +65,7 @@ void CharScreen::OnGUI() {
   DrawBuy();
   if (GUIChar::showconfirm) {
     offer.coinAllowed = GUITop::iCoin >= offer.coin;
+    offer.crystalAllowed = GUITop::iCrystal >= offer.crystal;
     int cur = menu::BuyDialog(GUIChar::showconfirm, GUIChar::currency, offer);
     if (cur >= 0 && MasterClient::cs) MasterClient::cs->send_buy(BuyPerkKind(buy_class), buy_id, cur);
   }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/scene/Component.h"
-#include "game/menus/MenuDraw.h"
+#include "game/gui/MenuDraw.h"
 
 class PerkData;
 

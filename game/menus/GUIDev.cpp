@@ -8,10 +8,10 @@
 #include "engine/gui/GUI.h"
 #include "game/content/CLoader.h"
 #include "game/core/Console.h"
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 #include "game/gui/GUIM.h"
 #include "game/menus/GUITop.h"
-#include "game/menus/MenuDraw.h"
+#include "game/gui/MenuDraw.h"
 #include "game/menus/Screens.h"
 
 namespace fs = std::filesystem;

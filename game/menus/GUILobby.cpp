@@ -15,12 +15,12 @@
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
 #include "engine/input/Input.h"
-#include "game/core/Lang.h"
-#include "game/gui/BaseColor.h"
+#include "game/state/Lang.h"
+#include "game/state/BaseColor.h"
 #include "game/gui/GUIM.h"
 #include "game/menus/GUIMain.h"
 #include "game/menus/GUITop.h"
-#include "game/menus/MenuDraw.h"
+#include "game/gui/MenuDraw.h"
 #include "game/net/MasterClient.h"
 
 using engine::GUI;

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "engine/gui/GUI.h"
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 #include "game/economy/GUIInv.h"
 #include "game/gui/GUIM.h"
 #include "game/menus/GUIServer.h"
 #include "game/menus/GUITop.h"
-#include "game/menus/MenuDraw.h"
+#include "game/gui/MenuDraw.h"
 #include "game/menus/Screens.h"
 #include "game/player/Controll.h"
 

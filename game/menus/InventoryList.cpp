@@ -5,12 +5,12 @@
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
 #include "engine/input/Input.h"
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 #include "game/economy/GUIInv.h"
 #include "game/economy/GUIInv2.h"
 #include "game/gui/GUIM.h"
 #include "game/menus/GUIMain.h"
-#include "game/menus/MenuDraw.h"
+#include "game/gui/MenuDraw.h"
 #include "game/menus/WeaponScreen.h"
 
 using engine::GUI;

@@ -15,7 +15,7 @@
 #include "engine/runtime/Instantiate.h"
 #include "engine/scene/GameObject.h"
 #include "game/content/CLoader.h"
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 #include "game/economy/GUIInv.h"
 #include "game/economy/GUIInv2.h"
 #include "game/economy/GUIWeapon.h"
@@ -338,6 +338,7 @@ void WeaponScreen::OnGUI() {
   // The dialog is drawn last, over everything, and takes the pointer first.
   if (GUIWeapon::showconfirm && GUIWeapon::wpn) {
     offer.coinAllowed = GUITop::iCoin >= offer.coin && GUIInv::level >= buy_level;
+    offer.crystalAllowed = GUITop::iCrystal >= offer.crystal;
     int cur = menu::BuyDialog(GUIWeapon::showconfirm, GUIWeapon::currency, offer);
     if (cur >= 0 && MasterClient::cs) MasterClient::cs->send_buy(buy_class, buy_id, cur);
   }

@@ -7,7 +7,7 @@
 
 #include "engine/scene/Component.h"
 #include "game/menus/DragScroll.h"
-#include "game/menus/MenuDraw.h"
+#include "game/gui/MenuDraw.h"
 
 class WeaponInv;
 class SkinInv;

@@ -14,6 +14,7 @@
 #include "game/hud/HUD.h"
 #include "game/net/Link.h"
 #include "game/player/Controll.h"
+#include "game/state/Match.h"
 #include "game/world/GOP.h"
 #include "game/world/PLC.h"
 
@@ -84,6 +85,8 @@ void Client::OnDestroy() {
 }
 
 void Client::Connect() {
+  // A connect starts a new match: nothing of the last one is carried into it.
+  Match::Begin();
   Active = false;
   link_->Close();  // an old connection still open goes first
   matchEnded_ = false;
@@ -146,12 +149,8 @@ void Client::EarlyUpdate() {
   FinishConnect();
   const Link::Batch& batch = link_->Take();
   for (std::span<const uint8_t> m : batch.messages) {
-    buffer = m;
-    len = static_cast<int32_t>(m.size());
-    ProcessData();
+    ProcessData(m);
   }
-  buffer = {};
-  len = 0;
   forcedisconnect = false;
   // The connection ended in the middle of a match (not after the game-end message): the server
   // closed it, a read failed (keep-alive found the server gone) or a write failed or timed out.
@@ -163,13 +162,12 @@ void Client::EarlyUpdate() {
   }
 }
 
-void Client::ProcessData() {
-  if (len < 2 || buffer.size() < 2 || buffer[0] != PP) return;
-  std::span<const uint8_t> msg = buffer.first(std::min(buffer.size(), static_cast<size_t>(len)));
-  if (MessageHandler h = kTable[buffer[1]]) {
+void Client::ProcessData(std::span<const uint8_t> msg) {
+  if (msg.size() < 2 || msg[0] != PP) return;
+  if (MessageHandler h = kTable[msg[1]]) {
     h(msg);
   } else if (NetTrace::enabled) {
-    Log("Client < id {} ignored ({} bytes)", buffer[1], msg.size());
+    Log("Client < id {} ignored ({} bytes)", msg[1], msg.size());
   }
 }
 
@@ -252,6 +250,4 @@ void Client::ResetStatics() {
   IP = "127.0.0.1";
   PORT = 25000;
   forcedisconnect = false;
-  buffer = {};
-  len = 0;
 }

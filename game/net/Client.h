@@ -37,9 +37,6 @@ class Client : public engine::Component {
   static constexpr uint8_t PP = 245;
   /// Raised by the reader when the server closed the stream; cleared by the per-frame step.
   static inline std::atomic<bool> forcedisconnect{false};
-  /// The message being dispatched.
-  static inline std::span<const uint8_t> buffer;
-  static inline int32_t len = 0;
 
   /// Connected or connecting; messages may be sent (while connecting they go out once connected).
   bool Active = false;
@@ -64,8 +61,8 @@ class Client : public engine::Component {
   /// Sees every message the client means to send, connected or not (tests record with it).
   static inline std::function<void(std::span<const uint8_t>)> onSend;
   void AddMsg(const uint8_t* buf, int32_t n);
-  /// Dispatches the message in buffer/len by its id.
-  static void ProcessData();
+  /// Dispatches the whole message MSG (protocol byte, id, fields) by its id.
+  static void ProcessData(std::span<const uint8_t> msg);
   /// Closes the connection, if any.
   void Disconnect();
   static bool isConnected();

@@ -183,12 +183,8 @@ void MasterClient::UpdateConnect() {
 void MasterClient::EarlyUpdate() {
   const Link::Batch& batch = link_->Take();
   for (std::span<const uint8_t> m : batch.messages) {
-    buffer = m;
-    len = static_cast<int32_t>(m.size());
-    ProcessData();
+    ProcessData(m);
   }
-  buffer = {};
-  len = 0;
   forcedisconnect = false;
 
   // After a sign-in, a connection the reader saw end (or a send saw fail) is re-opened; before
@@ -205,13 +201,12 @@ void MasterClient::EarlyUpdate() {
   }
 }
 
-void MasterClient::ProcessData() {
-  if (len < 2 || buffer.size() < 2 || buffer[0] != PP) return;
-  std::span<const uint8_t> msg = buffer.first(std::min(buffer.size(), static_cast<size_t>(len)));
-  if (MessageHandler h = kTable[buffer[1]]) {
+void MasterClient::ProcessData(std::span<const uint8_t> msg) {
+  if (msg.size() < 2 || msg[0] != PP) return;
+  if (MessageHandler h = kTable[msg[1]]) {
     h(msg);
   } else if (NetTrace::enabled) {
-    Log("MasterClient < id {} ignored ({} bytes)", buffer[1], msg.size());
+    Log("MasterClient < id {} ignored ({} bytes)", msg[1], msg.size());
   }
 }
 
@@ -253,6 +248,4 @@ void MasterClient::ResetStatics() {
   cs = nullptr;
   Rate = 30000;
   forcedisconnect = false;
-  buffer = {};
-  len = 0;
 }

@@ -35,9 +35,6 @@ class MasterClient : public engine::Component {
   static constexpr uint8_t PP = 245;
   /// Raised by the reader when the server closed the stream; cleared by the per-frame step.
   static inline std::atomic<bool> forcedisconnect{false};
-  /// The message being dispatched.
-  static inline std::span<const uint8_t> buffer;
-  static inline int32_t len = 0;
 
   /// Connected or connecting; messages may be sent (while connecting they go out once connected).
   bool Active = false;
@@ -59,8 +56,8 @@ class MasterClient : public engine::Component {
   /// then does not go on).
   bool cl_send();
   void AddMsg(const uint8_t* buf, int32_t n);
-  /// Dispatches the message in buffer/len by its id.
-  static void ProcessData();
+  /// Dispatches the whole message MSG (protocol byte, id, fields) by its id.
+  static void ProcessData(std::span<const uint8_t> msg);
   /// Marks the link lost and returns to the menu's sign-in state.
   void drop();
   /// Closes the connection, if any.

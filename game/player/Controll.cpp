@@ -20,6 +20,7 @@
 #include "game/player/ExamplePlayer.h"
 #include "game/player/OrbitCamera.h"
 #include "game/player/Spectator.h"
+#include "game/state/Match.h"
 #include "game/weapons/Shooter.h"
 #include "game/weapons/WeaponRig.h"
 #include "game/world/GOP.h"
@@ -203,6 +204,7 @@ void Controll::UpdateShake() {
 
 void Controll::DropMenu() {
   if (Client::cs) Client::cs->Disconnect();
+  Match::End();
   DestroyControll();
   Spectator::Destroy();
   pending_.reset();

@@ -4,6 +4,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "game/economy/EconomyData.h"
 #include "game/hud/HUD.h"
 #include "game/player/Controll.h"
 #include "game/player/ControllPad.h"
@@ -14,13 +15,6 @@
 
 using engine::Input;
 using engine::Time;
-
-namespace {
-
-bool ScopeKey(int id) { return id == 3 || id == 12 || id == 15 || id == 22 || id == 23; }
-bool KnifeKey(int id) { return id == 17 || id == 18 || id == 19; }
-
-}  // namespace
 
 void ControllInput::OnDestroy() {
   if (cs == this) cs = nullptr;
@@ -46,9 +40,9 @@ void ControllInput::Press(Action a) {
     case Action::Reload: Shooter::StartReload(); break;
     case Action::ZoomOrFire:
       // The scope of the scoped weapons, one swing of the knives; other weapons ignore it.
-      if (ScopeKey(Shooter::cw))
+      if (WeaponIn(kScopedWeapons, Shooter::cw))
         Shooter::HoldZoom = !Shooter::HoldZoom;
-      else if (KnifeKey(Shooter::cw) && Time::time >= Shooter::nextattack)
+      else if (WeaponIn(kKnifeWeapons, Shooter::cw) && Time::time >= Shooter::nextattack)
         Shooter::forceattack = true;
       break;
     case Action::Knife: Shooter::SelectKnife(); break;

@@ -10,7 +10,7 @@
 #include "game/gui/GUIM.h"
 #include "game/gui/TEX.h"
 #include "game/hud/HUD.h"
-#include "game/menus/MenuDraw.h"
+#include "game/gui/MenuDraw.h"
 #include "game/player/Controll.h"
 #include "game/player/ControllInput.h"
 #include "game/player/GUIOptions.h"

@@ -11,11 +11,11 @@
 #include "engine/core/Prefs.h"
 #include "engine/gui/GUI.h"
 #include "engine/render/QualitySettings.h"
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 #include "game/gui/GUIM.h"
 #include "game/hud/HUD.h"
 #include "game/menus/GUITop.h"
-#include "game/menus/MenuDraw.h"
+#include "game/gui/MenuDraw.h"
 #include "game/menus/Screens.h"
 #include "game/player/Controll.h"
 

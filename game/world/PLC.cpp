@@ -15,6 +15,7 @@
 #include "engine/scene/Scene.h"
 #include "game/content/CLoader.h"
 #include "game/content/Map.h"
+#include "game/economy/EconomyData.h"
 #include "game/economy/GUIInv.h"
 #include "game/economy/SkinInv.h"
 #include "game/economy/WeaponInv.h"
@@ -744,7 +745,7 @@ void PLC::RagdollCreate(int id, PlayerObject& po, int wid, bool head) {
   const Player* killer = GetPlayer(id);
   const WeaponInv* inv = wid >= 0 && wid < kWeaponCount ? GUIInv::GetWeapon(wid) : nullptr;
   glm::vec3 dir{0.0f};
-  if (inv && (inv->id == 5 || inv->id == 6 || inv->id == 8))
+  if (inv && WeaponIn(kExplosiveWeapons, inv->id))
     dir = {0.0f, 1.0f, 0.0f};
   else if (killer)
     dir = body->transform.position() - killer->Pos;

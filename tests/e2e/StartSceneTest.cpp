@@ -19,7 +19,7 @@
 #include "engine/core/Settings.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Console.h"
 #include "game/core/Game.h"
 #include "game/core/Main.h"
@@ -49,6 +49,7 @@
 #include "game/menus/Screens.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "game/player/GUIOptions.h"
+#include "game/state/Match.h"
 #include "game/world/GOP.h"
 #include "game/world/PLC.h"
 #include "tests/support/NetPeer.h"
@@ -79,16 +80,10 @@ struct StartScene : ::testing::Test {
 
   // One message through a link's own dispatch, as its per-frame step delivers it.
   static void ToClient(const Bytes& m) {
-    Client::buffer = m;
-    Client::len = static_cast<int32_t>(m.size());
-    Client::ProcessData();
-    Client::buffer = {};
+    Client::ProcessData(m);
   }
   static void ToMaster(const Bytes& m) {
-    MasterClient::buffer = m;
-    MasterClient::len = static_cast<int32_t>(m.size());
-    MasterClient::ProcessData();
-    MasterClient::buffer = {};
+    MasterClient::ProcessData(m);
   }
 };
 
@@ -99,6 +94,7 @@ struct HandlerCase {
 };
 
 TEST_F(StartScene, EveryHandlerFindsItsOwner) {
+  Match::Begin();  // the match a connect starts, which the chat and the kill feed go into
   const HandlerCase cases[] = {
       {"Client.recv_auth (roster)", [] { ToClient(Encode(gamemsg::RecvAuth{3, 1, "map6"})); },
        [] { return PLC::cs && PLC::cs->localID == 3; }},
@@ -163,9 +159,9 @@ TEST_F(StartScene, EveryHandlerFindsItsOwner) {
       {"Client.recv_disconnect (roster)", [] { ToClient(Encode(gamemsg::RecvDisconnect{4})); },
        [] { return PLC::GetPlayer(4) == nullptr; }},
       {"Client.recv_chat (chat)", [] { ToClient(Encode(gamemsg::RecvChat{3, 0, "gg"})); },
-       [] { return !HUDMessage::chat.empty() && HUDMessage::chat.back().msg == "gg"; }},
+       [] { return Match::Current() && !Match::Current()->chat.empty() && Match::Current()->chat.back().msg == "gg"; }},
       {"Client.recv_kill (roster, kill feed)", [] { ToClient(Encode(gamemsg::RecvKill{3, 3, 0, 1})); },
-       [] { return !HUDMessage::death.empty() && HUDMessage::death.back().wid == 1; }},
+       [] { return Match::Current() && !Match::Current()->death.empty() && Match::Current()->death.back().wid == 1; }},
       {"Client.recv_gameend (results' roster copy)", [] { ToClient(Encode(gamemsg::RecvGameEnd{7, 8, 2})); },
        [] { return GUIResult::GetPlayer(3) != nullptr; }},
       {"Client.recv_health (roster, HUD)", [] { ToClient(Encode(gamemsg::RecvHealth{3, 55, 10})); },

@@ -18,6 +18,7 @@
 #include "game/hud/HUDIndicator.h"
 #include "game/hud/HUDLoader.h"
 #include "game/hud/HUDMessage.h"
+#include "game/state/Match.h"
 #include "game/hud/HUDScore.h"
 #include "game/hud/HUDSelect.h"
 #include "game/menus/GUILobby.h"
@@ -49,7 +50,10 @@ void ResetKeepingInstance() {
 inline size_t builtObjects = 0;
 
 /// Called at the end of the target's set-up: what exists now is what every input starts from.
-inline void MarkBuilt() { builtObjects = engine::Scene::Objects().size(); }
+inline void MarkBuilt() {
+  builtObjects = engine::Scene::Objects().size();
+  Match::Begin();  // the inputs play into a match, as after a connect
+}
 
 inline void ResetAfterInput() {
   engine::Routines::Clear();  // a map load a message queued
@@ -83,6 +87,7 @@ inline void ResetAfterInput() {
   GUIPlay::ResetStatics();
   GUIResult::ResetStatics();
   HUDMessage::ResetStatics();
+  Match::Begin();  // each input plays into a match of its own, as after a connect
   HUDScore::ResetStatics();
   HUDIndicator::ResetStatics();
   HUDSelect::ResetStatics();

@@ -6,7 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/GameObject.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/hud/HUD.h"
 #include "game/net/Client.h"
 #include "game/weapons/Shooter.h"
@@ -39,10 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FeedStream(data, size, [](std::span<const uint8_t> msg) {
-    Client::buffer = msg;
-    Client::len = static_cast<int32_t>(msg.size());
-    Client::ProcessData();
-    Client::buffer = {};
+    Client::ProcessData(msg);
   });
   PLC::Clear();  // the avatars go as the client lets them go
   *roster = *freshRoster;

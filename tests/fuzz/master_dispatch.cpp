@@ -6,7 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/GameObject.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/economy/GUIChar.h"
 #include "game/economy/GUIInv.h"
 #include "game/economy/GUIInv2.h"
@@ -44,10 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool rated = false;
   fuzz::FeedStream(data, size, [&rated](std::span<const uint8_t> msg) {
     rated = rated || msg[1] == static_cast<uint8_t>(mastermsg::In::rank);
-    MasterClient::buffer = msg;
-    MasterClient::len = static_cast<int32_t>(msg.size());
-    MasterClient::ProcessData();
-    MasterClient::buffer = {};
+    MasterClient::ProcessData(msg);
   });
   std::vector<ServerInfo>().swap(servers->server);  // lists append across messages
   std::vector<PlayerLobby>().swap(GUILobby::pl);

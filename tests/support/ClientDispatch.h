@@ -8,10 +8,7 @@ namespace testpeer {
 
 /// The whole message M (header included) dispatched by the game link.
 inline void ToClient(const Bytes& m) {
-  Client::buffer = m;
-  Client::len = static_cast<int32_t>(m.size());
-  Client::ProcessData();
-  Client::buffer = {};
+  Client::ProcessData(m);
 }
 
 /// M encoded for protocol PROTO and dispatched by the game link.

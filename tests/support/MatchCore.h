@@ -5,7 +5,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Game.h"
 #include "game/hud/HUD.h"
 #include "game/world/PLC.h"

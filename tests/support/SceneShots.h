@@ -24,7 +24,7 @@
 #include "engine/render/Png.h"
 #include "engine/render/WindowPlatform.h"
 #include "game/content/CLoader.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Game.h"
 #include "tests/support/Golden.h"
 

@@ -13,7 +13,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "game/content/CLoader.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Console.h"
 #include "game/core/Loader.h"
 

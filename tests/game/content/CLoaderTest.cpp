@@ -13,7 +13,7 @@
 #include "engine/io/Resources.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Console.h"
 #include "game/core/Loader.h"
 #include "game/menus/GUIMain.h"

@@ -6,10 +6,10 @@
 
 #include "engine/core/Settings.h"
 #include "engine/scene/GameObject.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Console.h"
 #include "game/core/Game.h"
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 
 namespace {
 

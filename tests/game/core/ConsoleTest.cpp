@@ -10,7 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Prefs.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 
 using engine::Application;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 #include "game/economy/GUIInv.h"
 #include "game/economy/Icons.h"
 

@@ -7,7 +7,7 @@
 #include "engine/core/Settings.h"
 #include "engine/scene/GameObject.h"
 #include "game/content/CLoader.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Game.h"
 #include "game/economy/GUIChar.h"
 #include "game/economy/GUIInv.h"

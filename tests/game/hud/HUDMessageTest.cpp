@@ -5,11 +5,12 @@
 #include "engine/input/Input.h"
 #include "engine/gui/GUI.h"
 #include "engine/scene/GameObject.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Game.h"
 #include "game/hud/ChatFilter.h"
 #include "game/hud/HUDMessage.h"
 #include "game/net/Client.h"
+#include "game/state/Match.h"
 #include "game/world/PLC.h"
 #include "tests/support/NetPeer.h"
 
@@ -62,8 +63,10 @@ struct Messages : ::testing::Test {
     PLC::UpdatePlayer(1, 0, 0, 100, 100, {}, {});
     PLC::Create(2, "NOVA", 3);
     PLC::UpdatePlayer(2, 1, 1, 100, 100, {}, {});
+    Match::Begin();
   }
   void TearDown() override { game::Shutdown(); }
+  static Match& match() { return *Match::Current(); }
   static size_t Texts(const std::string& part) {
     size_t n = 0;
     for (const auto& c : engine::GUI::commands())
@@ -82,15 +85,15 @@ TEST_F(Messages, ChatKeepsFifteenLinesAndHidesOldOnesUntilTheLineIsOpen) {
     engine::Time::time = static_cast<float>(i) * 0.1f;
     HUDMessage::AddChat(1, "line " + std::to_string(i), 0);
   }
-  ASSERT_EQ(HUDMessage::chat.size(), 15u);
-  EXPECT_EQ(HUDMessage::chat.front().msg, "line 1") << "the sixteenth line removes the oldest";
-  EXPECT_EQ(HUDMessage::chat.front().c, BaseColor::Red);
+  ASSERT_EQ(match().chat.size(), 15u);
+  EXPECT_EQ(match().chat.front().msg, "line 1") << "the sixteenth line removes the oldest";
+  EXPECT_EQ(match().chat.front().c, BaseColor::Red);
   HUDMessage::AddChat(7, "from nobody", 0);
   HUDMessage::AddChat(-1, "from nobody", 0);
-  EXPECT_EQ(HUDMessage::chat.size(), 15u) << "senders outside the roster are dropped";
+  EXPECT_EQ(match().chat.size(), 15u) << "senders outside the roster are dropped";
   engine::Time::time = 5.0f;
   HUDMessage::AddChat(2, "fresh", 1);
-  EXPECT_EQ(HUDMessage::chat.back().c, BaseColor::Blue);
+  EXPECT_EQ(match().chat.back().c, BaseColor::Blue);
   engine::Time::time = 10.0f;  // the sixteen first lines are older than 8 s, "fresh" is 5 s old
   Pass();
   EXPECT_EQ(Texts(" : line"), 0u);
@@ -103,34 +106,34 @@ TEST_F(Messages, ChatKeepsFifteenLinesAndHidesOldOnesUntilTheLineIsOpen) {
   HUDMessage::SetChatEdit(false, 0);
   HUDMessage::chatenable = 0;
   HUDMessage::AddChat(1, "muted", 0);
-  EXPECT_NE(HUDMessage::chat.back().msg, "muted");
+  EXPECT_NE(match().chat.back().msg, "muted");
 }
 
 TEST_F(Messages, ChatIsFilteredUnlessTheFilterIsOff) {
   HUDMessage::AddChat(1, "Shit happens", 0);
-  EXPECT_EQ(HUDMessage::chat.back().msg, "**** happens");
+  EXPECT_EQ(match().chat.back().msg, "**** happens");
   HUDMessage::chatfilter = 0;
   HUDMessage::AddChat(1, "Shit happens", 0);
-  EXPECT_EQ(HUDMessage::chat.back().msg, "Shit happens");
+  EXPECT_EQ(match().chat.back().msg, "Shit happens");
 }
 
 TEST_F(Messages, KillFeedKeepsTenAndLetsOneExpiredLineGoPerPass) {
   for (int i = 0; i < 11; ++i) HUDMessage::AddDeath(1, 2, i);
-  ASSERT_EQ(HUDMessage::death.size(), 10u);
-  EXPECT_EQ(HUDMessage::death.front().wid, 1);
-  EXPECT_EQ(HUDMessage::death.front().aname, "<color=#ffbd76>VIPER</color>");
-  EXPECT_EQ(HUDMessage::death.front().vname, "<color=#76d0ff>NOVA</color>");
+  ASSERT_EQ(match().death.size(), 10u);
+  EXPECT_EQ(match().death.front().wid, 1);
+  EXPECT_EQ(match().death.front().aname, "<color=#ffbd76>VIPER</color>");
+  EXPECT_EQ(match().death.front().vname, "<color=#76d0ff>NOVA</color>");
   HUDMessage::AddDeath(1, 9, 0);
   HUDMessage::AddDeath(9, 1, 0);
-  EXPECT_EQ(HUDMessage::death.size(), 10u) << "players outside the roster make no line";
+  EXPECT_EQ(match().death.size(), 10u) << "players outside the roster make no line";
   engine::Time::time = 7.0f;  // all ten expire together
   Pass();
-  EXPECT_EQ(HUDMessage::death.size(), 9u);
+  EXPECT_EQ(match().death.size(), 9u);
   Pass();
-  EXPECT_EQ(HUDMessage::death.size(), 8u);
+  EXPECT_EQ(match().death.size(), 8u);
   EXPECT_EQ(Texts("VIPER"), 8u);
   // A weapon id outside the catalogue draws its names and no icon.
-  HUDMessage::death.clear();
+  match().death.clear();
   HUDMessage::AddDeath(1, 2, 999);
   HUDMessage::AddDeath(1, 2, -3);
   Pass();
@@ -149,12 +152,12 @@ TEST_F(Messages, SkillNoticesByKind) {
                         {7, 5, "", 0}};
   for (const Case& c : cases) {
     HUDMessage::AddSkill(c.id, c.val);
-    EXPECT_EQ(HUDMessage::skill.back().msg, c.msg) << c.id;
-    EXPECT_EQ(HUDMessage::skill.back().ci.a, c.iconAlpha) << c.id;
+    EXPECT_EQ(match().skill.back().msg, c.msg) << c.id;
+    EXPECT_EQ(match().skill.back().ci.a, c.iconAlpha) << c.id;
   }
   engine::Time::time = 5.0f;
   Pass();
-  EXPECT_EQ(HUDMessage::skill.size(), 3u) << "one expired notice leaves per pass";
+  EXPECT_EQ(match().skill.size(), 3u) << "one expired notice leaves per pass";
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "engine/gui/GUI.h"
 #include "engine/render/Components.h"
 #include "engine/scene/GameObject.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Game.h"
 #include "game/content/Map.h"
 #include "game/economy/GUIInv.h"

@@ -5,7 +5,7 @@
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
 #include "engine/scene/GameObject.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Game.h"
 #include "game/gui/TEX.h"
 #include "game/hud/GUIResult.h"

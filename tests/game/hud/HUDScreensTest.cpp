@@ -23,6 +23,7 @@
 #include "game/player/GUIOptions.h"
 #include "game/menus/Screens.h"
 #include "game/weapons/Shooter.h"
+#include "game/state/Match.h"
 #include "game/world/GOP.h"
 #include "game/world/PLC.h"
 #include "tests/support/SceneShots.h"
@@ -34,7 +35,8 @@ namespace {
 
 // A match under way: the local player of team 0 with the assault class, the rifle in hand, a
 // pistol, grenades and a knife in its loadout.
-void Match(int health) {
+void InMatch(int health) {
+  if (!Match::Current()) Match::Begin();
   Screens::HideAll();
   // The menu's backdrop goes off with its camera in a match: the HUD is seen over a plain clear.
   GUIMain::SetActiveCamera(false);
@@ -70,34 +72,34 @@ std::vector<Shot> AllShots() {
   return {
       {"hud_alive",
        [] {
-         Match(70);
+         InMatch(70);
          HUD::SetDamage(0, 34);
          HUD::SetScoreName("ТОЧКА ЗАХВАЧЕНА", 30.0f);
        },
        true},
-      {"hud_dead", [] { Match(0); }},
+      {"hud_dead", [] { InMatch(0); }},
       {"hud_touch",
        [] {
-         Match(100);
+         InMatch(100);
          engine::Input::touchDevice = true;  // a phone
        },
        true},
       {"hud_menu",
        [] {
          engine::Input::touchDevice = false;
-         Match(100);
+         InMatch(100);
          HUD::SetEscapeMenu(true);
        }},
       {"hud_menu_touch",
        [] {
          engine::Input::touchDevice = true;  // the pause menu of a phone
-         Match(100);
+         InMatch(100);
          HUD::SetEscapeMenu(true);
        }},
       {"hud_settings",
        [] {
          engine::Input::touchDevice = false;
-         Match(100);
+         InMatch(100);
          HUD::SetEscapeMenu(true);
          GUIOptions::SetActive(true);
        }},
@@ -105,7 +107,7 @@ std::vector<Shot> AllShots() {
        [] {
          GUIOptions::SetActive(false);
          HUD::SetEscapeMenu(false);
-         Match(80);
+         InMatch(80);
          GUIMain::SetActiveCamera(true);  // a scene behind the scope's clear middle
          Shooter::cw = 3;
          Shooter::inZoom = true;
@@ -114,7 +116,7 @@ std::vector<Shot> AllShots() {
        [] {
          Shooter::inZoom = false;
          Shooter::cw = -1;
-         Match(80);
+         InMatch(80);
          Shooter::inReload = true;
          Shooter::reload_start = engine::Time::time;
          Shooter::reload_end = engine::Time::time + 1.0f;
@@ -122,7 +124,7 @@ std::vector<Shot> AllShots() {
       {"hud_select",
        [] {
          Shooter::inReload = false;
-         Match(100);
+         InMatch(100);
          HUD::SetActive(false);
          HUDSelect::SetActive(true);
        },
@@ -136,7 +138,7 @@ std::vector<Shot> AllShots() {
       {"hud_chat",
        [] {
          HUDLoader::SetActive(false);
-         Match(90);
+         InMatch(90);
          Roster();
          HUDMessage::AddChat(1, "push the point", 0);
          HUDMessage::AddChat(2, "what the fuck", 0);
@@ -151,10 +153,8 @@ std::vector<Shot> AllShots() {
       {"hud_score",
        [] {
          HUDMessage::SetChatEdit(false, 0);
-         HUDMessage::chat.clear();
-         HUDMessage::death.clear();
-         HUDMessage::skill.clear();
-         Match(90);
+         Match::Begin();  // a new match: the chat and the kill feed start empty
+         InMatch(90);
          Roster();
          HUDScore::servername = "VOLTRANES SERVER #1";
          HUDScore::show = true;
@@ -163,7 +163,7 @@ std::vector<Shot> AllShots() {
       {"result",
        [] {
          HUDScore::show = false;
-         Match(90);
+         InMatch(90);
          Roster();
          GUIResult::CopyData();
          GUIResult::sExp = "120";
@@ -176,13 +176,13 @@ std::vector<Shot> AllShots() {
        true},
       {"hud_prepare",
        [] {
-         Match(100);
+         InMatch(100);
          HUD::SetPrepare(5);
          HUD::SetKillName("VIPER");
        }},
       {"hud_end",
        [] {
-         Match(55);
+         InMatch(55);
          HUD::TimerPrepare = 0;
          HUD::SetScoreName(HUD::cs->sWin, 999.0f);
          HUD::SetSplit(true);
@@ -197,7 +197,7 @@ std::vector<Shot> AllShots() {
          HUD::cs->scorename = false;
          HUD::cs->drawkillname = false;
          engine::Input::touchDevice = true;
-         Match(90);
+         InMatch(90);
          tiny::Floor();
          PLC::Spawn(0, {0, 0, 0}, 0.0f);
          const struct {

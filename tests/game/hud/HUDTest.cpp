@@ -8,7 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Game.h"
 #include "engine/gui/GUI.h"
 #include "game/hud/HUD.h"

@@ -12,7 +12,7 @@
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Game.h"
 
 struct MenusFixture : ::testing::Test {

@@ -17,7 +17,7 @@
 #include "game/hud/GUIResult.h"
 #include "game/hud/HUD.h"
 #include "game/hud/HUDScore.h"
-#include "game/menus/MenuDraw.h"
+#include "game/gui/MenuDraw.h"
 #include "game/menus/CharScreen.h"
 #include "game/menus/GUIDev.h"
 #include "game/menus/GUILobby.h"

@@ -14,6 +14,7 @@
 #include "game/hud/GUIResult.h"
 #include "game/hud/HUD.h"
 #include "game/player/Controll.h"
+#include "game/state/Match.h"
 #include "game/world/PLC.h"
 #include "tests/game/net/LinkFixture.h"
 
@@ -286,6 +287,32 @@ TEST_F(ClientLink, GameEndThenCloseIsAnOrdinaryEnd) {
   EXPECT_FALSE(Client::isConnected()) << "the game end closes the connection";
   EXPECT_FALSE(ConsoleHas("connection to the game server lost"));
   EXPECT_FALSE(ConsoleHas("dropmenu"));
+}
+
+// Each connect starts a match of its own, which leaving destroys: the chat and the kill feed of
+// one match do not show in the next, and ten matches in a row leave no match behind.
+TEST_F(ClientLink, EachMatchHasItsOwnChatAndKillFeedAndLeavingDestroysIt) {
+  boot->AddComponent<PLC>();
+  EXPECT_EQ(Match::Alive(), 0);
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    ConnectAndTakeAuth();
+    ASSERT_EQ(Match::Alive(), 1);
+    ASSERT_TRUE(Match::Current());
+    EXPECT_TRUE(Match::Current()->chat.empty()) << "no chat of the match before";
+    EXPECT_TRUE(Match::Current()->death.empty()) << "no kill feed of the match before";
+    PLC::Create(1, "VIPER", 3);
+    PLC::UpdatePlayer(1, 0, 0, 100, 100, {}, {});
+    PLC::Create(2, "NOVA", 3);
+    PLC::UpdatePlayer(2, 1, 1, 100, 100, {}, {});
+    ASSERT_TRUE(peer.Send(Join({Encode(gamemsg::RecvChat{1, 0, "gg"}), Encode(gamemsg::RecvKill{1, 2, 0, 4})})));
+    ASSERT_TRUE(FramesUntil([] { return !Match::Current()->chat.empty() && !Match::Current()->death.empty(); }));
+    EXPECT_EQ(Match::Current()->chat.back().msg, "gg");
+    EXPECT_EQ(Match::Current()->death.back().wid, 4);
+    Controll::DropMenu();
+    EXPECT_EQ(Match::Current(), nullptr);
+    EXPECT_EQ(Match::Alive(), 0);
+  }
 }
 
 TEST_F(ClientLink, AuthReplyLoadsThePlainMapNameOnly) {

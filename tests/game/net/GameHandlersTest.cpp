@@ -7,7 +7,7 @@
 #include "engine/scene/GameObject.h"
 #include "game/content/CLoader.h"
 #include "game/content/Map.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Game.h"
 #include "game/hud/HUD.h"
 #include "game/net/Client.h"

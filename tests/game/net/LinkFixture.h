@@ -16,7 +16,7 @@
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Console.h"
 #include "game/core/Game.h"
 #include "game/net/Client.h"

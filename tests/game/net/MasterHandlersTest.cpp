@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/GameObject.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Console.h"
 #include "game/core/Game.h"
 #include "game/core/Main.h"
@@ -44,10 +44,7 @@ struct MasterHandlers : ::testing::Test {
   void TearDown() override { game::Shutdown(); }
 
   static void Dispatch(const Bytes& msg) {
-    MasterClient::buffer = msg;
-    MasterClient::len = static_cast<int32_t>(msg.size());
-    MasterClient::ProcessData();
-    MasterClient::buffer = {};
+    MasterClient::ProcessData(msg);
   }
   template <class M>
   static void Dispatch(const M& m) {

@@ -9,7 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/QualitySettings.h"
 #include "game/core/Game.h"
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 #include "game/gui/GUIM.h"
 #include "game/hud/HUD.h"
 #include "game/menus/GUIMain.h"

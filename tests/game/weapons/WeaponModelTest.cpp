@@ -9,7 +9,7 @@
 #include "engine/core/Settings.h"
 #include "engine/io/Resources.h"
 #include "game/content/CLoader.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Console.h"
 #include "game/core/Loader.h"
 #include "tests/game/weapons/HandlingFixture.h"

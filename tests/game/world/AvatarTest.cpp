@@ -17,7 +17,7 @@
 #include "engine/render/Components.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 #include "game/core/Game.h"
 #include "game/economy/GUIInv.h"
 #include "game/hud/HUD.h"

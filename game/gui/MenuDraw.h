@@ -7,7 +7,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/gui/GUI.h"
-#include "game/gui/BaseColor.h"
+#include "game/state/BaseColor.h"
 #include "game/gui/GUIM.h"
 
 namespace menu {
@@ -20,7 +20,6 @@ inline constexpr glm::vec4 kAccentHover{1.0f, 0xd2 / 255.0f, 0x3f / 255.0f, 1.0f
 inline constexpr glm::vec4 kCoin{1.0f, 0xc8 / 255.0f, 0x3d / 255.0f, 1.0f};
 inline constexpr glm::vec4 kCrystal{0x5f / 255.0f, 0xe0 / 255.0f, 1.0f, 1.0f};
 inline constexpr glm::vec4 kGood{0x5f / 255.0f, 0xd3 / 255.0f, 0x5f / 255.0f, 1.0f};
-inline constexpr glm::vec4 kBad{1.0f, 0x4d / 255.0f, 0x4d / 255.0f, 1.0f};
 inline constexpr glm::vec4 kBlue{0x2f / 255.0f, 0x6f / 255.0f, 0xd8 / 255.0f, 1.0f};
 
 /// Screen size in pixels and the reference unit (screen height / 720).
@@ -94,6 +93,8 @@ struct BuyOffer {
   int coin = 0;
   int crystal = 0;
   bool coinAllowed = false;
+  /// The wallet holds the price in crystals; otherwise the dialog says so instead of confirming.
+  bool crystalAllowed = false;
 };
 
 /// The purchase confirmation while OPEN: the player picks coins or crystals (CURRENCY, -1 none)

@@ -1,4 +1,4 @@
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 
 #include <charconv>
 #include <cstdint>

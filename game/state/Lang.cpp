@@ -1,4 +1,4 @@
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 
 #include "engine/core/Locale.h"
 #include "engine/core/Log.h"

@@ -1,4 +1,4 @@
-#include "game/menus/MenuDraw.h"
+#include "game/gui/MenuDraw.h"
 
 #include <algorithm>
 #include <map>
@@ -12,8 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/assets/Builtin.h"
 #include "engine/io/Resources.h"
-#include "game/core/Lang.h"
-#include "game/player/GUIOptions.h"
+#include "game/state/Lang.h"
 #include "game/gui/TEX.h"
 
 using engine::GUI;
@@ -209,12 +208,6 @@ std::string LevelNote(int level) {
   return Lang::GetString("_REQUIRED") + " " + std::to_string(level) + " " + Lang::GetString("_LEVEL");
 }
 
-}  // namespace menu
-
-#include "game/menus/GUITop.h"
-
-namespace menu {
-
 int BuyDialog(bool& open, int& currency, const BuyOffer& o) {
   if (!open) return -1;
   float w = W(), h = H();
@@ -246,7 +239,7 @@ int BuyDialog(bool& open, int& currency, const BuyOffer& o) {
   };
   choice(S(110), 0, o.coin, o.coinAllowed, false, engine::ControlKey::Of("coin"));
   choice(S(170), 1, o.crystal, true, true, engine::ControlKey::Of("crystal"));
-  if (currency == 1 && GUITop::iCrystal < o.crystal) {
+  if (currency == 1 && !o.crystalAllowed) {
     GUIM::DrawText({p.x, p.y + S(250), S(600), S(32)}, Lang::GetString("_NO_CRYSTAL"), 4, BaseColor::Orange, 0, 16,
                    true);
   } else if (currency >= 0 && open) {

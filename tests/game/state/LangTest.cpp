@@ -1,10 +1,10 @@
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/core/Settings.h"
 #include "engine/io/Resources.h"
-#include "game/core/Config.h"
+#include "game/state/Config.h"
 
 using engine::Resources;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/io/Resources.h"
-#include "game/core/Lang.h"
+#include "game/state/Lang.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// The palette index of every text and button call of the GUI toolkit.
+// The palette index of every text and button call of the GUI toolkit (plain data, so that the
+// state the HUD draws can name its colours).
 #pragma once
 #include <cstdint>
 
