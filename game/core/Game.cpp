@@ -66,6 +66,7 @@
 #include "game/player/ControllPad.h"
 #include "game/player/ControllTouch.h"
 #include "game/player/GUIOptions.h"
+#include "game/state/Account.h"
 #include "game/state/Match.h"
 
 namespace game {
@@ -176,6 +177,7 @@ void Shutdown() {
   engine::Routines::Clear();
   engine::Scene::Clear();
   Match::End();
+  Account::End();
   engine::Prefs::Flush();
   Main::ResetStatics();
   Console::ResetStatics();

@@ -13,6 +13,7 @@
 #include "game/menus/GUITop.h"
 #include "game/menus/Screens.h"
 #include "game/net/MasterClient.h"
+#include "game/state/Account.h"
 
 using engine::GUI;
 using engine::TexturePtr;
@@ -64,8 +65,8 @@ void CharScreen::OnGUI() {
   }
   DrawBuy();
   if (GUIChar::showconfirm) {
-    offer.coinAllowed = GUITop::iCoin >= offer.coin;
-    offer.crystalAllowed = GUITop::iCrystal >= offer.crystal;
+    offer.coinAllowed = Account::CurrentWallet().coin >= offer.coin;
+    offer.crystalAllowed = Account::CurrentWallet().crystal >= offer.crystal;
     int cur = menu::BuyDialog(GUIChar::showconfirm, GUIChar::currency, offer);
     if (cur >= 0 && MasterClient::cs) MasterClient::cs->send_buy(BuyPerkKind(buy_class), buy_id, cur);
   }

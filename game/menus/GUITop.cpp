@@ -23,6 +23,7 @@
 #include "game/player/Controll.h"
 #include "game/player/ControllTouch.h"
 #include "game/player/GUIOptions.h"
+#include "game/state/Account.h"
 
 using engine::GUI;
 using engine::TexturePtr;
@@ -74,10 +75,7 @@ void GUITop::Update() {
 }
 
 void GUITop::SetMoney(int crystal, int coin) {
-  iCrystal = crystal;
-  iCoin = coin;
-  sCrystal = std::to_string(crystal);
-  sCoin = std::to_string(coin);
+  if (Account* account = Account::Current()) account->SetMoney(crystal, coin);
 }
 
 void GUITop::DrawMenu() { DrawMenu(HUD::show); }
@@ -261,6 +259,9 @@ void GUITop::DrawGold() {
   menu::Fill(rLine, {0.1f, 0.1f, 0.1f, 0.5f});
   // From the right edge inwards, so that long balances never run off the screen: coins, then
   // crystals, each an icon and its figure.
+  const Account::Wallet& wallet = Account::CurrentWallet();
+  const std::string& sCoin = wallet.sCoin;
+  const std::string& sCrystal = wallet.sCrystal;
   float coinW = std::max(GUIM::CalcSize(sCoin, 0, 16).x, S(20));
   float crystalW = std::max(GUIM::CalcSize(sCrystal, 0, 16).x, S(20));
   float x = std::min(w - S(54), w - S(16) - coinW);
@@ -274,10 +275,6 @@ void GUITop::DrawGold() {
 void GUITop::ResetStatics() {
   cs = nullptr;
   goAFPS = {};
-  iCrystal = 0;
-  iCoin = 0;
-  sCrystal = "0";
-  sCoin = "0";
   backoffset = 0.0f;
 }
 

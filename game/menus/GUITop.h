@@ -12,10 +12,6 @@
 class GUITop : public engine::Component {
  public:
   static inline GUITop* cs = nullptr;
-  static inline int iCrystal = 0;
-  static inline int iCoin = 0;
-  static inline std::string sCrystal = "0";
-  static inline std::string sCoin = "0";
   /// Phase 0..1 of the continue arrow's animation.
   static inline float backoffset = 0.0f;
 

@@ -26,6 +26,7 @@
 #include "game/menus/GUITop.h"
 #include "game/menus/Screens.h"
 #include "game/net/MasterClient.h"
+#include "game/state/Account.h"
 
 using engine::GUI;
 using engine::TexturePtr;
@@ -337,8 +338,8 @@ void WeaponScreen::OnGUI() {
   if (GUIWeapon::wpn) DrawBuyButton();
   // The dialog is drawn last, over everything, and takes the pointer first.
   if (GUIWeapon::showconfirm && GUIWeapon::wpn) {
-    offer.coinAllowed = GUITop::iCoin >= offer.coin && GUIInv::level >= buy_level;
-    offer.crystalAllowed = GUITop::iCrystal >= offer.crystal;
+    offer.coinAllowed = Account::CurrentWallet().coin >= offer.coin && GUIInv::level >= buy_level;
+    offer.crystalAllowed = Account::CurrentWallet().crystal >= offer.crystal;
     int cur = menu::BuyDialog(GUIWeapon::showconfirm, GUIWeapon::currency, offer);
     if (cur >= 0 && MasterClient::cs) MasterClient::cs->send_buy(buy_class, buy_id, cur);
   }

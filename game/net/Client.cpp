@@ -60,14 +60,7 @@ constexpr std::array<MessageHandler, 256> kTable = MakeDispatchTable(kRoutes);
 }  // namespace
 
 Client::Client() {
-  Link::Hooks hooks;
-  hooks.readError = [](const std::string& e) { Log("Client exception: {}", e); };
-  hooks.badLength = [](int32_t n) {
-    Log("Client - malformed message length {}, the stream cannot be read on; reading stopped", n);
-  };
-  hooks.forcedisconnect = &forcedisconnect;
-  hooks.writeError = [](const std::string& e) { Log("Client - cl_send {}", e); };
-  link_ = std::make_unique<Link>(std::move(hooks), Rate);
+  link_ = std::make_unique<Link>(Link::LoggedHooks("Client", "Client exception: ", false, &forcedisconnect), Rate);
 }
 
 Client::~Client() = default;

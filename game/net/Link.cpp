@@ -1,10 +1,27 @@
 #include "game/net/Link.h"
 
+#include <fmt/format.h>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/io/TcpSocket.h"
 
 using engine::TcpSocket;
 
 Link::Link(Hooks hooks, int32_t rate) : hooks_(std::move(hooks)), cutter_(rate) {}
+
+Link::Hooks Link::LoggedHooks(std::string name, std::string readLead, bool stamped,
+                              std::atomic<bool>* forcedisconnect) {
+  auto stamp = [stamped] { return stamped ? fmt::format("[{:.3f}] ", engine::Time::Now()) : std::string(); };
+  Hooks hooks;
+  hooks.readError = [stamp, readLead](const std::string& e) { engine::Log("{}{}{}", stamp(), readLead, e); };
+  hooks.badLength = [stamp, name](int32_t n) {
+    engine::Log("{}{} - malformed message length {}, the stream cannot be read on; reading stopped", stamp(), name, n);
+  };
+  hooks.forcedisconnect = forcedisconnect;
+  hooks.writeError = [name](const std::string& e) { engine::Log("{} - cl_send {}", name, e); };
+  return hooks;
+}
 
 Link::~Link() { Close(); }
 

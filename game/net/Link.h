@@ -46,6 +46,11 @@ class Link {
   };
 
   Link(Hooks hooks, int32_t rate);
+
+  /// The hooks of a link whose failures are logged as NAME's lines: a failed read as READLEAD
+  /// and the error, a malformed length and a failed write as "NAME - ..."; STAMPED puts the time
+  /// before the reader's lines. FORCEDISCONNECT is raised when the stream ends.
+  static Hooks LoggedHooks(std::string name, std::string readLead, bool stamped, std::atomic<bool>* forcedisconnect);
   ~Link();
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;

@@ -19,6 +19,7 @@
 #include "game/net/GP.h"
 #include "game/net/Link.h"
 #include "game/player/Controll.h"
+#include "game/state/Account.h"
 
 using engine::Log;
 using namespace mastermsg;
@@ -55,14 +56,8 @@ constexpr std::array<MessageHandler, 256> kTable = MakeDispatchTable(kRoutes);
 }  // namespace
 
 MasterClient::MasterClient() {
-  Link::Hooks hooks;
-  hooks.readError = [](const std::string& e) { Log("{} MasterClient - CATCH {}", Stamp(), e); };
-  hooks.badLength = [](int32_t n) {
-    Log("{} MasterClient - malformed message length {}, the stream cannot be read on; reading stopped", Stamp(), n);
-  };
-  hooks.forcedisconnect = &forcedisconnect;
-  hooks.writeError = [](const std::string& e) { Log("MasterClient - cl_send {}", e); };
-  link_ = std::make_unique<Link>(std::move(hooks), Rate);
+  link_ = std::make_unique<Link>(
+      Link::LoggedHooks("MasterClient", "MasterClient - CATCH ", true, &forcedisconnect), Rate);
 }
 
 MasterClient::~MasterClient() = default;
@@ -85,6 +80,8 @@ void MasterClient::Connect() {
 }
 
 void MasterClient::StartOpen(bool asked) {
+  // The sign-in starts the account's lifetime (a retry after a loss starts a new one).
+  if (!Account::Current()) Account::Begin();
   asked_ = asked;
   link_->BeginOpen(MainConfig::IP, MainConfig::PORT, kConnectTimeoutMs);
   // The token goes out first once the connect completes.
@@ -132,6 +129,7 @@ void MasterClient::CloseClient() {
 
 void MasterClient::Lost() {
   link_->Close();
+  Account::End();
   bool inMatch = Client::cs && Client::cs->Active;
   if (inMatch) {
     // The match goes on; the menu shows the loss when the player comes back to it.

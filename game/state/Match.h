@@ -4,12 +4,12 @@
 #pragma once
 #include <cstddef>
 #include <deque>
-#include <memory>
 #include <string>
 
 #include <glm/vec4.hpp>
 
 #include "game/state/BaseColor.h"
+#include "game/state/Lifetime.h"
 
 /// A chat line: the sender's name in its team's colour, the text, when it came, whether it went to the team only.
 struct ChatData {
@@ -34,23 +34,9 @@ struct SkillData {
   float time = 0.0f;
 };
 
-class Match {
+class Match : public Lifetime<Match> {
  public:
   static constexpr size_t kChatLines = 15, kDeathLines = 10;
-
-  /// The current match, or null between matches.
-  static Match* Current() { return current_.get(); }
-  /// A new match, replacing (destroying) the one before if any.
-  static Match& Begin();
-  /// Leaves the current match: destroys it and everything it holds.
-  static void End();
-  /// How many match objects exist (at most one; none between matches).
-  static int Alive() { return alive_; }
-
-  Match() { ++alive_; }
-  ~Match() { --alive_; }
-  Match(const Match&) = delete;
-  Match& operator=(const Match&) = delete;
 
   /// The chat, newest last; the oldest line goes past kChatLines.
   std::deque<ChatData> chat;
@@ -62,8 +48,4 @@ class Match {
   void AddChat(ChatData line);
   void AddDeath(DeathData line);
   void AddSkill(SkillData notice) { skill.push_back(std::move(notice)); }
-
- private:
-  static std::unique_ptr<Match> current_;
-  static inline int alive_ = 0;
 };

@@ -49,6 +49,7 @@
 #include "game/menus/Screens.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "game/player/GUIOptions.h"
+#include "game/state/Account.h"
 #include "game/state/Match.h"
 #include "game/world/GOP.h"
 #include "game/world/PLC.h"
@@ -94,6 +95,7 @@ struct HandlerCase {
 };
 
 TEST_F(StartScene, EveryHandlerFindsItsOwner) {
+  Account::Begin();  // the account a sign-in starts, which the wallet goes into
   Match::Begin();  // the match a connect starts, which the chat and the kill feed go into
   const HandlerCase cases[] = {
       {"Client.recv_auth (roster)", [] { ToClient(Encode(gamemsg::RecvAuth{3, 1, "map6"})); },
@@ -189,7 +191,7 @@ TEST_F(StartScene, EveryHandlerFindsItsOwner) {
       {"MasterClient.recv_status (menu)", [] { ToMaster(Encode(mastermsg::RecvStatus{321, 1, 2, 3})); },
        [] { return GUIMain::sInfo == "321"; }},
       {"MasterClient.recv_money (top bar)", [] { ToMaster(Encode(mastermsg::RecvMoney{5, 777})); },
-       [] { return GUITop::iCoin == 777; }},
+       [] { return Account::CurrentWallet().coin == 777; }},
       {"MasterClient.recv_name (player name)", [] { ToMaster(Encode(mastermsg::RecvName{"newname", 2})); },
        [] { return GUIName::serverName == "newname" && GUIName::errorname == 2; }},
       {"MasterClient.recv_auth_google (identity)",

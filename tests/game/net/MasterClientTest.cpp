@@ -8,6 +8,7 @@
 #include "game/menus/GUIMain.h"
 #include "game/net/GP.h"
 #include "game/player/Controll.h"
+#include "game/state/Account.h"
 #include "tests/game/net/LinkFixture.h"
 
 using namespace std::chrono_literals;
@@ -236,6 +237,30 @@ TEST_F(MasterLink, ServerCloseAfterSignInReconnects) {
   EXPECT_TRUE(GUIMain::auth);
   EXPECT_FALSE(master->Reconnecting());
   EXPECT_DOUBLE_EQ(master->RetryDelay(), MasterClient::kFirstRetryDelay) << "a sign-in starts the delays over";
+}
+
+// The account is an object from the sign-in to the loss of the link: the wallet goes with it,
+// and the next sign-in starts an account of its own.
+TEST_F(MasterLink, TheAccountLivesFromTheSignInToTheLossOfTheLink) {
+  EXPECT_EQ(Account::Alive(), 0);
+  ASSERT_TRUE(Open());
+  AcceptToken();
+  FinishSignIn();
+  ASSERT_EQ(Account::Alive(), 1);
+  ASSERT_TRUE(peer.Send(Encode(mastermsg::RecvMoney{25, 12000})));
+  ASSERT_TRUE(FramesUntil([] { return Account::CurrentWallet().coin == 12000; }));
+  EXPECT_EQ(Account::CurrentWallet().sCrystal, "25");
+  GUIMain::show = false;
+  peer.Close();
+  ASSERT_TRUE(FramesUntil([&] { return !GUIMain::auth; }));
+  EXPECT_EQ(Account::Current(), nullptr);
+  EXPECT_EQ(Account::Alive(), 0);
+  EXPECT_EQ(Account::CurrentWallet().sCoin, "0") << "the top bar shows no balance of a lost account";
+  ASSERT_TRUE(FramesUntil([&] { return master->Active && !master->Connecting(); }, 4000));
+  AcceptToken();
+  FinishSignIn();
+  EXPECT_EQ(Account::Alive(), 1);
+  EXPECT_EQ(Account::CurrentWallet().coin, 0) << "a new account, not the lost one's balance";
 }
 
 TEST_F(MasterLink, LossDuringAMatchLeavesTheMatchAlone) {

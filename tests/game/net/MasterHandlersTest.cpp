@@ -20,6 +20,7 @@
 #include "game/net/Client.h"
 #include "game/net/MasterClient.h"
 #include "game/player/Controll.h"
+#include "game/state/Account.h"
 #include "tests/support/NetPeer.h"
 
 using testpeer::Bytes;
@@ -40,6 +41,7 @@ struct MasterHandlers : ::testing::Test {
     gui->AddComponent<GUIChar>();
     gui->AddComponent<GUIWeapon>();
     inv->PostAwake();
+    Account::Begin();  // signed in: the handlers write into the account
   }
   void TearDown() override { game::Shutdown(); }
 
@@ -122,10 +124,10 @@ TEST_F(MasterHandlers, RankRowsOutsideTheTableAreSkipped) {
 
 TEST_F(MasterHandlers, MoneyNameAndRcon) {
   Dispatch(mastermsg::RecvMoney{25, 12000});
-  EXPECT_EQ(GUITop::iCrystal, 25);
-  EXPECT_EQ(GUITop::iCoin, 12000);
-  EXPECT_EQ(GUITop::sCrystal, "25");
-  EXPECT_EQ(GUITop::sCoin, "12000");
+  EXPECT_EQ(Account::CurrentWallet().crystal, 25);
+  EXPECT_EQ(Account::CurrentWallet().coin, 12000);
+  EXPECT_EQ(Account::CurrentWallet().sCrystal, "25");
+  EXPECT_EQ(Account::CurrentWallet().sCoin, "12000");
   Dispatch(mastermsg::RecvName{"Neo", 3});
   EXPECT_EQ(Controll::playername, "Neo");
   EXPECT_EQ(GUIName::errorname, 3);
@@ -195,12 +197,12 @@ TEST_F(MasterHandlers, LobbySkipsMembersWithAWeaponOutsideTheCatalogue) {
 
 TEST_F(MasterHandlers, WrongProtocolByteUnknownIdsAndShortMessagesAreHarmless) {
   Dispatch(Encode(mastermsg::RecvMoney{5, 6}, 7));
-  EXPECT_EQ(GUITop::iCoin, 0);
+  EXPECT_EQ(Account::CurrentWallet().coin, 0);
   Dispatch(Bytes{245, 99, 6, 0, 1, 2});
   Dispatch(Bytes{245});
   Dispatch(Bytes{245, 7, 5, 0, 1});  // money with a 1-byte payload: zeros
-  EXPECT_EQ(GUITop::iCrystal, 0);
-  EXPECT_EQ(GUITop::sCoin, "0");
+  EXPECT_EQ(Account::CurrentWallet().crystal, 0);
+  EXPECT_EQ(Account::CurrentWallet().sCoin, "0");
 }
 
 }  // namespace
