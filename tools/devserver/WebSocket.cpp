@@ -63,6 +63,16 @@ class Link final : public WebSocketLink::Impl {
     ep_.clear_error_channels(ws::log::elevel::all);
   }
 
+  ~Link() override {
+    // A read the connection still waits for holds the connection itself (during the handshake):
+    // it is ended, with nothing more written or reported, so that the connection is freed.
+    if (!con_ || con_->get_state() == ws::session::state::closed) return;
+    con_->set_write_handler([](ws::connection_hdl, const char*, size_t) { return std::error_code(); });
+    con_->set_message_handler(nullptr);
+    con_->set_fail_handler(nullptr);
+    con_->fatal_error();
+  }
+
   // Wires a new connection to the handlers; the caller then starts it.
   void Wire(Con con) {
     con_ = std::move(con);
@@ -144,7 +154,8 @@ WebSocketLink::WebSocketLink(Role role, size_t maxMessage, Handlers handlers, co
     con->set_validate_handler([c = con.get()](ws::connection_hdl) {
       for (const std::string& p : c->get_requested_subprotocols())
         if (p == kBinaryProtocol) {
-          c->select_subprotocol(p);
+          std::error_code ec;
+          c->select_subprotocol(p, ec);
           break;
         }
       return true;
