@@ -76,6 +76,17 @@ float MapInfo::TopNear(size_t solid, float x, float z) const {
   return r.SurfaceAt(std::clamp(x, r.box.min.x, r.box.max.x), std::clamp(z, r.box.min.z, r.box.max.z));
 }
 
+bool MapInfo::Supports(const glm::vec3& p, float radius) const {
+  for (size_t i = 0; i < Solids(); ++i) {
+    const Box& b = SolidBox(i);
+    const float nx = std::clamp(p.x, b.min.x, b.max.x), nz = std::clamp(p.z, b.min.z, b.max.z);
+    if ((nx - p.x) * (nx - p.x) + (nz - p.z) * (nz - p.z) > radius * radius) continue;
+    const float top = TopNear(i, nx, nz);
+    if (top >= p.y - 0.3f && top <= p.y + kClimb) return true;
+  }
+  return false;
+}
+
 std::optional<float> MapInfo::FloorBelow(float x, float z, float y) const {
   // The solids standing at this point: few, so the headroom test may compare them pairwise.
   struct Here {

@@ -62,6 +62,10 @@ struct MapInfo {
   /// lies no more than kClimb above Y (ramps by their slope, so a body under a bridge stays
   /// under it); none where nothing carries a body.
   std::optional<float> FloorBelow(float x, float z, float y) const;
+  /// Whether a body with its feet at P stands on something: the top of a solid within RADIUS of
+  /// its feet lies at them, a little below (a capsule on a slope floats over it) or up to a step
+  /// above (a capsule resting on an edge).
+  bool Supports(const glm::vec3& p, float radius) const;
   /// The top of one solid at the point of its footprint nearest to (x, z).
   float TopNear(size_t solid, float x, float z) const;
   /// Blocks and ramps counted together (TopNear's index runs over both, blocks first).

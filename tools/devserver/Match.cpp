@@ -28,6 +28,16 @@ constexpr double kFireWindow = 2.0;       // seconds over which the fire rate is
 // hit may be judged against any place the victim held this many seconds back, and no further.
 constexpr double kLagWindow = 0.5;
 constexpr size_t kTrailMax = 64;          // places kept per player however fast its reports come
+// Movement: the client's body (gravity, jump, capsule) and the room left for the network.
+constexpr float kGravity = 50.0f;
+constexpr float kJumpRise = 1.0f;         // a jump's height: 10 m/s against kGravity
+constexpr float kRiseMargin = 0.3f;       // a fixed step's overshoot, rounding, a capsule on an edge
+constexpr float kSpeedMargin = 1.1f;      // of the run speed
+constexpr float kMoveBank = 1.0f;         // seconds of running banked for reports that come late
+constexpr float kMoveSlack = 0.5f;        // metres on top of the bank (a capsule slid off an edge)
+constexpr double kAirGrace = 1.0;         // off the ground this long before it must fall: a jump and jitter
+constexpr float kFootRadius = 0.5f;       // the client's capsule stands on what lies this near its feet
+constexpr double kPlacedGrace = 2.0;      // refusals that do not count after a spawn
 
 // Kinds of thrown objects on the wire, by the special weapon that throws them.
 int KindOf(int wid) {
@@ -76,7 +86,13 @@ struct Match::Seat_ {
   glm::vec3 pos{0.0f};
   float rx = 0, ry = 0;
   int mask = 0;
-  double posTime = 0;
+  double posTime = 0;   // when the last report was taken (or the body placed)
+  // What the movement check knows of the body: metres of running banked against reports that
+  // come late and then together, the height it last stood at, since when it is off the ground
+  // (below 0: it is not).
+  float moveCredit = 0;
+  float groundY = 0;
+  double airSince = -1, placedAt = 0;
   std::deque<Place> trail;  // where the others saw it lately, oldest first
   int health = 0, armor = 0, maxHealth = 100, maxArmor = 0, speed = 100;
   double lastHurt = 0;
@@ -108,6 +124,7 @@ Match::Match(MatchConfig cfg, MapInfo map, Host& host)
   cfg_.capacity = std::clamp(cfg_.capacity, 2, kSlots);
   cfg_.roundsToWin = 2;  // the client decides the match at two round wins
   nav_ = std::make_unique<NavGrid>(map_);
+  for (size_t i = 0; i < map_.Solids(); ++i) topFloor_ = std::max(topFloor_, map_.SolidBox(i).max.y);
   seats_.resize(kSlots);
 }
 
@@ -208,6 +225,7 @@ void Match::Rejoin(int slot, double now) {
   Introduce(slot);
   if (Running()) SendRoundState(slot, now);
   if (s.alive) {
+    Placed(s, now);
     To(slot, wire::Encode(gm::RecvSpawn{slot, s.pos.x, s.pos.y, s.pos.z, s.ry, TimeLeft(now)}));
     To(slot, wire::Encode(gm::RecvHealth{slot, s.health, s.armor}));
     To(slot, wire::Encode(gm::RecvSetSpeed{slot, std::min(255, s.speed)}));
@@ -530,7 +548,7 @@ void Match::Spawn(int slot, double now) {
   s.pos = pos;
   s.ry = yaw;
   s.rx = 0;
-  s.posTime = now;
+  Placed(s, now);
   // The places of its last life stay for the window: a hit there was fired before the shooter
   // heard of the respawn, at the body the victim left.
   for (Place& p : s.trail) p.lastLife = true;
@@ -774,33 +792,71 @@ void Match::OnPos(int slot, const gm::SendPos& m, double now) {
     return;
   }
   if (!s.alive) return;  // late updates of a dead body
-  Box wide{map_.bounds.min - glm::vec3(2.0f), map_.bounds.max + glm::vec3(2.0f, 20.0f, 2.0f)};
-  if (!wide.Contains(p)) {
-    Violation(slot, "position outside the map");
+  if (const char* why = JudgeMove(s, p, now)) {
+    // Reports the client sent before it heard of its new place are late, not false.
+    if (now - s.placedAt >= kPlacedGrace) Violation(slot, why);
     return;
   }
-  const float dt = static_cast<float>(std::max(0.0, now - s.posTime));
-  const float allowed = kRunSpeed * static_cast<float>(s.speed) / 100.0f * dt * 1.5f + 2.0f;
-  if (Horizontal(p, s.pos) > allowed) {
-    Violation(slot, "movement speed");
-    return;
-  }
+  s.pos = p;
+  s.rx = lx;
+  s.ry = ly;
+  s.mask = mask & 0x3F;
+  Remember(s, now);
+  ToAll(wire::Encode(gm::RecvPos{slot, p.x, p.y, p.z, lx, ly, s.mask}), slot);
+}
+
+// --- movement ----------------------------------------------------------------------------------
+// A report is judged against the body the client simulates: its class's run speed on the ground
+// and in the air, a jump of 10 m/s against 50 m/s² of gravity (1 m up, 0.4 s in the air), steps
+// of half a metre. Time is the server's: reports held back by jitter or a stall arrive late and
+// then together, so running is banked for a while, and the air time has room for the same.
+
+void Match::Placed(Seat_& s, double now) {
+  s.posTime = s.placedAt = now;
+  s.groundY = s.pos.y;
+  s.airSince = -1;
+  s.moveCredit = std::numeric_limits<float>::max();  // a full bank (capped when it is used)
+}
+
+const char* Match::JudgeMove(Seat_& s, const glm::vec3& p, double now) {
+  const Box& area = map_.bounds;
+  const float reach = kJumpRise + kRiseMargin;
+  if (p.x < area.min.x || p.x > area.max.x || p.z < area.min.z || p.z > area.max.z || p.y < area.min.y ||
+      p.y > topFloor_ + reach)
+    return "position outside the map";
+  const glm::vec3 foot(0.0f, 0.25f, 0.0f);
+  for (const Box& b : map_.blocks)
+    if (b.Contains(p + foot)) return "position inside a solid";
+  // The distance allowed grows with the time since the last report taken, up to a bank.
+  const float speed = kRunSpeed * static_cast<float>(s.speed) / 100.0f * kSpeedMargin;
+  const float bank = speed * kMoveBank + kMoveSlack;
+  const float credit = std::min(bank, s.moveCredit + speed * static_cast<float>(std::max(0.0, now - s.posTime)));
+  const float run = Horizontal(p, s.pos);
+  if (run > credit) return "movement speed";
   // The client's capsule keeps the line 0.6 m above its feet clear of every solid, so a step
   // whose line at that height crosses one went through a wall (ramps are left out: their
   // description is the bounds of a tilted slab).
   const glm::vec3 knee(0.0f, 0.6f, 0.0f);
   for (const Box& b : map_.blocks)
-    if (SegmentHitsBox(s.pos + knee, p + knee, b)) {
-      Violation(slot, "movement through a wall");
-      return;
-    }
-  s.pos = p;
-  s.rx = lx;
-  s.ry = ly;
-  s.mask = mask & 0x3F;
+    if (SegmentHitsBox(s.pos + knee, p + knee, b)) return "movement through a wall";
+  // Up: never higher than a jump over where it last stood; off the ground longer than a jump
+  // lasts, it falls. (A body standing still sends nothing, so its time in the air starts with
+  // the first report off the ground.)
+  if (p.y > s.groundY + reach) return "climb higher than a jump";
+  const bool stands = map_.Supports(p, kFootRadius);
+  if (!stands && s.airSince >= 0) {
+    const float fall = static_cast<float>(std::max(0.0, now - s.airSince - kAirGrace));
+    if (p.y > s.groundY + reach - 0.5f * kGravity * fall * fall) return "hovering";
+  }
+  s.moveCredit = credit - run;
   s.posTime = now;
-  Remember(s, now);
-  ToAll(wire::Encode(gm::RecvPos{slot, p.x, p.y, p.z, lx, ly, s.mask}), slot);
+  if (stands) {
+    s.groundY = p.y;
+    s.airSince = -1;
+  } else if (s.airSince < 0) {
+    s.airSince = now;
+  }
+  return nullptr;
 }
 
 void Match::OnAttack(int slot, const gm::SendAttack& m, double now) {

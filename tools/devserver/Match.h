@@ -188,6 +188,11 @@ class Match {
   void OnChangeClass(int slot, const gamemsg::SendChangeClass& m, double now);
   void OnBolt(int slot, const gamemsg::SendBolt& m);
   void Violation(int slot, std::string_view what);
+  /// Starts the movement check afresh at the body's place (spawned, or back on a new link).
+  void Placed(Seat_& s, double now);
+  /// Why a report of S at P now is refused (outside the map, too far, through a wall, too high,
+  /// hovering), or null after taking it into the movement check's state.
+  const char* JudgeMove(Seat_& s, const glm::vec3& p, double now);
   /// Adds the place of S now to its recent places.
   void Remember(Seat_& s, double now);
   /// The place of V a hit at HP from FROM with WID is judged plausible against (its latest, or
@@ -225,6 +230,7 @@ class Match {
   std::array<float, 2> progress_{0, 0};
   int sentCapture_[3] = {-1, -1, -1};
   int round_ = 0;
+  float topFloor_ = 0;  // the highest top of a solid: no report lies a jump above it
   double phaseEnd_ = 0, roundEnd_ = 0, lastTick_ = -1, lastCaptureSend_ = 0, lastBotPos_ = 0;
   bool ending_ = false;
   bool botsOnly_ = false;

@@ -496,8 +496,9 @@ TEST_F(Duel, AStepThroughAWallIsRefusedAndOneAroundItIsNot) {
     glm::vec3 to;
     bool taken;
   };
-  // The yard's west wall stands at x = -14 from z = -5 to 5, 3 m high.
-  for (Case c : {Case{{-12, 0, 0}, false}, Case{{-18, 0, 6}, true}, Case{{-12, 0, 6}, true}, Case{{-12, 3.2f, 2}, true},
+  // The yard's west wall stands at x = -14 from z = -5 to 5, 3 m high; 3.2 m up is higher than
+  // a jump.
+  for (Case c : {Case{{-12, 0, 0}, false}, Case{{-18, 0, 6}, true}, Case{{-12, 0, 6}, true}, Case{{-12, 3.2f, 2}, false},
                  Case{{-18, 0.5f, 2}, false}}) {
     SCOPED_TRACE(c.to.x);
     const glm::vec3 from = m->Seat(a)->pos;
@@ -556,9 +557,8 @@ TEST(DevserverMatch, AStandingBotComesInFrontOfItsEnemyAndFiresOnlyFromThere) {
 
 // The server judges a hit against the places the victim held over the last half second, as a
 // client draws the others a little behind the server's latest view; never further back, and never
-// through a wall. The victim runs fast, so that its places a tenth of a second apart lie farther
-// apart than the server's tolerance of a hit point around the body (2 m: 0.75 s back is past
-// both the window and that tolerance).
+// through a wall. The victim runs at its full speed, so that a second back lies farther from
+// every place of the window than the server's tolerance of a hit point around the body (2 m).
 TEST(DevserverMatch, HitsCountAgainstWhereTheVictimWasWithinHalfASecond) {
   struct Case {
     glm::vec3 shooter;
@@ -568,8 +568,10 @@ TEST(DevserverMatch, HitsCountAgainstWhereTheVictimWasWithinHalfASecond) {
   // Shooters south of the victim's run along x = 18 see all of it; one at (10, 0, 0) sees it
   // only north of z = 10, past the crate at x = 14 (z -5 to 5, 3 m high).
   const glm::vec3 south{18, 0, -22}, west{10, 0, 0};
-  for (Case c : {Case{south, 0.0, true}, Case{south, 0.1, true}, Case{south, 0.3, true}, Case{south, 0.45, true},
-                 Case{south, 0.75, false}, Case{south, 1.0, false}, Case{west, 0.0, true}, Case{west, 0.1, false}}) {
+  // Places 1.25 m and 0.2 s apart: the window holds the latest four (the oldest since 0.6 s
+  // back), and a hit 2 m from each of them lies six places back.
+  for (Case c : {Case{south, 0.0, true}, Case{south, 0.2, true}, Case{south, 0.45, true}, Case{south, 0.6, true},
+                 Case{south, 1.0, false}, Case{south, 1.4, false}, Case{west, 0.0, true}, Case{west, 0.4, false}}) {
     SCOPED_TRACE(testing::Message() << "shooter at " << c.shooter.x << " " << c.shooter.z << ", aimed "
                                     << c.ago << " s back");
     FakeHost host;
@@ -587,11 +589,11 @@ TEST(DevserverMatch, HitsCountAgainstWhereTheVictimWasWithinHalfASecond) {
     WalkTo(m, a, c.shooter, now);
     WalkTo(m, b, {18, 0, -18}, now);
     now += 1.0;
-    // North at 25 m/s, a report every 0.05 s, up to z = 12.
+    // North at the scout's run speed, a report every 0.2 s, up to z = 12.
     std::vector<std::pair<double, glm::vec3>> run;
     for (glm::vec3 p{18, 0, -18}; p.z < 12.0f;) {
       p.z = std::min(12.0f, p.z + 1.25f);
-      m.Receive(b, Pos(p), now += 0.05);
+      m.Receive(b, Pos(p), now += 0.2);
       run.push_back({now, p});
     }
     ASSERT_EQ(m.Seat(b)->pos, run.back().second) << "every step was taken";
