@@ -120,7 +120,7 @@ class ClientRun {
   std::string Log() const { return ReadFile(log()); }
   std::filesystem::path log() const { return dir_ / "client.log"; }
 
- private:
+  // The client with ARGS alone (whose --log should be log()).
   void Exec(std::vector<std::string> args) {
     Stop();
     const std::string bin = std::string(VOLTRANE_BIN_DIR) + "/voltrane";
@@ -137,6 +137,18 @@ class ClientRun {
     }
   }
 
+
+  pid_t pid() const { return pid_; }
+
+  // Waits for the client to end by itself; its wait status.
+  int Wait() {
+    int st = 0;
+    if (pid_ > 0) ::waitpid(pid_, &st, 0);
+    pid_ = -1;
+    return st;
+  }
+
+ private:
   std::filesystem::path dir_;
   pid_t pid_ = -1;
 };

@@ -29,40 +29,22 @@ struct CrashReport : ::testing::Test {
 
   void SetUp() override {
     fs::remove_all(dir);
-    fs::create_directories(dir);
+    fs::create_directories(dir / "first");
+    fs::create_directories(dir / "second");
+#if defined(__SANITIZE_ADDRESS__)
+    // The clients this test starts inherit it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS", ((asan && *asan ? std::string(asan) + ":" : "") + "handle_segv=0").c_str(), 1);
+#endif
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  // Starts the headless client with its log in DIR/NAME and EXTRA arguments; its process id.
-  pid_t Start(const std::string& name, std::vector<std::string> extra) {
-    const std::string bin = std::string(VOLTRANE_BIN_DIR) + "/voltrane";
-    std::vector<std::string> args = {bin, "--headless", "--set", "master.host=127.0.0.1", "--set", "master.port=" + closed,
-                                     "--set", "prefs.file=" + (dir / "prefs").string(), "--log", (dir / name).string()};
+  // The headless client on closed ports with its log in RUN's folder, then EXTRA.
+  void Start(e2e::ClientRun& run, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--headless", "--set", "master.host=127.0.0.1", "--set", "master.port=" + closed,
+                                     "--set", "prefs.file=" + (dir / "prefs").string(), "--log", run.log().string()};
     args.insert(args.end(), extra.begin(), extra.end());
-    pid_t pid = ::fork();
-    if (pid == 0) {
-#if defined(__SANITIZE_ADDRESS__)
-      const char* asan = std::getenv("ASAN_OPTIONS");
-      ::setenv("ASAN_OPTIONS", ((asan && *asan ? std::string(asan) + ":" : "") + "handle_segv=0").c_str(), 1);
-#endif
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execv(bin.c_str(), argv.data());
-      ::_exit(127);
-    }
-    return pid;
-  }
-  bool WaitForLog(const std::string& name, const std::string& part, double seconds) {
-    const double until = e2e::Clock() + seconds;
-    while (e2e::Clock() < until) {
-      if (e2e::ReadFile(dir / name).find(part) != std::string::npos) return true;
-      ::usleep(20000);
-    }
-    return false;
+    run.Exec(args);
   }
   std::vector<fs::path> Reports(const std::string& ext) {
     std::vector<fs::path> out;
@@ -74,13 +56,13 @@ struct CrashReport : ::testing::Test {
 };
 
 TEST_F(CrashReport, AKilledClientLeavesAReportThatTheNextStartNames) {
-  pid_t pid = Start("first.log", {"--seconds", "60"});
-  ASSERT_TRUE(WaitForLog("first.log", "CLoader - broadcast LoadEnd", 60));
+  e2e::ClientRun first(dir / "first");
+  Start(first, {"--seconds", "60"});
+  ASSERT_TRUE(first.WaitFor("CLoader - broadcast LoadEnd", 60));
   // To the main thread itself (a signal to the process may be taken by any of its threads), so
   // that the stack is the frame loop's.
-  ::syscall(SYS_tgkill, pid, pid, SIGSEGV);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::syscall(SYS_tgkill, first.pid(), first.pid(), SIGSEGV);
+  int status = first.Wait();
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGSEGV) << "the client still dies of the signal";
 
@@ -93,15 +75,15 @@ TEST_F(CrashReport, AKilledClientLeavesAReportThatTheNextStartNames) {
   ASSERT_NE(log, std::string::npos);
   EXPECT_NE(text.find("CLoader - broadcast LoadEnd", log), std::string::npos) << "the last log lines";
 
-  pid = Start("second.log", {"--seconds", "60", "--exec", "quit"});
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  e2e::ClientRun second(dir / "second");
+  Start(second, {"--seconds", "60", "--exec", "quit"});
+  status = second.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   std::vector<fs::path> named = Reports(".txt");
   ASSERT_EQ(named.size(), 1u);
   EXPECT_TRUE(Reports(".raw").empty());
-  const std::string second = e2e::ReadFile(dir / "second.log");
-  EXPECT_EQ(e2e::LinesWith(second, "Crash - the last run ended by signal 11 SIGSEGV; report: " + named[0].string()).size(), 1u)
-      << second.substr(0, 600);
+  EXPECT_EQ(e2e::LinesWith(second.Log(), "Crash - the last run ended by signal 11 SIGSEGV; report: " + named[0].string()).size(), 1u)
+      << second.Log().substr(0, 600);
   const std::string report = e2e::ReadFile(named[0]);
   std::vector<std::string> mains = e2e::LinesWith(report, " main+0x");
   ASSERT_EQ(mains.size(), 1u) << report.substr(0, 2000);
