@@ -432,7 +432,11 @@ void Match::UpdateCapture(double dt, double now) {
     p = std::min(100.0f, p + cfg_.captureRate * static_cast<float>(dt) * players);
   }
   int p0 = static_cast<int>(progress_[0]), p1 = static_cast<int>(progress_[1]);
-  if ((p0 != sentCapture_[0] || p1 != sentCapture_[1] || holder != sentCapture_[2]) && now - lastCaptureSend_ >= 0.25) {
+  // At most four times a second, but a zone just taken is told at once: the clients' bars show
+  // the full one before they hear who won the round.
+  const bool taken = p0 >= 100 || p1 >= 100;
+  if ((p0 != sentCapture_[0] || p1 != sentCapture_[1] || holder != sentCapture_[2]) &&
+      (now - lastCaptureSend_ >= 0.25 || taken)) {
     sentCapture_[0] = p0;
     sentCapture_[1] = p1;
     sentCapture_[2] = holder;

@@ -758,6 +758,16 @@ TEST(DevserverMatch, CaptureTakesItsTimeByTheRateAndThePlayersInTheZone) {
     while (m.RoundWins()[0] == 0 && now - from < 60) m.Tick(now += 0.05);
     EXPECT_NEAR(now - from, c.seconds, 0.15);
     EXPECT_EQ(m.CaptureProgress()[1], 0.0f);
+    // The full bar came before the round's result.
+    std::optional<gamemsg::RecvCapture> last;
+    for (const auto& [slot, msg] : host.sent) {
+      if (slot != away) continue;
+      if (msg[1] == static_cast<uint8_t>(gamemsg::In::score)) break;
+      if (auto cap = wire::DecodeExact<gamemsg::RecvCapture>(msg)) last = cap;
+    }
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->p0, 100);
+    EXPECT_EQ(last->pointsteam, 0);
   }
 }
 
