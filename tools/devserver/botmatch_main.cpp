@@ -26,6 +26,7 @@ struct Nobody : Match::Host {
 };
 
 struct Round {
+  size_t map;        // index in the rotation
   int winner;        // team 0 or 1, 2 for a draw
   BotSkill skill;    // of the winning team
   bool captured;     // the zone was taken (else the time ran out)
@@ -33,7 +34,7 @@ struct Round {
 };
 
 // Plays one whole match and appends its rounds; false when it found no result in an hour.
-bool Play(const devserver::MatchConfig& cfg, const devserver::MapInfo& map, std::vector<Round>& out) {
+bool Play(const devserver::MatchConfig& cfg, const devserver::MapInfo& map, size_t index, std::vector<Round>& out) {
   Nobody host;
   Match m(cfg, map, host);
   constexpr double kStep = 0.05;  // the game server's tick
@@ -49,7 +50,7 @@ bool Play(const devserver::MatchConfig& cfg, const devserver::MapInfo& map, std:
       const auto after = m.RoundWins();
       const int winner = after[0] > wins[0] ? 0 : after[1] > wins[1] ? 1 : 2;
       const bool captured = winner < 2 && m.CaptureProgress()[static_cast<size_t>(winner)] >= 100.0f;
-      out.push_back({winner, cfg.botSkill[winner < 2 ? static_cast<size_t>(winner) : 0], captured, now - liveAt});
+      out.push_back({index, winner, cfg.botSkill[winner < 2 ? static_cast<size_t>(winner) : 0], captured, now - liveAt});
       wins = after;
     }
     if (is == Match::Phase::Ended) return true;
@@ -59,6 +60,29 @@ bool Play(const devserver::MatchConfig& cfg, const devserver::MapInfo& map, std:
 }
 
 double Percent(int part, int whole) { return whole > 0 ? 100.0 * part / whole : 0.0; }
+
+// What the ROUNDS came to.
+struct Tally {
+  std::array<int, 3> won{0, 0, 0};  // by team 0, team 1, drawn
+  int captured = 0, firstWins = 0;
+  std::vector<double> lengths;      // sorted
+
+  Tally(const std::vector<Round>& rounds, BotSkill first) {
+    for (const Round& r : rounds) {
+      ++won[static_cast<size_t>(r.winner)];
+      captured += r.captured ? 1 : 0;
+      firstWins += r.winner < 2 && r.skill == first ? 1 : 0;
+      lengths.push_back(r.seconds);
+    }
+    std::sort(lengths.begin(), lengths.end());
+  }
+  int Decided() const { return won[0] + won[1]; }
+  double Quantile(double q) const { return lengths[static_cast<size_t>(q * static_cast<double>(lengths.size() - 1) + 0.5)]; }
+  std::string Teams() const {
+    return fmt::format("team 0 won {} ({:.1f} % of the {} with a winner), team 1 won {} ({:.1f} %), drawn {}", won[0],
+                       Percent(won[0], Decided()), Decided(), won[1], Percent(won[1], Decided()), won[2]);
+  }
+};
 
 }  // namespace
 
@@ -111,7 +135,7 @@ int main(int argc, char** argv) {
     // Each side plays as either team in turn, so a map that favours one team favours both sides alike.
     cfg.botSkill = matches % 2 == 0 ? std::array{first, second} : std::array{second, first};
     const size_t before = played.size();
-    if (!Play(cfg, *map, played)) {
+    if (!Play(cfg, *map, static_cast<size_t>(matches) % maps.size(), played)) {
       fmt::print(stderr, "voltrane-botmatch: the match on {} with seed {} found no result in an hour\n", name, cfg.seed);
       return 1;
     }
@@ -124,27 +148,23 @@ int main(int argc, char** argv) {
     ++matches;
   }
 
-  const int total = static_cast<int>(played.size());
-  int team[3] = {0, 0, 0}, captured = 0, firstWins = 0;
-  std::vector<double> lengths;
-  for (const Round& r : played) {
-    ++team[r.winner];
-    captured += r.captured ? 1 : 0;
-    firstWins += r.winner < 2 && r.skill == first ? 1 : 0;
-    lengths.push_back(r.seconds);
-  }
-  std::sort(lengths.begin(), lengths.end());
-  auto quantile = [&](double q) { return lengths[static_cast<size_t>(q * static_cast<double>(lengths.size() - 1) + 0.5)]; };
-  const int decided = team[0] + team[1];
+  const Tally all(played, first);
+  const int total = static_cast<int>(played.size()), decided = all.Decided();
   fmt::print("{} matches, {} rounds (seeds {} to {}; {} s rounds, {} s preparation, capture {} %/s)\n", matches, total, seed,
              seed + static_cast<uint32_t>(matches) - 1, cfg.roundSeconds, cfg.prepSeconds, cfg.captureRate);
-  fmt::print("team 0 won {} ({:.1f} % of the {} with a winner), team 1 won {} ({:.1f} %), drawn {}\n", team[0],
-             Percent(team[0], decided), decided, team[1], Percent(team[1], decided), team[2]);
+  fmt::print("{}\n", all.Teams());
   if (first != second)
-    fmt::print("{} won {} ({:.1f} %), {} won {} ({:.1f} %) of the rounds with a winner\n", skill, firstWins,
-               Percent(firstWins, decided), against, decided - firstWins, Percent(decided - firstWins, decided));
-  fmt::print("ended by capture {}, by time {}\n", captured, total - captured);
+    fmt::print("{} won {} ({:.1f} %), {} won {} ({:.1f} %) of the rounds with a winner\n", skill, all.firstWins,
+               Percent(all.firstWins, decided), against, decided - all.firstWins, Percent(decided - all.firstWins, decided));
+  fmt::print("ended by capture {}, by time {}\n", all.captured, total - all.captured);
   fmt::print("round length: median {:.0f} s, quartiles {:.0f} s and {:.0f} s, shortest {:.0f} s, longest {:.0f} s\n",
-             quantile(0.5), quantile(0.25), quantile(0.75), lengths.front(), lengths.back());
+             all.Quantile(0.5), all.Quantile(0.25), all.Quantile(0.75), all.lengths.front(), all.lengths.back());
+  for (size_t i = 0; maps.size() > 1 && i < maps.size(); ++i) {
+    std::vector<Round> on;
+    std::copy_if(played.begin(), played.end(), std::back_inserter(on), [i](const Round& r) { return r.map == i; });
+    if (on.empty()) continue;
+    const Tally t(on, first);
+    fmt::print("  {}: {}; by capture {} of {}; median {:.0f} s\n", maps[i], t.Teams(), t.captured, on.size(), t.Quantile(0.5));
+  }
   return 0;
 }
