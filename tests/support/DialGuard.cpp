@@ -111,10 +111,19 @@ bool Refused(const char* call, const sockaddr* a, socklen_t n) {
   return true;
 }
 
-template <class Fn>
-Fn Next(const char* name) {
-  return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+using SocketCall = int (*)(int, const sockaddr*, socklen_t);
+
+// CALL of FD with A through the C library's own NEXT, unless A names a default port: then it is
+// refused with ERR and noted.
+int Guarded(const char* call, SocketCall next, int err, int fd, const sockaddr* a, socklen_t n) {
+  if (Refused(call, a, n)) {
+    errno = err;
+    return -1;
+  }
+  return next(fd, a, n);
 }
+
+SocketCall Next(const char* name) { return reinterpret_cast<SocketCall>(::dlsym(RTLD_NEXT, name)); }
 
 }  // namespace
 
@@ -124,21 +133,13 @@ extern "C" {
 __attribute__((visibility("default"))) int voltrane_dial_guard = 1;
 
 __attribute__((visibility("default"))) int connect(int fd, const sockaddr* a, socklen_t n) {
-  static const auto next = Next<int (*)(int, const sockaddr*, socklen_t)>("connect");
-  if (Refused("connect", a, n)) {
-    errno = ECONNREFUSED;
-    return -1;
-  }
-  return next(fd, a, n);
+  static const SocketCall next = Next("connect");
+  return Guarded("connect", next, ECONNREFUSED, fd, a, n);
 }
 
 __attribute__((visibility("default"))) int bind(int fd, const sockaddr* a, socklen_t n) {
-  static const auto next = Next<int (*)(int, const sockaddr*, socklen_t)>("bind");
-  if (Refused("bind", a, n)) {
-    errno = EADDRINUSE;
-    return -1;
-  }
-  return next(fd, a, n);
+  static const SocketCall next = Next("bind");
+  return Guarded("bind", next, EADDRINUSE, fd, a, n);
 }
 
 }  // extern "C"
