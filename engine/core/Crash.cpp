@@ -237,7 +237,12 @@ void Install(const std::string& dir, const std::string& program) {
   sa.sa_sigaction = OnSignal;
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&sa.sa_mask);
-  for (int s : kSignals) ::sigaction(s, &sa, nullptr);
+  // A handler already in place (a sanitizer's, a debugger's) keeps its signal: it reports more.
+  for (int s : kSignals) {
+    struct sigaction old {};
+    if (::sigaction(s, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
+      ::sigaction(s, &sa, nullptr);
+  }
   std::set_terminate(OnTerminate);
   // libunwind sets itself up at its first use; that happens here, not inside the handler.
   unw_context_t ctx;

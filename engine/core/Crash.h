@@ -10,7 +10,8 @@ namespace engine::crash {
 
 /// Catches SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT (an uncaught exception ends in SIGABRT
 /// after its text is noted) and writes DIR/crash-SECONDS-PID.raw before the process dies of the
-/// signal as it would have without the handler. DIR is created; PROGRAM heads the report.
+/// signal as it would have without the handler. A signal that already has a handler (a
+/// sanitizer's) keeps it. DIR is created; PROGRAM heads the report.
 void Install(const std::string& dir, const std::string& program);
 
 /// Turns every raw report in DIR into DIR/crash-SECONDS-PID.txt with the stack's functions and

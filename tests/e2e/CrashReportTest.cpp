@@ -2,8 +2,9 @@
 // leaves a report in the user's state folder, and the next start names the stack's functions and
 // logs where the report is. The kept log there starts with the version and has times and levels.
 //
-// In the AddressSanitizer build the sanitizer would take SIGSEGV itself; the client runs with its
-// handler off (handle_segv=0), so that the client's own handler is the one tested.
+// In the AddressSanitizer build the sanitizer takes SIGSEGV itself (the client leaves a handler
+// already in place alone); there the client runs with the sanitizer's handler off
+// (handle_segv=0), so that the client's own handler is the one tested.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/syscall.h>

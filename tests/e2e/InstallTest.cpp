@@ -77,21 +77,27 @@ TEST_F(Installed, ProgramsTellTheirVersion) {
 }
 
 // Started from another folder, with no data beside it, the installed client takes its data from
-// the prefix; every server it may dial is a closed loopback port.
-TEST_F(Installed, ClientLoadsFromThePrefix) {
+// the prefix, or from where data.dir points; every server it may dial is a closed loopback port.
+TEST_F(Installed, ClientLoadsFromThePrefixOrWhereTheSettingPoints) {
   const std::string closed = std::to_string(testing_support::ClosedPort());
-  const fs::path log = dir / "client.log";
-  std::string cmd = "cd '" + (dir / "elsewhere").string() + "' && timeout 90 '" + (prefix / "bin/voltrane").string() +
-                    "' --headless --seconds 60 --exec quit --set master.host=127.0.0.1 --set master.port=" + closed +
-                    " --set game.port=" + closed + " --set content.host=https://127.0.0.1:" + closed +
-                    "/vtweb/android --set prefs.file='" + (dir / "prefs").string() + "' --log '" + log.string() + "'";
-  auto [status, out] = Shell(cmd);
-  EXPECT_EQ(status, 0) << out;
-  const std::string text = e2e::ReadFile(log);
-  EXPECT_NE(text.find("voltrane " VOLTRANE_VERSION " (data " + (prefix / "share/voltrane").string() + ")"), std::string::npos)
-      << text.substr(0, 400);
-  EXPECT_EQ(e2e::LinesWith(text, "CLoader - broadcast LoadEnd").size(), 1u);
-  EXPECT_TRUE(e2e::LinesWith(text, "CLoader - error").empty());
+  auto load = [&](const std::string& extra, const fs::path& data) {
+    const fs::path log = dir / "client.log";
+    fs::remove(log);
+    std::string cmd = "cd '" + (dir / "elsewhere").string() + "' && timeout 90 '" + (prefix / "bin/voltrane").string() +
+                      "' --headless --seconds 60 --exec quit --set master.host=127.0.0.1 --set master.port=" + closed +
+                      " --set game.port=" + closed + " --set content.host=https://127.0.0.1:" + closed +
+                      "/vtweb/android --set prefs.file='" + (dir / "prefs").string() + "' --log '" + log.string() + "'" + extra;
+    auto [status, out] = Shell(cmd);
+    EXPECT_EQ(status, 0) << out;
+    const std::string text = e2e::ReadFile(log);
+    EXPECT_NE(text.find("voltrane " VOLTRANE_VERSION " (data " + data.string() + ")"), std::string::npos) << text.substr(0, 400);
+    EXPECT_EQ(e2e::LinesWith(text, "CLoader - broadcast LoadEnd").size(), 1u) << extra;
+    EXPECT_TRUE(e2e::LinesWith(text, "CLoader - error").empty()) << extra;
+    EXPECT_TRUE(e2e::LinesWith(text, "Builtin - error").empty()) << extra << ": every built-in resource found";
+  };
+  load("", prefix / "share/voltrane");
+  fs::rename(prefix / "share/voltrane", dir / "moved");
+  load(" --set data.dir='" + (dir / "moved").string() + "'", dir / "moved");
   EXPECT_TRUE(fs::is_empty(dir / "elsewhere")) << "nothing is written into the working folder";
 }
 

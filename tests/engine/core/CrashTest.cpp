@@ -79,3 +79,28 @@ TEST(CrashReport, AnUncaughtExceptionIsReportedAndNamedAtTheNextStart) {
 }
 
 }  // namespace
+
+namespace {
+
+void Marker(int) { ::_exit(42); }
+
+// A handler that was there first (a sanitizer's, a debugger's) keeps its signal.
+TEST(CrashReport, AHandlerAlreadyInPlaceKeepsItsSignal) {
+  const fs::path dir = fs::temp_directory_path() / ("vt-crash-kept-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGILL, Marker);
+    engine::crash::Install(dir.string(), "crashtest");
+    ::raise(SIGILL);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42) << "the first handler ran";
+  EXPECT_TRUE(fs::is_empty(dir)) << "and no report was written";
+  fs::remove_all(dir);
+}
+
+}  // namespace
