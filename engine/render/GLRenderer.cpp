@@ -351,7 +351,7 @@ struct ScenePrograms {
 struct GLRenderer::Impl {
   GLuint guiProgram = 0, blitProgram = 0;
   GLint guiScreen = -1, blitMode = -1, blitTint = -1;
-  ScenePrograms shaded, counted;
+  ScenePrograms shaded, counted;  // counted: built when first needed
   const ScenePrograms* sp = &shaded;  // of the passes being drawn
   bool counting = false;              // the passes count their fragments
   GLuint fxVao = 0, fxVbo = 0, fxIbo = 0, skyVao = 0, skyVbo = 0;
@@ -808,7 +808,7 @@ bool GLRenderer::Init() {
   Impl& i = *impl_;
   i.guiProgram = Link(kGuiVS, kGuiFS);
   i.blitProgram = Link(kBlitVS, kBlitFS);
-  if (!i.guiProgram || !i.blitProgram || !i.shaded.Init(false) || !i.counted.Init(true)) return false;
+  if (!i.guiProgram || !i.blitProgram || !i.shaded.Init(false)) return false;
   i.guiScreen = glGetUniformLocation(i.guiProgram, "uScreen");
   glUseProgram(i.guiProgram);
   glUniform1i(glGetUniformLocation(i.guiProgram, "uTex"), 0);
@@ -902,6 +902,12 @@ void GLRenderer::DrawScenes(const std::vector<std::shared_ptr<const ScenePass>>&
     return;
   }
   float scale = std::clamp(QualitySettings::renderScale, 0.25f, 1.0f);
+  // The counting programs are built the first time the overdraw view is on (a driver keeps
+  // memory for every program), and the view stays off if they cannot be.
+  if (Overdraw::show && !i.counted.scene && !i.counted.Init(true)) {
+    i.counted.Free();
+    Overdraw::show = false;
+  }
   i.counting = Overdraw::show;
   // A multisampled frame (for the GUI's own scenes) or no anti-aliasing at full scale: straight
   // into the frame. Else the scene has a target of its own, and only it is multisampled.
