@@ -376,6 +376,10 @@ struct GLRenderer::Impl {
   // Where the passes go now: GUI pixels scaled by viewScale, into a target viewHeight high.
   glm::vec2 viewScale{1.0f};
   int viewHeight = 0;
+  bool intoSceneTarget = false;
+  // The frame's clear to black, left for the first draw that needs it: a scene stretched over
+  // the whole frame needs none of its colour, and only scenes drawn into the frame its depth.
+  GLbitfield clearPending = 0;
   int drawCalls = 0;
   int frame = 0;
   std::unordered_map<const Texture*, GLTexture> textures;
@@ -735,6 +739,18 @@ struct GLRenderer::Impl {
     sceneSamples = -1;
   }
 
+  // Clears what of BITS is still pending of the frame's clear.
+  void ClearPending(GLbitfield bits) {
+    bits &= clearPending;
+    if (!bits) return;
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 1);
+    glDepthMask(GL_TRUE);
+    glClear(bits);
+    clearPending &= ~bits;
+  }
+
   // The scene's overlay (RenderSettings::overlay) over the whole of the current target, W x H.
   void DrawOverlay(int w, int h) {
     glDisable(GL_SCISSOR_TEST);
@@ -887,9 +903,7 @@ void GLRenderer::BeginFrame(int width, int height, bool guiScenes) {
   i.BindTarget(width, height, guiScenes);
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, width, height);
-  glClearColor(0, 0, 0, 1);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  i.clearPending = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
   i.viewScale = glm::vec2(1.0f);
   i.viewHeight = height;
 }
@@ -898,6 +912,7 @@ void GLRenderer::DrawScenes(const std::vector<std::shared_ptr<const ScenePass>>&
   Impl& i = *impl_;
   const bool overlay = RenderSettings::overlay && !Overdraw::show;
   if (passes.empty()) {
+    i.ClearPending(GL_COLOR_BUFFER_BIT);
     if (overlay) i.DrawOverlay(i.width, i.height);
     return;
   }
@@ -925,7 +940,9 @@ void GLRenderer::DrawScenes(const std::vector<std::shared_ptr<const ScenePass>>&
   i.sp = i.counting ? &i.counted : &i.shaded;
   i.viewScale = {static_cast<float>(w) / static_cast<float>(i.width), static_cast<float>(h) / static_cast<float>(i.height)};
   i.viewHeight = h;
+  i.intoSceneTarget = true;
   for (const auto& p : passes) DrawScene(*p);
+  i.intoSceneTarget = false;
   if (overlay) i.DrawOverlay(w, h);
   if (i.sceneMsFbo) {
     glDisable(GL_SCISSOR_TEST);
@@ -939,6 +956,7 @@ void GLRenderer::DrawScenes(const std::vector<std::shared_ptr<const ScenePass>>&
   i.viewScale = glm::vec2(1.0f);
   i.viewHeight = i.height;
   glDisable(GL_SCISSOR_TEST);
+  i.clearPending &= ~GL_COLOR_BUFFER_BIT;  // the whole frame is drawn over
   if (!i.msFbo && !i.counting) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, i.sceneFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -968,6 +986,7 @@ void GLRenderer::DrawScenes(const std::vector<std::shared_ptr<const ScenePass>>&
 void GLRenderer::DrawScene(const ScenePass& p, const Rect& clip) {
   Impl& i = *impl_;
   if (p.width <= 0 || p.height <= 0) return;
+  if (!i.intoSceneTarget) i.ClearPending(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // The viewport (origin bottom left) as a GUI rectangle, cut by the GUI's clip.
   Rect view{static_cast<float>(p.x), static_cast<float>(i.height - p.y - p.height), static_cast<float>(p.width),
             static_cast<float>(p.height)};
@@ -1054,6 +1073,7 @@ std::optional<size_t> GLRenderer::CoveringBatch(const GuiMesh& mesh, int width, 
 void GLRenderer::DrawGui(const GuiMesh& mesh, size_t first) {
   Impl& i = *impl_;
   if (mesh.batches.size() <= first) return;
+  i.ClearPending(GL_COLOR_BUFFER_BIT);
   auto setup = [&] {
     glViewport(0, 0, i.width, i.height);
     glUseProgram(i.guiProgram);
@@ -1113,6 +1133,7 @@ void GLRenderer::DrawGui(const GuiMesh& mesh, size_t first) {
 
 void GLRenderer::EndFrame() {
   Impl& i = *impl_;
+  i.ClearPending(GL_COLOR_BUFFER_BIT);
   if (!i.msFbo) return;
   glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, i.msFbo);

@@ -22,7 +22,8 @@ class GLRenderer {
   bool Init();
   /// Starts a frame of WIDTH x HEIGHT pixels: picks the target (multisampled at the anti-aliasing
   /// level asked for now, QualitySettings, when GUISCENES: the GUI draws scenes of its own; else
-  /// only the cameras' scene is), clears to black, drops GL objects of freed assets.
+  /// only the cameras' scene is), clears to black (as far as what is drawn then needs it), drops
+  /// GL objects of freed assets.
   void BeginFrame(int width, int height, bool guiScenes = false);
   /// Draws the frame's camera passes in order: at the render scale (QualitySettings), in a
   /// picture of their own stretched over the frame, or straight into the frame at full scale. In
