@@ -98,6 +98,12 @@ void GUIServer::OnList(bool clear, std::vector<ServerInfo> rows) {
     server.clear();
     currserver = -1;
   }
+  // A list that adds to the last one may not grow past what the screen holds.
+  if (server.size() + rows.size() > mastermsg::kMaxListRows) {
+    engine::Log("GUIServer - list refused: {} servers more than the {} shown", server.size() + rows.size(),
+                mastermsg::kMaxListRows);
+    return;
+  }
   for (ServerInfo& r : rows) server.push_back(std::move(r));
 }
 

@@ -113,6 +113,10 @@ struct RecvPlayerInfo {
   }
 };
 
+/// The most damage pairs an attack carries: one per pellet of a shot, and the double-barrelled
+/// shotgun fires twelve. An attack with more is refused whole.
+inline constexpr size_t kMaxAttackPairs = 12;
+
 /// One damage pair of an attack: victim and hit box.
 struct AttackPair {
   int32_t vid = 0, vbox = 0;
@@ -128,10 +132,13 @@ struct RecvAttack {
   template <class M, class IO>
   static void Layout(M& m, IO& io) {
     io.Byte("id", m.id);
-    io.Rows("hits", m.hits, [](auto& h, auto& rio) {
-      rio.Byte("vid", h.vid);
-      rio.Byte("vbox", h.vbox);
-    });
+    io.Rows(
+        "hits", m.hits,
+        [](auto& h, auto& rio) {
+          rio.Byte("vid", h.vid);
+          rio.Byte("vbox", h.vbox);
+        },
+        kMaxAttackPairs);
   }
 };
 

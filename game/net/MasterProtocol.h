@@ -57,8 +57,14 @@ constexpr std::string_view NameOf(Dir dir, uint8_t id) {
 constexpr std::string_view NameOf(In id) { return NameOf(Dir::In, static_cast<uint8_t>(id)); }
 constexpr std::string_view NameOf(Out id) { return NameOf(Dir::Out, static_cast<uint8_t>(id)); }
 
-/// Rows of the server list a message may carry.
+// What the screens hold of a list, and so the most rows a message may carry: a message with more
+// is refused whole.
+/// Rows of the server list (one message, and the list it builds up).
 inline constexpr size_t kMaxListRows = 256;
+/// Members of a lobby: the ten seats of a match.
+inline constexpr size_t kMaxLobbyRows = 10;
+/// Rows of one page of the rating table.
+inline constexpr size_t kMaxRankRows = 25;
 
 // ---------------------------------------------------------------- from the server
 
@@ -121,12 +127,15 @@ struct RecvLobbyPlayer {
   std::vector<LobbyRow> rows;
   template <class M, class IO>
   static void Layout(M& m, IO& io) {
-    io.CountedRows("rows", m.rows, [](auto& r, auto& rio) {
-      rio.Long("gid", r.gid);
-      rio.String("name", r.name);
-      rio.Byte("team", r.team);
-      rio.Byte("weaponid", r.weaponid);
-    });
+    io.CountedRows(
+        "rows", m.rows,
+        [](auto& r, auto& rio) {
+          rio.Long("gid", r.gid);
+          rio.String("name", r.name);
+          rio.Byte("team", r.team);
+          rio.Byte("weaponid", r.weaponid);
+        },
+        kMaxLobbyRows);
   }
 };
 
@@ -214,8 +223,8 @@ struct ListRow {
   bool operator==(const ListRow&) const = default;
 };
 
-/// The server list: rows to the end of the message, at most 256; a trailing partial row is
-/// dropped.
+/// The server list: rows to the end of the message, at most 256 (more refuse the message); a
+/// trailing partial row is dropped.
 struct RecvList {
   static constexpr In kId = In::list;
   int32_t clear = 0;
@@ -244,7 +253,7 @@ struct RankRow {
 };
 
 /// One page of the rating table: the player's position and progress, then rows to the end of
-/// the message.
+/// the message (a page at most).
 struct RecvRank {
   static constexpr In kId = In::rank;
   int32_t position = 0, percent = 0, unused = 0;
@@ -254,16 +263,19 @@ struct RecvRank {
     io.Short("position", m.position);
     io.Byte("percent", m.percent);
     io.Byte("unused", m.unused);
-    io.Rows("rows", m.rows, [](auto& r, auto& rio) {
-      rio.Long("pos", r.pos);
-      rio.String("name", r.name);
-      rio.Long("exp", r.exp);
-      rio.Long("f", r.f);
-      rio.Long("d", r.d);
-      rio.Long("a", r.a);
-      rio.Long("h", r.h);
-      rio.Byte("level", r.level);
-    });
+    io.Rows(
+        "rows", m.rows,
+        [](auto& r, auto& rio) {
+          rio.Long("pos", r.pos);
+          rio.String("name", r.name);
+          rio.Long("exp", r.exp);
+          rio.Long("f", r.f);
+          rio.Long("d", r.d);
+          rio.Long("a", r.a);
+          rio.Long("h", r.h);
+          rio.Byte("level", r.level);
+        },
+        kMaxRankRows);
   }
 };
 

@@ -61,7 +61,7 @@ struct MsgWriter {
   }
   /// A count BYTE, then that many rows.
   template <class T, class F>
-  void CountedRows(const char*, const std::vector<T>& rows, F row) {
+  void CountedRows(const char*, const std::vector<T>& rows, F row, size_t = SIZE_MAX) {
     NET::WRITE_BYTE(static_cast<int32_t>(rows.size()));
     for (const T& r : rows) row(r, *this);
   }
@@ -70,7 +70,11 @@ struct MsgWriter {
 };
 
 /// Reads the fields through NET's reader; missing fields read as 0, 0.0 or "" (readerror set).
+/// A list longer than its layout allows is refused before more than that many rows are built:
+/// the list is left empty, readerror is set and `over` names it.
 struct MsgReader {
+  const char* over = nullptr;  // the list that held more rows than its cap
+  size_t overCap = 0;
   void Byte(const char*, int32_t& v) { v = NET::READ_BYTE(); }
   void Short(const char*, int32_t& v) { v = NET::READ_SHORT(); }
   void Long(const char*, int32_t& v) { v = NET::READ_LONG(); }
@@ -91,30 +95,51 @@ struct MsgReader {
   void Bytes(const char*, std::array<int32_t, N>& a) {
     for (int32_t& v : a) v = NET::READ_BYTE();
   }
-  /// Rows while bytes remain, at most MAX; a row that runs past the end of the message is
-  /// dropped (it would be made of zeros).
+  /// Rows while bytes remain, at most MAX (one more whole row refuses the list); a row that runs
+  /// past the end of the message is dropped (it would be made of zeros).
   template <class T, class F>
-  void Rows(const char*, std::vector<T>& rows, F row, size_t max = SIZE_MAX) {
-    while (rows.size() < max && NET::READ_POS() < NET::readlen) {
+  void Rows(const char* n, std::vector<T>& rows, F row, size_t max = SIZE_MAX) {
+    while (NET::READ_POS() < NET::readlen) {
       T r{};
-      bool before = NET::readerror;
-      NET::readerror = false;
-      row(r, *this);
-      bool failed = NET::readerror;
-      NET::readerror = before || failed;
-      if (failed) break;
+      if (!WholeRow(r, row)) break;
+      if (rows.size() == max) return Refuse(n, rows, max);
       rows.push_back(std::move(r));
     }
   }
   /// A count BYTE, then up to that many rows; as with Rows, a row that runs past the end of the
-  /// message is dropped, and so are the ones the count promised after it.
+  /// message is dropped, and so are the ones the count promised after it. A count over MAX
+  /// refuses the list unread.
   template <class T, class F>
-  void CountedRows(const char* n, std::vector<T>& rows, F row) {
-    int32_t count = NET::READ_BYTE();
-    if (count > 0) Rows(n, rows, row, static_cast<size_t>(count));
+  void CountedRows(const char* n, std::vector<T>& rows, F row, size_t max = SIZE_MAX) {
+    const int32_t count = NET::READ_BYTE();
+    if (count > 0 && static_cast<size_t>(count) > max) return Refuse(n, rows, max);
+    while (static_cast<int32_t>(rows.size()) < count && NET::READ_POS() < NET::readlen) {
+      T r{};
+      if (!WholeRow(r, row)) break;
+      rows.push_back(std::move(r));
+    }
   }
   /// A section is present when any payload byte is left.
   bool Section(bool) { return NET::READ_POS() < NET::readlen; }
+
+ private:
+  /// Reads one row; false when it ran past the end of the message (readerror stays sticky).
+  template <class T, class F>
+  bool WholeRow(T& r, F row) {
+    const bool before = NET::readerror;
+    NET::readerror = false;
+    row(r, *this);
+    const bool failed = NET::readerror;
+    NET::readerror = before || failed;
+    return !failed;
+  }
+  template <class T>
+  void Refuse(const char* n, std::vector<T>& rows, size_t max) {
+    rows = {};
+    over = n;
+    overCap = max;
+    NET::readerror = true;
+  }
 };
 
 /// Prints "name=value" for every field; secrets are masked.
@@ -154,7 +179,7 @@ struct MsgTracer {
     out += ']';
   }
   template <class T, class F>
-  void CountedRows(const char* n, const std::vector<T>& rows, F row) {
+  void CountedRows(const char* n, const std::vector<T>& rows, F row, size_t = SIZE_MAX) {
     Rows(n, rows, row);
   }
   bool Section(bool has) { return has; }
@@ -170,14 +195,20 @@ void EncodeMessage(const M& m, int proto = 245) {
   NET::END_WRITE();
 }
 
-/// Decodes the payload of the message MSG (frame included) as M.
+/// Decodes the payload of the message MSG (frame included) as M through the reader R.
 template <class M>
-M DecodeMessage(std::span<const uint8_t> msg) {
-  MsgReader r;
+M DecodeMessage(std::span<const uint8_t> msg, MsgReader& r) {
   NET::BEGIN_READ(msg, static_cast<int32_t>(msg.size()), NET::kHeaderSize);
   M m{};
   M::Layout(m, r);
   return m;
+}
+
+/// Decodes the payload of the message MSG (frame included) as M.
+template <class M>
+M DecodeMessage(std::span<const uint8_t> msg) {
+  MsgReader r;
+  return DecodeMessage<M>(msg, r);
 }
 
 /// The fields of M as "name=value ..." text, secrets masked.
@@ -210,9 +241,15 @@ struct MessageRoute {
 
 /// One decoding step per message: decode M's layout, trace it as received on link LINK
 /// ("Client", "MasterClient"), hand it to H.
+/// A message with a list over its cap is refused in one log line and not handled; the link goes on.
 template <const char* Link, class M, void (*H)(const M&)>
 void HandleMessage(std::span<const uint8_t> msg) {
-  M m = DecodeMessage<M>(msg);
+  MsgReader r;
+  M m = DecodeMessage<M>(msg, r);
+  if (r.over) {
+    engine::Log("{} - {} refused: more than {} {}", Link, NameOf(M::kId), r.overCap, r.over);
+    return;
+  }
   if (NetTrace::enabled) engine::Log("{} < {}", Link, TraceText(NameOf(M::kId), m));
   H(m);
 }

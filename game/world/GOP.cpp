@@ -205,6 +205,10 @@ void GOP::Create(int c, glm::vec3 pos, const glm::vec3& rot, const glm::vec3& fo
     return;
   }
   if (!templates[static_cast<size_t>(c)]) return;
+  if (po.size() >= kPoolSize) {
+    engine::Log("GOP - Create - the pool is full ({} objects), kind {} not created", kPoolSize, c);
+    return;
+  }
   PullObject rec;
   rec.c = c;
   rec.dt = LifeOf(c);

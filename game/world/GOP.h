@@ -59,6 +59,9 @@ class GOP : public engine::Component {
   };
 
   static inline GOP* cs = nullptr;
+  /// The most objects the pool holds: far more than a full match keeps alive at once (tracers
+  /// live half a second, decals two), so only a flood of a server's messages reaches it.
+  static constexpr size_t kPoolSize = 512;
   /// Every pooled object, in creation order.
   static inline std::vector<PullObject> po;
   /// Index into po of the object most recently reused (or created, for kind 21); -1 for none.

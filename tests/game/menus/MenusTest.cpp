@@ -467,6 +467,23 @@ TEST_F(Menus, ServerListFiltersByModeAndRefreshIsLockedForThreeSeconds) {
   EXPECT_TRUE(s.Refresh());
 }
 
+// Lists that add to the one shown stop at the rows the screen holds: one that would pass them is
+// refused whole.
+TEST_F(Menus, TheServerListHoldsAtMostItsRows) {
+  GUIServer& s = *GUIServer::cs;
+  std::vector<ServerInfo> page;
+  for (int i = 0; i < 100; ++i) page.emplace_back(i, "127.0.0.1", 25001 + i, 0, "map2");
+  s.OnList(true, page);
+  s.OnList(false, page);
+  s.OnList(false, page);
+  EXPECT_EQ(s.server.size(), 200u);
+  page.resize(56);
+  s.OnList(false, page);
+  EXPECT_EQ(s.server.size(), mastermsg::kMaxListRows);
+  s.OnList(true, page);
+  EXPECT_EQ(s.server.size(), 56u) << "a fresh list starts over";
+}
+
 TEST_F(Menus, ADragOnTheServerListScrollsItWithinItsRows) {
   GUIServer& s = *GUIServer::cs;
   Screens::Show(Screen::Server);

@@ -48,8 +48,8 @@ struct MsgFiller {
     for (T& r : rows) row(r, *this);
   }
   template <class T, class F>
-  void CountedRows(const char* n, std::vector<T>& rows, F row) {
-    Rows(n, rows, row);
+  void CountedRows(const char* n, std::vector<T>& rows, F row, size_t max = SIZE_MAX) {
+    Rows(n, rows, row, max);
   }
   bool Section(bool) { return true; }
 };
@@ -252,11 +252,14 @@ TEST(MasterWire, ListRowsStopAtTheEndAndDropAPartialRow) {
   EXPECT_EQ(m.rows[0], l.rows[0]);
 }
 
-TEST(MasterWire, ListReadsAtMost256Rows) {
+TEST(MasterWire, AListOfMoreThan256RowsIsRefused) {
   mastermsg::RecvList l;
-  l.rows.resize(300, {1, "1.1.1.1", 1, 1, ""});
-  auto m = DecodeMessage<mastermsg::RecvList>(Encode(l));
-  EXPECT_EQ(m.rows.size(), 256u);
+  l.rows.resize(256, {1, "1.1.1.1", 1, 1, ""});
+  EXPECT_EQ(DecodeMessage<mastermsg::RecvList>(Encode(l)).rows.size(), 256u);
+  l.rows.resize(300, l.rows[0]);
+  MsgReader r;
+  EXPECT_TRUE(DecodeMessage<mastermsg::RecvList>(Encode(l), r).rows.empty());
+  EXPECT_STREQ(r.over, "rows");
 }
 
 TEST(MasterWire, TokenPartsAreMaskedInTheTraceButSentInFull) {

@@ -86,6 +86,17 @@ TEST_F(Pool, FreedObjectsAreReusedWithoutCreatingAny) {
   EXPECT_EQ(GOP::po.size(), 3u) << "kinds without an object";
 }
 
+// A server's flood of objects stops at the pool's size: what is alive stays, the rest is not
+// built, and freed objects are reused as ever.
+TEST_F(Pool, ThePoolHoldsAtMostItsSize) {
+  for (size_t i = 0; i < GOP::kPoolSize + 40; ++i) Tracer(128);
+  EXPECT_EQ(GOP::po.size(), GOP::kPoolSize);
+  EXPECT_EQ(Active(GOP::kTracer), static_cast<int>(GOP::kPoolSize));
+  Advance(0.6f);
+  Tracer(128);
+  EXPECT_EQ(Active(GOP::kTracer), 1) << "an expired one is taken again";
+}
+
 TEST_F(Pool, TracersLiveHalfASecondOrUntilTheirRange) {
   Tracer(128);  // would need 0.5 s or more at 200..249 m/s
   Tracer(20);   // stops after about 0.1 s
