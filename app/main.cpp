@@ -111,6 +111,10 @@ int main(int argc, char** argv) {
 
   Main::pendingExec = execs;
   Main::pendingHostCalls = hostCalls;
+  // A hosting page's calls of the entry points run like --host-call, once loading has ended.
+  engine::Host::onCall = [](const std::string& name, const std::string& value) {
+    Main::pendingHostCalls.push_back(name + "=" + value);
+  };
 
   engine::WindowOptions window;
   window.icon = (std::filesystem::path(engine::Application::DataPath()) / "vt_icon.png").string();
@@ -147,19 +151,21 @@ int main(int argc, char** argv) {
   }
   // Sound only with a window; a headless run (tests, servers of the tests) stays silent.
   engine::Audio::Open(!platform->Headless());
-  engine::FrameLoop loop(*platform);
-  loop.AddEndOfFrameHook([] { engine::Audio::Update(); });
+  // The loop and what its hooks use live on the heap: in a browser, main's frame is given up to
+  // the page's event loop when the loop starts, and the frames run on without it.
+  auto loop = std::make_unique<engine::FrameLoop>(*platform);
+  loop->AddEndOfFrameHook([] { engine::Audio::Update(); });
   // The start-up's length as a player sees it: from the process's start to the first frame shown
   // after the loading screen (end-of-frame hooks run once the frame is presented).
-  loop.AddEndOfFrameHook([&platform, shown = false]() mutable {
-    if (shown || !CLoader::proceed || platform->Headless()) return;
+  loop->AddEndOfFrameHook([p = platform.get(), shown = false]() mutable {
+    if (shown || !CLoader::proceed || p->Headless()) return;
     shown = true;
     engine::Log("voltrane - first frame after loading shown at {:.3f} s (frame {}, {} drawn)", engine::Time::Now(),
-                engine::Time::frameCount, platform->FramesPresented());
+                engine::Time::frameCount, p->FramesPresented());
   });
   game::Boot();
   for (auto& [file, script] : scripts) engine::InputScripts::Start(std::move(script), file);
-  loop.Run(frames, seconds);
+  loop->Run(frames, seconds);
   // A screenshot that could not be written fails the run; one whose frame never came only warns.
   const std::string failure = platform->Failure();
   if (!failure.empty()) engine::Log("voltrane - run ended: {}", failure);

@@ -1,6 +1,10 @@
 # Every library comes from Debian's packages (scripts/deps installs them). Each one is looked up
 # here, at configure time, and every missing one is named at once with the Debian package that
-# has it, instead of a compiler error later.
+# has it, instead of a compiler error later. The web build has its own list.
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/web/Dependencies.cmake)
+  return()
+endif()
 set(voltrane_missing)
 # voltrane_need(FOUND PACKAGE WHAT): WHAT, from the Debian package PACKAGE, is missing unless
 # FOUND is true.

@@ -1,8 +1,18 @@
-# voltrane_library(NAME DIR [LIBS ...]): a static library of every .cpp below DIR.
-# Sources are globbed so that a new file needs no CMake edit; the folder is the architecture.
+# voltrane_library(NAME DIR [LIBS ...] [DESKTOP files...] [WEB files...]): a static library of
+# every .cpp below DIR. Sources are globbed so that a new file needs no CMake edit; the folder is
+# the architecture. The files named after DESKTOP (paths below DIR) are left out of the web build,
+# those after WEB out of the desktop's.
 function(voltrane_library name dir)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;DESKTOP;WEB" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(EMSCRIPTEN)
+    set(other ${ARG_DESKTOP})
+  else()
+    set(other ${ARG_WEB})
+  endif()
+  foreach(f ${other})
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${dir}/${f})
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})

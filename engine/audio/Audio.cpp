@@ -141,13 +141,14 @@ const Transform* ListenerTransform() {
   return best ? best->transform() : nullptr;
 }
 
-// Takes DEV over: on failure it is closed again.
-bool MakeContext(ALCdevice* dev, const ALCint* attrs, const std::string& name) {
+// Takes DEV over: on failure it is closed again, unless KEEPDEVICE when the device refused the
+// context (the caller tries other attributes).
+bool MakeContext(ALCdevice* dev, const ALCint* attrs, const std::string& name, bool keepDevice = false) {
   State& s = S();
   ALCcontext* ctx = alcCreateContext(dev, attrs);
   if (!ctx || !alcMakeContextCurrent(ctx)) {
     if (ctx) alcDestroyContext(ctx);
-    alcCloseDevice(dev);
+    if (!keepDevice) alcCloseDevice(dev);
     return false;
   }
   s.device = dev;
@@ -180,7 +181,8 @@ void Audio::Open(bool wantDevice) {
   // No effect sends: nothing here uses effect slots, and each of the context's voices keeps the
   // state of every send (about 0.7 MB).
   const ALCint attrs[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
-  if (!MakeContext(dev, attrs, n ? n : "")) {
+  // A device that knows no effect sends (the browser's) refuses the attribute: it has none anyway.
+  if (!MakeContext(dev, attrs, n ? n : "", /*keepDevice=*/true) && !MakeContext(dev, nullptr, n ? n : "")) {
     Log("Audio - the output device refused a context; sound is off");
     return;
   }

@@ -1,6 +1,8 @@
-// What the frame loop needs from the window system: events, drawing and presenting a frame.
+// What the frame loop needs from the window system: events, drawing and presenting a frame, and
+// who drives the loop; what the game needs from the host around it (a web page).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -55,6 +57,22 @@ class Platform {
   /// What went wrong that ends the run with a failure (a screenshot that could not be written);
   /// empty when nothing did. PollEvents() returns false once it is set.
   virtual std::string Failure() const { return {}; }
+  /// Runs FRAME again and again until it returns a negative number; otherwise it returns when
+  /// (Time::Now()) the next frame is due. Here the thread sleeps until then; in a browser the page
+  /// must return to its event loop between frames, so the browser calls FRAME from its animation
+  /// frames and this never returns.
+  virtual void RunLoop(const std::function<double()>& frame);
+};
+
+/// The page or app hosting the client, where there is one (the web build's page): the entry
+/// points it calls by name, and its functions the game calls.
+struct Host {
+  /// Called with an entry point's NAME and VALUE when the page calls one
+  /// (Module.hostCall("Main.cb_get_auth_id", "42")); unset, the call is dropped.
+  static inline std::function<void(const std::string& name, const std::string& value)> onCall;
+  /// Calls the page's global function NAME with the text ARG; false where there is no page or no
+  /// such function.
+  static bool CallPage(const std::string& name, const std::string& arg);
 };
 
 }  // namespace engine

@@ -1,9 +1,14 @@
 #include "engine/render/WindowPlatform.h"
 
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <sys/stat.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
+#include <dlfcn.h>
 #include <link.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +16,7 @@
 #include <set>
 
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/Time.h"
 #include "engine/gui/GUI.h"
 #include "engine/gui/GuiMesh.h"
@@ -21,10 +27,34 @@
 #include "engine/render/Png.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderList.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Scene.h"
 
 namespace engine {
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// The browser: the page's own functions, the persistent folder, the pointer lock the page may
+// drop by itself (Escape), a lost WebGL context. Each of these is a small script run on the page.
+EM_JS(int, PageCall, (const char* name, const char* arg), {
+  var host = globalThis.voltranePage;
+  var f = host && host[UTF8ToString(name)];
+  if (typeof f !== 'function') return 0;
+  try { f(UTF8ToString(arg)); } catch (e) { console.error('voltranePage.' + UTF8ToString(name) + ': ' + e); }
+  return 1;
+});
+// Writes the persistent folder (IndexedDB) through; a write asked for while one runs follows it.
+EM_JS(void, StorageWriteThrough, (), {
+  if (typeof IDBFS === 'undefined' || !Module.persistentFolder) return;
+  if (Module.storageSyncing) { Module.storageAgain = true; return; }
+  Module.storageSyncing = true;
+  FS.syncfs(false, function done(err) {
+    if (err) console.error('storage: ' + err);
+    if (Module.storageAgain) { Module.storageAgain = false; FS.syncfs(false, done); return; }
+    Module.storageSyncing = false;
+  });
+});
+#else
 // The paths of the shared libraries loaded into the process.
 std::set<std::string> LoadedLibraries() {
   std::set<std::string> names;
@@ -44,6 +74,14 @@ std::set<std::string> LoadedLibraries() {
 void KeepLoadedSince(const std::set<std::string>& before) {
   for (const std::string& name : LoadedLibraries())
     if (!before.count(name)) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
+
+// Tells every component that the application went to the background (minimised, the page or app
+// hidden) or came back.
+void Lifecycle(bool paused) {
+  Scene::Broadcast([paused](Component& c) { c.OnApplicationPause(paused); });
+  Log("Window - {}", paused ? "hidden: the application pauses" : "shown: the application resumes");
 }
 
 class WindowPlatform : public Platform {
@@ -87,6 +125,11 @@ class WindowPlatform : public Platform {
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) UpdateSize();
           if (e.window.event == SDL_WINDOWEVENT_EXPOSED) shown_.reset();  // the window system lost what it showed
+          // A desktop window minimised and restored, a page hidden and shown: the same events.
+          if ((e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) && !paused_)
+            Lifecycle(paused_ = true);
+          if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) && paused_)
+            Lifecycle(paused_ = false);
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -201,6 +244,8 @@ class WindowPlatform : public Platform {
       }
     }
     SDL_GL_SwapWindow(window_);
+    ++presented_;
+#ifndef __EMSCRIPTEN__
     // At most one frame is drawn behind this one. A swap of the offscreen driver's surface
     // neither flushes nor waits: Mesa's software renderer would go on queueing frame after frame
     // (tens of MB each second) while its threads draw slower than the frames come. A real
@@ -211,8 +256,33 @@ class WindowPlatform : public Platform {
     }
     inFlight_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();
-    ++presented_;
+#endif
   }
+
+#ifdef __EMSCRIPTEN__
+  // The browser shows a frame once the script returns to it, and calls the next one from its
+  // animation frames; a frame-rate target below the display's skips animation frames.
+  void RunLoop(const std::function<double()>& frame) override {
+    loop_ = frame;
+    emscripten_set_main_loop_arg([](void* self) { static_cast<WindowPlatform*>(self)->BrowserFrame(); }, this, 0, 1);
+  }
+
+  void BrowserFrame() {
+    // Half a display frame early counts as due: animation frames come at the display's rate.
+    if (Time::Now() + 0.004 < due_) return;
+    due_ = loop_();
+    if (due_ < 0) {
+      emscripten_cancel_main_loop();
+      Log("Window - the frame loop ended");
+    }
+    // The preference store is rewritten (a new file renamed over the old) at each save.
+    struct stat st {};
+    if (!Prefs::Path().empty() && stat(Prefs::Path().c_str(), &st) == 0 && st.st_ino != storedIno_) {
+      storedIno_ = st.st_ino;
+      StorageWriteThrough();
+    }
+  }
+#endif
 
   void ApplyDisplaySettings() override {
     if (Screen::fullScreen != appliedFullScreen_) {
@@ -228,6 +298,8 @@ class WindowPlatform : public Platform {
       pacedByPresent_ = SDL_GL_GetSwapInterval() != 0 && !(driver && std::string(driver) == "offscreen");
     }
     if (Cursor::locked != appliedLock_) {
+      // In a browser the lock (and full screen) are asked for now and granted by the page at the
+      // next click or key, which counts as the player's gesture.
       SDL_SetRelativeMouseMode(Cursor::locked ? SDL_TRUE : SDL_FALSE);
       appliedLock_ = Cursor::locked;
     }
@@ -300,7 +372,9 @@ class WindowPlatform : public Platform {
   std::optional<GuiPicture> shown_;  // what the window shows, when known from the GUI mesh alone
   bool reused_ = false;              // this frame is the one the window shows: nothing drawn
   GLsync inFlight_ = nullptr;        // the last presented frame's end
+#ifndef __EMSCRIPTEN__
   static constexpr GLuint64 kFrameWaitNs = 1'000'000'000;  // a hung driver does not stop the game
+#endif
   int64_t presented_ = 0;
   glm::vec2 scale_{1.0f};
   bool appliedFullScreen_ = false;
@@ -310,7 +384,13 @@ class WindowPlatform : public Platform {
   bool appliedLock_ = false;
   bool padsStarted_ = false;
   bool keyboardShown_ = false;
+  bool paused_ = false;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
+#ifdef __EMSCRIPTEN__
+  std::function<double()> loop_;
+  double due_ = 0.0;
+  ino_t storedIno_ = 0;
+#endif
 };
 
 // Gives window W the picture in the PNG file PATH as its icon (the title bar, the task bar).
@@ -333,16 +413,33 @@ void SetIcon(SDL_Window* w, const std::string& path) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+bool Host::CallPage(const std::string& name, const std::string& arg) { return PageCall(name.c_str(), arg.c_str()) != 0; }
+
+// The page's way in: Module.hostCall(NAME, VALUE) on the page calls this.
+extern "C" EMSCRIPTEN_KEEPALIVE void voltrane_host_call(const char* name, const char* value) {
+  if (Host::onCall && name) Host::onCall(name, value ? value : "");
+}
+#else
+bool Host::CallPage(const std::string&, const std::string&) { return false; }
+#endif
+
 std::unique_ptr<Platform> CreateWindowPlatform(const WindowOptions& options) {
+#ifndef __EMSCRIPTEN__
+  // Without a display (a server, a test machine) SDL's offscreen driver still renders; a browser
+  // always has its canvas.
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if ((!driver || !*driver) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     Log("Window - no display; using the offscreen video driver");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   }
+#endif
   // Touches are turned into the pointer by Input itself (the first finger), the same way for
   // the platform and for input scripts; SDL's own mouse copies of them would press twice.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+#ifndef __EMSCRIPTEN__
   const std::set<std::string> before = LoadedLibraries();
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Log("Window - cannot start video: {}", SDL_GetError());
     return nullptr;
@@ -371,7 +468,9 @@ std::unique_ptr<Platform> CreateWindowPlatform(const WindowOptions& options) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+#ifndef __EMSCRIPTEN__
   KeepLoadedSince(before);
+#endif
   Log("Window - {} x {}, {} on {}", options.width, options.height,
       reinterpret_cast<const char*>(glGetString(GL_VERSION)), reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   auto p = std::make_unique<WindowPlatform>(w, c, options);

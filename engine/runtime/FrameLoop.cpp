@@ -1,8 +1,6 @@
 #include "engine/runtime/FrameLoop.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "engine/runtime/FramePacer.h"
 #include "engine/core/Prefs.h"
@@ -87,15 +85,20 @@ bool FrameLoop::RunFrame(float dt) {
 }
 
 void FrameLoop::Run(long maxFrames, double maxSeconds) {
-  double start = Time::Now();
-  double last = start;
-  long frames = 0;
-  float dt = 0.0f;
-  FramePacer pacer;
-  while (true) {
-    if (!RunFrame(dt)) break;
+  // The platform calls this for each frame and waits (or lets the browser run) until it is due;
+  // the loop's state lives in the function itself, which the platform may keep beyond this call.
+  const double start = Time::Now();
+  platform_.RunLoop([this, maxFrames, maxSeconds, start, last = start, frames = 0L, pacer = FramePacer{}]() mutable {
+    float dt = 0.0f;
+    if (frames > 0) {
+      double now = Time::Now();
+      if (maxSeconds > 0 && now - start >= maxSeconds) return -1.0;
+      dt = static_cast<float>(now - last);
+      last = now;
+    }
+    if (!RunFrame(dt)) return -1.0;
     ++frames;
-    if (maxFrames > 0 && frames >= maxFrames) break;
+    if (maxFrames > 0 && frames >= maxFrames) return -1.0;
     // Pace the loop: not at all while a loading screen drains its queue, else the frame-rate
     // target when set, else 60 frames per second unless Present already waits for vertical sync
     // (headless runs and the offscreen driver never do).
@@ -103,16 +106,8 @@ void FrameLoop::Run(long maxFrames, double maxSeconds) {
                  : Application::targetFrameRate > 0 ? Application::targetFrameRate
                  : platform_.PacedByPresent()       ? 0
                                                     : 60;
-    double now = Time::Now();
-    double until = pacer.Next(now, target);
-    if (until > now) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(until - now));
-      now = Time::Now();
-    }
-    if (maxSeconds > 0 && now - start >= maxSeconds) break;
-    dt = static_cast<float>(now - last);
-    last = now;
-  }
+    return pacer.Next(Time::Now(), target);
+  });
   Prefs::Flush();
 }
 

@@ -52,6 +52,9 @@ class Component {
   virtual void LoadEnd() {}
   virtual void LoadMap() {}
   virtual void OnResize() {}
+  /// The application went to the background (PAUSED: a minimised window, a hidden page or app)
+  /// or came back; the window platform broadcasts it.
+  virtual void OnApplicationPause(bool /*paused*/) {}
 
  private:
   friend class GameObject;
