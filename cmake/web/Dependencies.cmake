@@ -37,9 +37,10 @@ web_library(PkgConfig::LIBZIP LIBS zip z)
 web_library(PkgConfig::OPENAL OPTIONS -lopenal)
 # WebGL 2 is the GL: no loader library, and no EGL.
 web_library(PkgConfig::EPOXY OPTIONS -sUSE_WEBGL2=1 -sFULL_ES3=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
-# HTTP goes through the browser's fetch, and the browser checks the certificates.
+# HTTP goes through the browser's fetch, and the browser checks the certificates; of OpenSSL only
+# libcrypto is there, for the download cache's hashes.
 web_library(CURL::libcurl OPTIONS -sFETCH=1)
-web_library(OpenSSL::SSL)
+web_library(OpenSSL::SSL LIBS crypto)
 web_library(glm::glm)
 web_library(CLI11::CLI11)
 web_library(asio_standalone OPTIONS Threads::Threads)

@@ -64,6 +64,15 @@ class Platform {
   virtual void RunLoop(const std::function<double()>& frame);
 };
 
+/// True where the sockets complete on the frame loop's thread, polled before each frame, instead
+/// of on a socket completion thread of their own: in a browser a socket moves only while the
+/// page's event loop runs, between two frames.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool kSocketsPolledByFrame = true;
+#else
+inline constexpr bool kSocketsPolledByFrame = false;
+#endif
+
 /// The page or app hosting the client, where there is one (the web build's page): the entry
 /// points it calls by name, and its functions the game calls.
 struct Host {

@@ -3,6 +3,7 @@
 // the browser's event loop runs between two frames, and Poll() only looks whether it came.
 #include <emscripten/fetch.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "engine/io/Http.h"
@@ -21,6 +22,10 @@ struct FetchSlot {
 struct HttpRequest::Impl {
   FetchSlot* slot = nullptr;
   uint64_t maxBytes = 0;
+  // The request headers as the fetch takes them: name, value, ..., null.
+  std::vector<std::string> headerText;
+  std::vector<const char*> headerList;
+  std::string responseHeaders;  // read once the transfer has ended
   ~Impl() {
     if (!slot) return;
     if (slot->finished) {
@@ -61,6 +66,16 @@ std::unique_ptr<HttpRequest> HttpRequest::Get(const std::string& url, const Http
   std::strcpy(attr.requestMethod, "GET");
   attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
   attr.timeoutMSecs = static_cast<unsigned long>(o.timeoutMs);
+  for (const std::string& line : o.headers) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    size_t from = line.find_first_not_of(' ', colon + 1);
+    r->impl_->headerText.push_back(line.substr(0, colon));
+    r->impl_->headerText.push_back(from == std::string::npos ? std::string() : line.substr(from));
+  }
+  for (const std::string& t : r->impl_->headerText) r->impl_->headerList.push_back(t.c_str());
+  r->impl_->headerList.push_back(nullptr);
+  attr.requestHeaders = r->impl_->headerList.data();
   attr.onsuccess = Finished;
   attr.onerror = Finished;
   auto* slot = new FetchSlot();
@@ -72,12 +87,39 @@ std::unique_ptr<HttpRequest> HttpRequest::Get(const std::string& url, const Http
 
 HttpRequest::~HttpRequest() = default;
 
+std::string HttpRequest::Header(const std::string& name) const {
+  if (!done_) return {};
+  // "Name: value\r\n" lines; names in any case.
+  const std::string& all = impl_->responseHeaders;
+  for (size_t at = 0; at < all.size();) {
+    size_t end = all.find('\n', at);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t colon = line.find(':');
+    if (colon != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < colon && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(line[i])) == std::tolower(static_cast<unsigned char>(name[i]));
+    if (!same) continue;
+    size_t from = line.find_first_not_of(' ', colon + 1);
+    return from == std::string::npos ? std::string() : line.substr(from);
+  }
+  return {};
+}
+
 bool HttpRequest::Poll(double) {
   if (done_) return true;
   FetchSlot* slot = impl_->slot;
   if (!slot->finished) return false;
-  const emscripten_fetch_t* f = slot->fetch;
+  emscripten_fetch_t* f = slot->fetch;
   status_ = f->status;
+  if (size_t n = emscripten_fetch_get_response_headers_length(f); n > 0) {
+    impl_->responseHeaders.resize(n);
+    emscripten_fetch_get_response_headers(f, impl_->responseHeaders.data(), n);
+    impl_->responseHeaders.resize(std::strlen(impl_->responseHeaders.c_str()));
+  }
   if (f->status == 0 || f->status == static_cast<unsigned short>(-1)) {
     status_ = 0;
     error_ = f->statusText[0] ? f->statusText : "Couldn't connect to server";

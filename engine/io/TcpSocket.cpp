@@ -1,5 +1,7 @@
 #include "engine/io/TcpSocket.h"
 
+#include "engine/core/Platform.h"
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
@@ -21,6 +23,8 @@ namespace {
 using asio::ip::tcp;
 
 // The socket completion thread: one io_context run by one thread for every socket of the process.
+// Where the platform polls the sockets from its frame loop instead, no thread is started and the
+// completions run inside Poll().
 class IoThread {
  public:
   static IoThread& Get() {
@@ -28,7 +32,16 @@ class IoThread {
     return t;
   }
   asio::io_context& io() { return io_; }
-  std::thread::id id() const { return thread_.get_id(); }
+  bool OnIt() const { return kSocketsPolledByFrame ? polling_ : std::this_thread::get_id() == thread_.get_id(); }
+
+  void Poll() {
+    polling_ = true;
+    try {
+      io_.poll();
+    } catch (const std::exception&) {
+    }
+    polling_ = false;
+  }
 
   ~IoThread() {
     guard_.reset();
@@ -37,7 +50,9 @@ class IoThread {
   }
 
  private:
-  IoThread() : guard_(asio::make_work_guard(io_)), thread_([this] { Run(); }) {}
+  IoThread() : guard_(asio::make_work_guard(io_)) {
+    if (!kSocketsPolledByFrame) thread_ = std::thread([this] { Run(); });
+  }
 
   void Run() {
     pthread_setname_np(pthread_self(), "socket-io");
@@ -53,6 +68,7 @@ class IoThread {
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> guard_;
   std::thread thread_;
+  bool polling_ = false;
 };
 
 // Options of a new connection. Keep-alive probes after 10 s of silence, 5 s apart, 4 of them:
@@ -165,7 +181,9 @@ TcpSocket::TcpSocket(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 TcpSocket::~TcpSocket() { Close(); }
 
-bool TcpSocket::OnIoThread() { return std::this_thread::get_id() == IoThread::Get().id(); }
+bool TcpSocket::OnIoThread() { return IoThread::Get().OnIt(); }
+
+void TcpSocket::PollCompletions() { IoThread::Get().Poll(); }
 
 // One connect attempt, shared by its owner's Connecting and the handlers on the completion
 // thread. `m` guards the state; the resolver, the timer and the socket are only touched there.

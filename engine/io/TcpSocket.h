@@ -117,8 +117,12 @@ class TcpSocket {
   };
   KeepAlive KeepAliveSettings() const;
 
-  /// True on the socket completion thread.
+  /// True on the socket completion thread (where the frame loop polls the sockets: inside
+  /// PollCompletions()).
   static bool OnIoThread();
+  /// Runs the completions that are ready, on this thread, where the platform polls the sockets
+  /// from its frame loop (kSocketsPolledByFrame); elsewhere the completion thread runs them.
+  static void PollCompletions();
 
   struct Impl;
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -22,6 +23,7 @@
 #include "engine/gui/GuiMesh.h"
 #include "engine/input/Input.h"
 #include "engine/input/KeyNames.h"
+#include "engine/io/TcpSocket.h"
 #include "engine/render/GLRenderer.h"
 #include "engine/render/GuiPicture.h"
 #include "engine/render/Png.h"
@@ -40,7 +42,8 @@ EM_JS(int, PageCall, (const char* name, const char* arg), {
   var host = globalThis.voltranePage;
   var f = host && host[UTF8ToString(name)];
   if (typeof f !== 'function') return 0;
-  try { f(UTF8ToString(arg)); } catch (e) { console.error('voltranePage.' + UTF8ToString(name) + ': ' + e); }
+  var a = UTF8ToString(arg);
+  try { if (a.length === 0) f(); else f(a); } catch (e) { console.error('voltranePage.' + UTF8ToString(name) + ': ' + e); }
   return 1;
 });
 // Writes the persistent folder (IndexedDB) through; a write asked for while one runs follows it.
@@ -268,6 +271,8 @@ class WindowPlatform : public Platform {
   }
 
   void BrowserFrame() {
+    // What the sockets received since the last animation frame, before the frame reads it.
+    TcpSocket::PollCompletions();
     // Half a display frame early counts as due: animation frames come at the display's rate.
     if (Time::Now() + 0.004 < due_) return;
     due_ = loop_();
@@ -275,12 +280,24 @@ class WindowPlatform : public Platform {
       emscripten_cancel_main_loop();
       Log("Window - the frame loop ended");
     }
-    // The preference store is rewritten (a new file renamed over the old) at each save.
-    struct stat st {};
-    if (!Prefs::Path().empty() && stat(Prefs::Path().c_str(), &st) == 0 && st.st_ino != storedIno_) {
-      storedIno_ = st.st_ino;
-      StorageWriteThrough();
+    if (++frames_ % 10 == 0) WriteThroughChanges();
+  }
+
+  // The persistent folder (the preferences and the download cache) is written through to the
+  // browser's storage when a file in it changed: each save writes a new file and renames it over
+  // the old one, so the set of file numbers changes with every save.
+  void WriteThroughChanges() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::path(Prefs::DefaultPath()).parent_path();
+    size_t mark = 0;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      struct stat st {};
+      if (stat(it->path().c_str(), &st) == 0) mark = mark * 1000003u + static_cast<size_t>(st.st_ino) + static_cast<size_t>(st.st_size);
     }
+    // The first look only learns what the storage gave at start.
+    if (storedMark_ && mark != *storedMark_) StorageWriteThrough();
+    storedMark_ = mark;
   }
 #endif
 
@@ -389,7 +406,8 @@ class WindowPlatform : public Platform {
 #ifdef __EMSCRIPTEN__
   std::function<double()> loop_;
   double due_ = 0.0;
-  ino_t storedIno_ = 0;
+  std::optional<size_t> storedMark_;
+  int64_t frames_ = 0;
 #endif
 };
 

@@ -164,15 +164,18 @@ void CmdLobby(Args) {
   Screens::Show(Screen::Lobby);
 }
 
-// The hosting page's functions: a desktop build has no page, so the call is only reported.
-void CmdJsCall(Args w) { Console::Log("jscall " + w[1] + ": no host page to call"); }
+// The hosting page's functions (the web build's page; a desktop build has none, and the call is
+// only reported): jscall calls the page's function of that name, order its order hook.
+void CmdJsCall(Args w) {
+  if (!engine::Host::CallPage(w[1], "")) Console::Log("jscall " + w[1] + ": no host page to call");
+}
 void CmdOrder(Args w) {
   auto n = ParseInt(w[1]);
   if (!n || *n < 0 || *n > 5) {
     Console::Log("order: a number 0..5");
     return;
   }
-  Console::Log("order " + std::to_string(*n) + ": no host page to call");
+  if (!engine::Host::CallPage("order", std::to_string(*n))) Console::Log("order " + std::to_string(*n) + ": no host page to call");
 }
 
 void CmdDump(Args) {

@@ -75,7 +75,11 @@ void Main::Update() {
     auto eq = c.find('=');
     std::string name = c.substr(0, eq);
     std::string value = eq == std::string::npos ? std::string{} : c.substr(eq + 1);
-    if (!HostCall(name, value)) Log("Main - no host entry point named {}", name);
+    // The name only: a key handed over is a secret.
+    if (HostCall(name, value))
+      Log("Main - host entry point {}", name);
+    else
+      Log("Main - no host entry point named {}", name);
   }
   std::vector<std::string> lines = std::move(pendingExec);
   pendingExec.clear();
