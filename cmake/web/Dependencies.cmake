@@ -47,6 +47,9 @@ web_library(asio_standalone OPTIONS Threads::Threads)
 set_target_properties(asio_standalone PROPERTIES INTERFACE_COMPILE_DEFINITIONS "ASIO_STANDALONE;ASIO_NO_DEPRECATED")
 web_library(stb LIBS stb INCLUDES ${sysroot}/include/stb)
 web_library(tinygltf_headers)
+# Crash reports are the browser's own (engine/core/CrashWeb.cpp).
+web_library(PkgConfig::LIBUNWIND)
+web_library(PkgConfig::LIBDW)
 
 # Debian's emcc finds its JavaScript helpers (acorn) with Debian's Node.js module folder, also
 # when the Node.js on PATH is another build: the link is run with it.

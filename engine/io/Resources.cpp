@@ -46,7 +46,7 @@ bool PlainPath(const std::string& p) {
 
 // The files below the data folder, listed once: the game asks for many paths that do not exist
 // (optional sounds, models some weapons lack) and each would cost a stat per known extension.
-// The folder is the application's own and does not change while it runs.
+// The folder is the application's own and changes only by Relist().
 struct Index {
   std::mutex mutex;
   std::string base;
@@ -130,5 +130,11 @@ void Resources::AddText(const std::string& path, const std::string& text) {
 }
 void Resources::Remove(const std::string& path) { Memory().erase(path); }
 void Resources::ClearMemory() { Memory().clear(); }
+
+void Resources::Relist() {
+  Index& i = Files();
+  std::lock_guard<std::mutex> lock(i.mutex);
+  i.built = false;
+}
 
 }  // namespace engine

@@ -23,6 +23,9 @@ class Resources {
   static void AddText(const std::string& path, const std::string& text);
   static void Remove(const std::string& path);
   static void ClearMemory();
+  /// The data folder has more files than when it was first listed (the web build's second data
+  /// file arrived): the next lookup lists it again.
+  static void Relist();
 };
 
 }  // namespace engine

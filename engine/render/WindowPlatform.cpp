@@ -23,6 +23,7 @@
 #include "engine/gui/GuiMesh.h"
 #include "engine/input/Input.h"
 #include "engine/input/KeyNames.h"
+#include "engine/io/Resources.h"
 #include "engine/io/TcpSocket.h"
 #include "engine/render/GLRenderer.h"
 #include "engine/render/GuiPicture.h"
@@ -433,6 +434,9 @@ void SetIcon(SDL_Window* w, const std::string& path) {
 
 #ifdef __EMSCRIPTEN__
 bool Host::CallPage(const std::string& name, const std::string& arg) { return PageCall(name.c_str(), arg.c_str()) != 0; }
+
+// The page's data file of what is needed only later has been unpacked into the data folder.
+extern "C" EMSCRIPTEN_KEEPALIVE void voltrane_data_added() { Resources::Relist(); }
 
 // The page's way in: Module.hostCall(NAME, VALUE) on the page calls this.
 extern "C" EMSCRIPTEN_KEEPALIVE void voltrane_host_call(const char* name, const char* value) {

@@ -87,6 +87,12 @@ void GP::Awake() {
 
 void GP::Auth() {
   Log("GP.Auth()");
+  // A hosting page signs in itself: its account id and key open the master connection
+  // (Main::cb_get_auth_key), behind an empty token.
+  if (engine::Settings::GetInt("signin.host") != 0) {
+    Log("GP.Auth() - the host page signs in");
+    return;
+  }
   if (!service.AuthenticateLocalUser()) return;
   DoAuthenticate(Configuration{true, true});
 }

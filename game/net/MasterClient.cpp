@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/core/Log.h"
+#include "engine/core/Settings.h"
 #include "engine/core/Time.h"
 #include "game/core/Console.h"
 #include "game/core/Main.h"
@@ -84,9 +85,11 @@ void MasterClient::StartOpen(bool asked) {
   if (!Account::Current()) Account::Begin();
   asked_ = asked;
   link_->BeginOpen(MainConfig::IP, MainConfig::PORT, kConnectTimeoutMs);
-  // The token goes out first once the connect completes.
+  // The token goes out first once the connect completes. Where a hosting page signs in, the
+  // token is empty and the account id and key it handed in follow at once: no answer comes.
   Active = true;
   send_authgoogle2();
+  if (engine::Settings::GetInt("signin.host") != 0 && Main::uid != "0" && Main::ukey != "NOKEY") send_auth();
 }
 
 bool MasterClient::Connecting() const { return link_->Opening(); }

@@ -60,6 +60,8 @@ void DefineSettings() {
                    "folder of the download cache of packs from the content host; empty: no cache");
   Settings::Define("content.mapext", std::string("webp"), "file extension of locally built map packs (console map)");
   Settings::Define("signin.token", std::string(""), "token of the desktop sign-in; empty: per-installation token");
+  Settings::Define("signin.host", 0, "1: a hosting page signs in through the host entry points (the web page), no token of "
+                   "this installation", kFlag);
   Settings::Define("prefs.file", engine::Prefs::DefaultPath(), "the preference store");
   Settings::Define("data.dir", std::string(""),
                    "the game's data folder; empty: data/ beside the program (a build), or PREFIX/share/voltrane (installed)");

@@ -122,7 +122,7 @@ test('desktop: signs in through the host entry points, shows the home screen, ke
   try {
     const url = `http://127.0.0.1:${server.http}/?master=${server.master}&set=net.trace=1`;
     await c.page.goto(url);
-    await c.waitLog('Main - host entry point cb_get_auth_key', 30);
+    await c.waitLog('Main - host entry point Main.cb_get_auth_key', 30);
     await c.waitLog('MasterClient < recv_stats', 30);
     assert.ok(server.log().includes('guest account'), 'the content host made the guest account');
     await c.page.waitForTimeout(500);
@@ -180,9 +180,9 @@ test('phone: by touch into a match, walks and turns, leaves the battle from the 
     let at = c.lines.length;
     await tap(640, 142);  // find game
     await c.waitLog('MasterClient < recv_list', 15, at);
-    await tap(1085, 178);  // the server
+    await tap(400, 179);  // the server's row
     at = c.lines.length;
-    await tap(485, 400);  // connect
+    await tap(935, 670);  // connect
     await c.waitLog('Map - map2 set up', 40, at);
     at = c.lines.length;
     await tap(406, 362);  // the first class card
