@@ -236,3 +236,58 @@ test('phone: by touch into a match, walks and turns, leaves the battle from the 
     server.stop();
   }
 });
+
+// A page that cannot run the client says so in one message instead of a blank canvas: served
+// without the isolation headers, in a browser without WebGL 2, or with its wasm not downloaded.
+test('faults: one clear message for missing isolation headers, no WebGL 2, a wasm that does not download', async () => {
+  const server = await startDevserver([]);
+  const cases = [
+    {
+      what: 'no isolation headers',
+      expect: /isolation headers/,
+      async setUp(page) {
+        await page.route((url) => url.pathname === '/', async (route) => {
+          const r = await route.fetch();
+          const headers = { ...r.headers() };
+          delete headers['cross-origin-opener-policy'];
+          delete headers['cross-origin-embedder-policy'];
+          await route.fulfill({ response: r, headers });
+        });
+      },
+    },
+    {
+      what: 'no WebGL 2',
+      expect: /WebGL 2/,
+      async setUp(page) {
+        await page.addInitScript(() => {
+          const get = HTMLCanvasElement.prototype.getContext;
+          HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+            return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+          };
+        });
+      },
+    },
+    {
+      what: 'the wasm not downloaded',
+      expect: /could not be downloaded/,
+      async setUp(page) { await page.route('**/voltrane.wasm', (route) => route.abort()); },
+    },
+  ];
+  try {
+    for (const c of cases) {
+      const p = await openPage({ viewport: { width: 800, height: 450 } });
+      try {
+        await c.setUp(p.page);
+        await p.page.goto(`http://127.0.0.1:${server.http}/?master=${server.master}`);
+        const message = p.page.locator('#message');
+        await message.waitFor({ state: 'visible', timeout: 20000 });
+        assert.match(await message.textContent(), c.expect, c.what);
+        assert.equal(await p.page.locator('#canvas').isVisible(), false, `${c.what}: no canvas`);
+      } finally {
+        await p.context.close();
+      }
+    }
+  } finally {
+    server.stop();
+  }
+});
