@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -27,25 +28,32 @@ std::string Contents(const fs::path& p) {
   return s.str();
 }
 
+// Runs BODY in a child process of its own (which ends when BODY returns); its wait status.
+int InChild(const std::function<void()>& body) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    body();
+    ::_exit(0);
+  }
+  int status = -1;
+  if (child > 0) ::waitpid(child, &status, 0);
+  return status;
+}
+
 // A function of its own, so that the report has a name to find.
 [[noreturn]] __attribute__((noinline)) void ThrowFromDeepInside() { throw std::runtime_error("the pack table is empty"); }
 
 TEST(CrashReport, AnUncaughtExceptionIsReportedAndNamedAtTheNextStart) {
   const fs::path dir = fs::temp_directory_path() / ("vt-crash-" + std::to_string(::getpid()));
   fs::remove_all(dir);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  int status = InChild([&] {
     engine::log::SetQuiet(true);
     engine::log::AddListener([](std::string_view) {});
     engine::crash::Install(dir.string(), "crashtest");
     engine::Log("about to load the table");
     // Thrown out of a thread's function (the test framework catches what its test body throws).
     std::thread(ThrowFromDeepInside).join();
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  });
   ASSERT_TRUE(WIFSIGNALED(status)) << "the process still dies of its signal";
   EXPECT_EQ(WTERMSIG(status), SIGABRT);
 
@@ -78,26 +86,17 @@ TEST(CrashReport, AnUncaughtExceptionIsReportedAndNamedAtTheNextStart) {
   fs::remove_all(dir);
 }
 
-}  // namespace
-
-namespace {
-
 void Marker(int) { ::_exit(42); }
 
 // A handler that was there first (a sanitizer's, a debugger's) keeps its signal.
 TEST(CrashReport, AHandlerAlreadyInPlaceKeepsItsSignal) {
   const fs::path dir = fs::temp_directory_path() / ("vt-crash-kept-" + std::to_string(::getpid()));
   fs::remove_all(dir);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  int status = InChild([&] {
     ::signal(SIGILL, Marker);
     engine::crash::Install(dir.string(), "crashtest");
     ::raise(SIGILL);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42) << "the first handler ran";
   EXPECT_TRUE(fs::is_empty(dir)) << "and no report was written";
   fs::remove_all(dir);
