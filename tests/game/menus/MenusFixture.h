@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "engine/runtime/FrameLoop.h"
 #include "engine/core/Platform.h"
@@ -14,6 +16,7 @@
 #include "engine/input/Input.h"
 #include "game/state/Config.h"
 #include "game/core/Game.h"
+#include "game/net/MasterClient.h"
 
 struct MenusFixture : ::testing::Test {
   std::string prefs =
@@ -34,6 +37,12 @@ struct MenusFixture : ::testing::Test {
     game::Boot();
     loop = std::make_unique<engine::FrameLoop>(platform);
     Frames(2);
+    // The sign-in's connect to the closed port fails on the socket thread and is taken by a
+    // frame: wait for it, so that its console line comes before anything a test does.
+    for (int i = 0; i < 400 && MasterClient::cs && MasterClient::cs->Connecting(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      Frames(1);
+    }
   }
   void TearDown() override {
     loop.reset();
