@@ -8,8 +8,12 @@ namespace {
 constexpr int32_t kMaxHeld = 65534;
 }  // namespace
 
+// The buffer is left unset: only bytes a read or the compaction wrote are ever looked at, and
+// pages no read reaches stay unused memory (zeroing it made all of it resident: 100 KB a link, the
+// most of a devserver's memory per client).
 StreamCutter::StreamCutter(int32_t rate)
-    : readBuffer_(new uint8_t[kBufferSize]()), rate_(std::clamp(rate, 1, kBufferSize - kMaxHeld)) {}
+    : readBuffer_(std::make_unique_for_overwrite<uint8_t[]>(kBufferSize)),
+      rate_(std::clamp(rate, 1, kBufferSize - kMaxHeld)) {}
 
 void StreamCutter::Compact(int32_t consumed) {
   if (consumed <= 0) return;
