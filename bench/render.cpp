@@ -96,7 +96,7 @@ struct RenderedMatch {
       std::fprintf(stderr, "bench_render: %s did not open\n", map.c_str());
       std::exit(1);
     }
-    for (int i = 0; i < 10; ++i) Frame();
+    for (int i = 0; i < 60; ++i) Frame();  // two seconds: what the map brings up has come
   }
   ~RenderedMatch() {
     loop.reset();
@@ -123,7 +123,7 @@ struct RenderedMatch {
           id == 0 ? local.value_or(points[0]) : points[static_cast<size_t>(next[team]++) % points.size()];
       Dispatch(RecvSpawn{id, s.pos.x, s.pos.y, s.pos.z, s.yaw, 300});
     }
-    for (int i = 0; i < 10; ++i) Frame();
+    for (int i = 0; i < 60; ++i) Frame();  // two seconds: what the map brings up has come
   }
 
   // One frame: every remote player runs round the middle of map6's yard, a third of them fire.

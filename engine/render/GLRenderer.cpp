@@ -739,6 +739,12 @@ struct GLRenderer::Impl {
     sceneSamples = -1;
   }
 
+  // Draws the PARTS of pass P, scissored to CLIP (GUI coordinates, width < 0: no extra clip).
+  enum Parts : int { kClear = 1, kOpaque = 2, kRest = 4, kAll = 7 };  // rest: sky, transparent, effects
+  void DrawPass(const ScenePass& p, const Rect& clip, int parts);
+  /// The frame's camera passes in order, into the current target.
+  void DrawCameras(const std::vector<std::shared_ptr<const ScenePass>>& passes);
+
   // Clears what of BITS is still pending of the frame's clear.
   void ClearPending(GLbitfield bits) {
     bits &= clearPending;
@@ -928,7 +934,7 @@ void GLRenderer::DrawScenes(const std::vector<std::shared_ptr<const ScenePass>>&
   // into the frame. Else the scene has a target of its own, and only it is multisampled.
   int samples = i.WantedSamples();
   if (scale >= 1.0f && !i.counting && (i.msFbo || samples == 0)) {
-    for (const auto& p : passes) DrawScene(*p);
+    i.DrawCameras(passes);
     if (overlay) i.DrawOverlay(i.width, i.height);
     return;
   }
@@ -941,7 +947,7 @@ void GLRenderer::DrawScenes(const std::vector<std::shared_ptr<const ScenePass>>&
   i.viewScale = {static_cast<float>(w) / static_cast<float>(i.width), static_cast<float>(h) / static_cast<float>(i.height)};
   i.viewHeight = h;
   i.intoSceneTarget = true;
-  for (const auto& p : passes) DrawScene(*p);
+  i.DrawCameras(passes);
   i.intoSceneTarget = false;
   if (overlay) i.DrawOverlay(w, h);
   if (i.sceneMsFbo) {
@@ -983,8 +989,8 @@ void GLRenderer::DrawScenes(const std::vector<std::shared_ptr<const ScenePass>>&
   i.counting = false;
 }
 
-void GLRenderer::DrawScene(const ScenePass& p, const Rect& clip) {
-  Impl& i = *impl_;
+void GLRenderer::Impl::DrawPass(const ScenePass& p, const Rect& clip, int parts) {
+  Impl& i = *this;
   if (p.width <= 0 || p.height <= 0) return;
   if (!i.intoSceneTarget) i.ClearPending(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // The viewport (origin bottom left) as a GUI rectangle, cut by the GUI's clip.
@@ -999,7 +1005,8 @@ void GLRenderer::DrawScene(const ScenePass& p, const Rect& clip) {
   i.Scissor(area);
   glDepthMask(GL_TRUE);
   glm::mat4 vp = p.projection * p.view;
-  if (p.clear == Camera::ClearFlags::SolidColor) {
+  if (!(parts & kClear)) {
+  } else if (p.clear == Camera::ClearFlags::SolidColor) {
     glClearColor(p.background.r, p.background.g, p.background.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   } else if (p.clear == Camera::ClearFlags::Depth) {
@@ -1028,22 +1035,53 @@ void GLRenderer::DrawScene(const ScenePass& p, const Rect& clip) {
     glEnable(GL_BLEND);
   else
     glDisable(GL_BLEND);
-  i.DrawItems(p, p.opaque, false);
-  if (p.clear == Camera::ClearFlags::Sky) {
-    i.DrawSky(p);
-    glUseProgram(i.sp->scene);
-    glEnable(GL_CULL_FACE);
+  if (parts & kOpaque) i.DrawItems(p, p.opaque, false);
+  if (parts & kRest) {
+    if (p.clear == Camera::ClearFlags::Sky) {
+      i.DrawSky(p);
+      glUseProgram(i.sp->scene);
+      glEnable(GL_CULL_FACE);
+    }
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    i.DrawItems(p, p.transparent, true);
+    i.DrawEffects(p, vp);
+    glDepthMask(GL_TRUE);
   }
-  glEnable(GL_BLEND);
-  glDepthMask(GL_FALSE);
-  i.DrawItems(p, p.transparent, true);
-  i.DrawEffects(p, vp);
-  glDepthMask(GL_TRUE);
   glBindVertexArray(0);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glViewport(0, 0, static_cast<GLsizei>(std::lround(static_cast<float>(i.width) * i.viewScale.x)), i.viewHeight);
 }
+
+void GLRenderer::Impl::DrawCameras(const std::vector<std::shared_ptr<const ScenePass>>& passes) {
+  // A camera that clears only the depth and draws over the one before it in the same viewport
+  // (a first-person weapon) draws its opaque part first, in a slice of the depth range of its
+  // own in front of the other's: what it covers is not shaded beneath it. Its transparent part
+  // and effects still come after the other camera's.
+  constexpr float kFront = 1.0f / 64.0f;
+  for (size_t k = 0; k < passes.size(); ++k) {
+    const ScenePass& a = *passes[k];
+    const ScenePass* b = k + 1 < passes.size() ? passes[k + 1].get() : nullptr;
+    bool over = b && b->clear == Camera::ClearFlags::Depth && a.clear != Camera::ClearFlags::Nothing && b->x == a.x &&
+                b->y == a.y && b->width == a.width && b->height == a.height;
+    if (!over) {
+      DrawPass(a, {0, 0, -1, -1}, kAll);
+      continue;
+    }
+    DrawPass(a, {0, 0, -1, -1}, kClear);
+    glDepthRangef(0.0f, kFront);
+    DrawPass(*b, {0, 0, -1, -1}, kOpaque);
+    glDepthRangef(kFront, 1.0f);
+    DrawPass(a, {0, 0, -1, -1}, kOpaque | kRest);
+    glDepthRangef(0.0f, kFront);
+    DrawPass(*b, {0, 0, -1, -1}, kRest);
+    glDepthRangef(0.0f, 1.0f);
+    ++k;
+  }
+}
+
+void GLRenderer::DrawScene(const ScenePass& p, const Rect& clip) { impl_->DrawPass(p, clip, Impl::kAll); }
 
 std::optional<size_t> GLRenderer::CoveringBatch(const GuiMesh& mesh) {
   return CoveringBatch(mesh, impl_->width, impl_->height);

@@ -384,3 +384,30 @@ TEST_F(GLFixture, TheSceneAtARenderScaleIsStretchedOverTheFrameWithFiltering) {
       EXPECT_GE(softEdge(f), 1) << "the edge is filtered";
   }
 }
+
+TEST_F(GLFixture, ACameraDrawingOverTheOneBeforeItHidesWhatItCoversWithoutItBeingShaded) {
+  // The world: a grey wall and, nearer than anything of the weapon camera, a red quad.
+  cam->clearFlags = Camera::ClearFlags::Sky;
+  cam->cullingMask = ~(1u << 1);
+  Quad({0, 0, 10}, 20, Unlit({0.5f, 0.5f, 0.5f, 1}));
+  Quad({0, 0, 0.5f}, 0.1f, Unlit({1, 0, 0, 1}));
+  // The weapon camera clears only the depth and draws over it: its green quad is in front.
+  GameObject* w = GameObject::Create("weapon camera");
+  auto* weapon = w->AddComponent<Camera>();
+  weapon->clearFlags = Camera::ClearFlags::Depth;
+  weapon->depth = 1;
+  weapon->cullingMask = 1u << 1;
+  Quad({0, 0, 2}, 0.5f, Unlit({0, 1, 0, 1}))->layer = 1;
+  auto glass = Unlit({0, 0, 1, 0.5f});
+  glass->shader = "Unlit/Transparent";
+  Quad({0, 0, 1.5f}, 0.1f, glass)->layer = 1;  // its transparent part still blends over its own
+  TexturePtr f = Frame();
+  EXPECT_TRUE(Near(f->GetPixel(kW / 2 - 12, kH / 2), {0, 255, 0, 255})) << "the weapon's quad";
+  EXPECT_TRUE(Near(f->GetPixel(kW / 2, kH / 2), {0, 128, 128, 255})) << "its pane over it, over the red quad too";
+  EXPECT_TRUE(Near(f->GetPixel(4, 4), {128, 128, 128, 255}));
+  Overdraw::show = true;
+  TexturePtr counts = Frame();
+  Overdraw::show = false;
+  EXPECT_TRUE(Near(counts->GetPixel(kW / 2 - 12, kH / 2), {0, 0, 255, 255})) << "one fragment under the weapon";
+  EXPECT_TRUE(Near(counts->GetPixel(4, 4), {0, 0, 255, 255}));
+}
