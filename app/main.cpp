@@ -25,6 +25,7 @@
 #include "game/state/Config.h"
 #include "game/core/Game.h"
 #include "game/core/Main.h"
+#include "game/net/Demo.h"
 
 namespace {
 
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
   app.add_option("--screenshot", screenshots, "FRAME:FILE: save a PNG of that frame (repeatable)");
   app.add_option("--input", inputs, "FILE: play the input script in FILE from the first frame (repeatable)");
   app.add_option("--size", size, "window size WxH");
+  std::string record, demoFile;
+  app.add_option("--record", record, "FILE: record the first match into the demo FILE");
+  app.add_option("--demo", demoFile, "FILE: play the demo FILE back, then return to the menu");
 
   std::string footer = "Settings (--set NAME=VALUE):\n";
   for (const auto& e : engine::Settings::All()) {
@@ -110,6 +114,16 @@ int main(int argc, char** argv) {
   engine::crash::ReportPending(state);
 
   Main::pendingExec = execs;
+  if (!record.empty()) {
+    if (std::string why = Unwritable(record); !why.empty()) return Refuse("--record: cannot write " + record + ": " + why);
+    demo::Recorder::Arm(record);
+  }
+  if (!demoFile.empty()) {
+    demo::File file;
+    if (std::string why = demo::Load(demoFile, file); !why.empty()) return Refuse("--demo: " + demoFile + " refused: " + why);
+    if (demoFile.find(' ') != std::string::npos) return Refuse("--demo: a path without spaces, got " + demoFile);
+    Main::pendingExec.insert(Main::pendingExec.begin(), "demo " + demoFile);
+  }
   Main::pendingHostCalls = hostCalls;
   // A hosting page's calls of the entry points run like --host-call, once loading has ended.
   engine::Host::onCall = [](const std::string& name, const std::string& value) {

@@ -19,6 +19,7 @@
 #include "engine/scene/Scene.h"
 #include "game/content/CLoader.h"
 #include "game/content/Map.h"
+#include "game/core/DemoPlayer.h"
 #include "game/economy/GUIInv2.h"
 #include "game/economy/SkinInv.h"
 #include "game/economy/WeaponInv.h"
@@ -321,6 +322,13 @@ constexpr Console::CommandDef kCommands[] = {
     {"map", {2, 3}, CmdMap},
     {"tp", W::Exactly(3), CmdTp},
     {"input", W::Exactly(2), CmdInput},
+    {"record", W::Exactly(2), DemoPlayer::CmdRecord},
+    {"stoprecord", W::Exactly(1), DemoPlayer::CmdStopRecord},
+    {"demo", W::Exactly(2), DemoPlayer::CmdDemo},
+    {"demo_pause", W::Exactly(1), DemoPlayer::CmdPause},
+    {"demo_speed", W::Exactly(2), DemoPlayer::CmdSpeed},
+    {"demo_skip", W::Exactly(2), DemoPlayer::CmdSkip},
+    {"demo_view", {2, 3}, DemoPlayer::CmdView},
     {"help", W::Any(), CmdHelp},
 };
 

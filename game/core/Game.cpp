@@ -21,6 +21,7 @@
 #include "game/core/Console.h"
 #include "game/state/Lang.h"
 #include "game/core/Loader.h"
+#include "game/core/DemoPlayer.h"
 #include "game/core/Main.h"
 #include "game/content/CLoader.h"
 #include "game/content/Map.h"
@@ -149,6 +150,7 @@ void BuildStartScene() {
   boot->AddComponent<Shooter>();
   // The links sit on the boot object before Main, whose start-up registers the master link.
   boot->AddComponent<Client>();
+  boot->AddComponent<DemoPlayer>();
   boot->AddComponent<MasterClient>();
   boot->AddComponent<GP>();
   boot->AddComponent<AM>();

@@ -12,6 +12,7 @@
 #include "game/economy/GUIInv2.h"
 #include "game/economy/GUIWeapon.h"
 #include "game/hud/HUD.h"
+#include "game/net/Demo.h"
 #include "game/net/Link.h"
 #include "game/player/Controll.h"
 #include "game/state/Match.h"
@@ -127,6 +128,7 @@ void Client::AddMsg(const uint8_t* buf, int32_t n) { link_->AddMsg(buf, n); }
 size_t Client::Pending() const { return link_->Pending(); }
 
 void Client::Disconnect() {
+  demo::Recorder::Stop("the link closed");
   Active = false;
   link_->Close();
 }
@@ -142,8 +144,10 @@ void Client::EarlyUpdate() {
   FinishConnect();
   const Link::Batch& batch = link_->Take();
   for (std::span<const uint8_t> m : batch.messages) {
+    demo::Recorder::OnReceived(m);
     ProcessData(m);
   }
+  demo::Recorder::Tick();
   forcedisconnect = false;
   // The connection ended in the middle of a match (not after the game-end message): the server
   // closed it, a read failed (keep-alive found the server gone) or a write failed or timed out.
@@ -210,6 +214,7 @@ void Client::send_auth() { Send(MakeAuth()); }
 
 void Client::send_pos(float rx, float ry, float rz, float lx, float ly, int bitmask) {
   Send(SendPos{rx, ry, rz, lx, ly, bitmask});
+  demo::Recorder::OnOwnPosition(NET::Message());
 }
 
 void Client::send_attack(const glm::vec3& pos, int32_t time, const std::vector<AttackHit>& adlist) {
