@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Png.h"
+#include "game/net/Demo.h"
 #include "tests/e2e/ClientRun.h"
 #include "tests/e2e/ScriptedPlayer.h"
+#include "tests/support/Golden.h"
+#include "tools/devserver/Rules.h"
+#include "tools/devserver/Wire.h"
 
 namespace fs = std::filesystem;
 using e2e::LinesWith;
@@ -40,6 +45,40 @@ size_t Count(const std::vector<std::string>& lines, const std::string& part) {
 }
 
 using Demos = e2e::DevserverTest;
+
+// A player of class CLS in team TEAM, with its class's loadout, health and speed.
+gamemsg::RecvPlayerUpdate Described(int id, int team, int cls) {
+  namespace rules = devserver::rules;
+  gamemsg::RecvPlayerUpdate u{id, team, cls, rules::ClassHealth(cls), rules::ClassSpeed(cls)};
+  for (int s = 0; s < 4; ++s) u.wid[static_cast<size_t>(s)] = rules::DefaultWeapon(cls, s);
+  return u;
+}
+
+// A demo of a moment on map2: the recorded player 0 at its spawn, looking at an enemy six metres
+// away, both still; a last message a minute later keeps the playback going.
+void WriteStillDemo(const fs::path& file) {
+  using devserver::wire::Encode;
+  std::vector<uint8_t> out = demo::EncodeHeader({demo::kFormatVersion, "test", "map2", 0, 0});
+  auto add = [&](uint32_t ms, demo::Source source, const std::vector<uint8_t>& msg) {
+    std::vector<uint8_t> r = demo::EncodeRecord(ms, source, msg);
+    out.insert(out.end(), r.begin(), r.end());
+  };
+  constexpr auto server = demo::Source::Server;
+  add(0, server, Encode(gamemsg::RecvAuth{0, 0, "map2"}));
+  add(0, server, Encode(gamemsg::RecvPlayerInfo{0, "RECORDED", 5}));
+  add(0, server, Encode(gamemsg::RecvPlayerInfo{1, "BOT 1", 3}));
+  add(0, server, Encode(Described(0, 0, 0)));
+  add(0, server, Encode(Described(1, 1, 1)));
+  add(10, server, Encode(gamemsg::RecvSpawn{0, 3.0f, 0.1f, -18.0f, 0.0f, 0}));
+  add(10, server, Encode(gamemsg::RecvSpawn{1, 3.0f, 0.1f, -12.0f, 180.0f, 0}));
+  for (int id : {0, 1}) {
+    const int cls = id;
+    add(10, server, Encode(gamemsg::RecvHealth{id, devserver::rules::ClassHealth(cls), devserver::rules::ClassArmor(cls)}));
+  }
+  add(20, demo::Source::OwnPosition, Encode(gamemsg::SendPos{3.0f, 0.1f, -18.0f, 0.0f, 0.0f, 0}));
+  add(60000, server, Encode(gamemsg::RecvUltimate{0}));
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+}
 
 }  // namespace
 
@@ -97,4 +136,16 @@ TEST_F(Demos, AMatchRecordedWithBotsPlaysBackAsItWasPlayed) {
     if (l.find("MasterClient > ") == std::string::npos) {
       EXPECT_NE(l.find("(not sent)"), std::string::npos) << "a send in the playback: " << l;
     }
+}
+
+// One frame of a playback drawn for real: the recorded player's first-person view of the map,
+// its weapon and HUD, the enemy in front of it.
+TEST_F(Demos, AFrameOfThePlaybackLooksAsItShould) {
+  const fs::path file = dir / "still.vtdemo", shot = dir / "shot.png";
+  WriteStillDemo(file);
+  const std::string log = e2e::RunWindowed(dir, dir / "client.log",
+                                           "--set lang=en --set seed=7 --frames 420 --screenshot 400:" + shot.string() +
+                                               " --demo " + file.string());
+  ASSERT_NE(log.find("Controll - spawn at 3.00 0.10 -18.00"), std::string::npos) << log;
+  golden::Expect("demo_first_person", engine::ReadPngFile(shot.string()));
 }

@@ -74,7 +74,7 @@ TEST(ConsoleWords, WordCountsAreExact) {
 TEST(ConsoleWords, EveryCommandIsListedOnce) {
   std::set<std::string_view> names;
   for (const auto& c : Console::Commands()) EXPECT_TRUE(names.insert(c.name).second) << c.name;
-  EXPECT_EQ(names.size(), 36u);
+  EXPECT_EQ(names.size(), 43u);
 }
 
 TEST_F(ConsoleFixture, FpsMaxHasAFloorOf30AndIgnoresWhatIsNotANumber) {
