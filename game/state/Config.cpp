@@ -69,7 +69,7 @@ void DefineSettings() {
   Settings::Define("seed", std::string("random"), "seed of the random generator, or random", SeedCheck);
   Settings::Define("time.scale", 1.0f, "Time.timeScale, the speed of the game clock", Settings::FloatRange(0.0f, 100.0f));
   Settings::Define("net.trace", 0, "1: log every message sent and received, secrets masked", kFlag);
-  Settings::Define("world.trace", 0, "1: log the avatars: built, spawned, killed, where each is drawn four times a second, and their name tags as they come and go", kFlag);
+  Settings::Define("world.trace", 0, "1: log the avatars: built, spawned, killed, where each is drawn four times a second with the wall clock and the longest frame since, and their name tags as they come and go", kFlag);
   Settings::Define("input.trace", 0, "1: log every input event as it is applied, with its frame", kFlag);
   Settings::Define("lobby.seconds", 30, "seconds of the lobby's countdown before the match starts",
                    Settings::IntRange(1, 600));

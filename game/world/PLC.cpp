@@ -1,5 +1,7 @@
 #include "game/world/PLC.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/anim/Animator.h"
@@ -158,7 +160,7 @@ void PLC::ResetStatics() {
   cs = nullptr;
   localgame = false;
   trace = false;
-  tTrace = 0.0f;
+  tTrace = traceLongest = traceReal = 0.0f;
   hitbox = 0;
   pgoPlayer.reset();
   pgoRagdol.reset();
@@ -275,11 +277,16 @@ void PLC::Clear() {
 }
 
 void PLC::TraceDrawn() {
+  // The wall clock lets the places be compared with what a server on this machine logs.
+  const double clock = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   for (const auto& slot : cs->pl) {
     if (!slot || IsLocal(slot->index) || slot->health == 0 || !Avatar(&*slot)) continue;
     const glm::vec3 d = slot->po->go->transform.position(), t = slot->Pos;
-    engine::Log("PLC ~ drawn {} at {:.3f} {:.3f} {:.3f} target {:.3f} {:.3f} {:.3f}", slot->index, d.x, d.y, d.z, t.x, t.y, t.z);
+    engine::Log("PLC ~ drawn {} at {:.3f} {:.3f} {:.3f} target {:.3f} {:.3f} {:.3f} clock {:.3f}", slot->index, d.x, d.y, d.z,
+                t.x, t.y, t.z, clock);
   }
+  engine::Log("PLC ~ frames longest {:.3f} s clock {:.3f}", traceLongest, clock);
+  traceLongest = 0.0f;
 }
 
 void PLC::ClearTimed() {
@@ -588,9 +595,14 @@ void PLC::Update() {
       if (p.po->goMuzzle) p.po->goMuzzle->SetActive(false);
     }
   }
-  if (trace && engine::Time::time >= tTrace) {
-    tTrace = engine::Time::time + 0.25f;
-    TraceDrawn();
+  if (trace) {
+    const float real = engine::Time::realtimeSinceStartup;
+    if (traceReal > 0.0f) traceLongest = std::max(traceLongest, real - traceReal);
+    traceReal = real;
+    if (engine::Time::time >= tTrace) {
+      tTrace = engine::Time::time + 0.25f;
+      TraceDrawn();
+    }
   }
   // Ragdolls and blood of the match go when their time is up.
   std::erase_if(timed, [](const Timed& t) {

@@ -35,6 +35,8 @@ class PLC : public engine::Component {
   /// Logs what the avatars do (the world.trace setting).
   static inline bool trace = false;
   static inline float tTrace = 0.0f;
+  /// The trace's longest real frame since its last lines, and the real time of the last frame.
+  static inline float traceLongest = 0.0f, traceReal = 0.0f;
   /// Which part the last lookup by transform or collider matched: 0 body, 1 head.
   static inline int hitbox = 0;
 

@@ -582,6 +582,7 @@ bool Devserver::Start(std::string* err) {
     cfg.botAccuracy = m.opt.botAccuracy;
     cfg.botStand = static_cast<float>(m.opt.botStand);
     cfg.botReclass = m.opt.botReclass;
+    cfg.tracePlaces = m.opt.tracePlaces;
     cfg.capacity = m.opt.players;
     cfg.breakSeconds = m.opt.breakSeconds;
     cfg.seed = m.opt.seed + static_cast<uint32_t>(i);

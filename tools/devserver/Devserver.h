@@ -36,6 +36,8 @@ struct Options {
   // Tests: each bot picks the next class while it waits to respawn, as a player at the death
   // screen does, so everyone is told its new class before its body is back.
   bool botReclass = false;
+  // Measuring: every body's place with the wall clock, 20 times a second, and each hit judged.
+  bool tracePlaces = false;
   int players = 10;  // seats of a match, bots included (a queue's match takes the queue's size)
   std::vector<std::string> maps{"map2", "map3", "map4", "map5", "map8", "map6", "map7"};
   std::set<int32_t> admins;

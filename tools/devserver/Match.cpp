@@ -1,6 +1,7 @@
 #include "tools/devserver/Match.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -493,6 +494,7 @@ void Match::Tick(double now) {
       }
     }
   }
+  if (cfg_.tracePlaces) TracePlaces();
   if (phase_ == Phase::Live) {
     UpdateCapture(dt, now);
     if (phase_ == Phase::Live && now >= roundEnd_) {
@@ -682,14 +684,21 @@ std::optional<Match::Place> Match::PlaceHit(const glm::vec3& from, const Seat_& 
   // The latest place first, then back through the window, newest first. A refusal names what
   // was wrong with the hit at a place it was on (out of reach, through a wall) before "away".
   const char* why = JudgeHit(from, v.pos, hp, wid, sight);
-  if (!why) return Place{now, v.pos, false};
+  if (!why) {
+    if (cfg_.tracePlaces) engine::Log("GameServer {} ~ hit by {} taken", map_.name, shooter);
+    return Place{now, v.pos, false};
+  }
   for (size_t i = v.trail.size(); i-- > 0;) {
     const double until = i + 1 < v.trail.size() ? v.trail[i + 1].at : now;
     if (until < now - kLagWindow) break;  // it had left this place before the window began
     const char* there = JudgeHit(from, v.trail[i].pos, hp, wid, sight);
-    if (!there) return v.trail[i];
+    if (!there) {
+      if (cfg_.tracePlaces) engine::Log("GameServer {} ~ hit by {} taken back {:.3f} s", map_.name, shooter, now - v.trail[i].at);
+      return v.trail[i];
+    }
     if (why == kAway) why = there;
   }
+  if (cfg_.tracePlaces) engine::Log("GameServer {} ~ hit by {} refused: {}", map_.name, shooter, why);
   Violation(shooter, why);
   return std::nullopt;
 }
@@ -861,6 +870,16 @@ const char* Match::JudgeMove(Seat_& s, const glm::vec3& p, double now) {
     s.airSince = now;
   }
   return nullptr;
+}
+
+void Match::TracePlaces() const {
+  std::string line;
+  for (int i = 0; i < kSlots; ++i) {
+    const auto& s = seats_[static_cast<size_t>(i)];
+    if (s && s->alive) line += fmt::format("{}{} {:.3f} {:.3f} {:.3f}", line.empty() ? "" : ", ", i, s->pos.x, s->pos.y, s->pos.z);
+  }
+  const double clock = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  if (!line.empty()) engine::Log("GameServer {} ~ places {:.3f} {}", map_.name, clock, line);
 }
 
 void Match::OnAttack(int slot, const gm::SendAttack& m, double now) {

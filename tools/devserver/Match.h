@@ -55,6 +55,8 @@ struct MatchConfig {
   float botStand = 0.0f;
   // Tests: a bot that dies picks the next class at once and everybody is told before it respawns.
   bool botReclass = false;
+  // Measuring: every body's place with the wall clock at each tick, and each hit judged, in the log.
+  bool tracePlaces = false;
   int roundsToWin = 2, maxRounds = 5;
   // Percent of the zone a second for one player alone in it; a second and a third player add
   // half of that each, more count as three: 50 s alone and 25 s for a team at 2.
@@ -193,6 +195,8 @@ class Match {
   /// Why a report of S at P now is refused (outside the map, too far, through a wall, too high,
   /// hovering), or null after taking it into the movement check's state.
   const char* JudgeMove(Seat_& s, const glm::vec3& p, double now);
+  /// "GameServer MAP ~ places CLOCK slot x y z, ...": the living bodies at the wall clock.
+  void TracePlaces() const;
   /// Adds the place of S now to its recent places.
   void Remember(Seat_& s, double now);
   /// The place of V a hit at HP from FROM with WID is judged plausible against (its latest, or

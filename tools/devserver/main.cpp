@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
   app.add_flag("--bot-reclass", o.botReclass,
                "for tests: each bot that dies picks the next class while it waits to respawn, as a player "
                "at the death screen does");
+  app.add_flag("--trace-places", o.tracePlaces,
+               "for measuring: log every body's place with the wall clock 20 times a second, and each hit judged");
   app.add_option("--players", o.players, "seats of a match, bots included (a queue's match has the queue's size)")
       ->capture_default_str()
       ->check(CLI::Range(2, 10));

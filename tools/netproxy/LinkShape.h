@@ -38,7 +38,10 @@ class LinkSchedule {
       if (checkAt_ < 0) checkAt_ = sent;
       std::uniform_real_distribution<double> p(0.0, 1.0), len(shape_.stallMin, shape_.stallMax);
       while (checkAt_ <= at) {
-        if (p(rng_) < shape_.stallChance) stallEnd_ = std::max(stallEnd_, checkAt_ + len(rng_));
+        if (p(rng_) < shape_.stallChance) {
+          if (checkAt_ > stallEnd_) stallStart_ = checkAt_;  // a new stall, not one made longer
+          stallEnd_ = std::max(stallEnd_, checkAt_ + len(rng_));
+        }
         checkAt_ += shape_.stallEvery;
         if (at < stallEnd_) at = stallEnd_;
       }
@@ -47,13 +50,14 @@ class LinkSchedule {
     return at;
   }
 
-  /// The end of the latest stall drawn so far (seconds; 0 before any).
+  /// The start and the end of the latest stall drawn so far (seconds; 0 before any).
+  double StallStart() const { return stallStart_; }
   double StallEnd() const { return stallEnd_; }
 
  private:
   LinkShape shape_;
   std::mt19937 rng_;
-  double busyUntil_ = 0, last_ = 0, checkAt_ = -1, stallEnd_ = 0;
+  double busyUntil_ = 0, last_ = 0, checkAt_ = -1, stallStart_ = 0, stallEnd_ = 0;
 };
 
 }  // namespace netproxy

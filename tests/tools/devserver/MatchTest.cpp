@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "game/net/NET.h"
+#include "tests/support/DevserverHuman.h"
 #include "tools/devserver/Match.h"
 #include "game/economy/EconomyData.h"
 #include "tools/devserver/Rules.h"
@@ -89,14 +90,7 @@ Bytes Byte(int id, int v) {
   return Finish();
 }
 
-Profile Human(int32_t gid) {
-  Profile p;
-  p.gid = gid;
-  p.name = "P" + std::to_string(gid);
-  for (int c = 0; c < 4; ++c)
-    for (int s = 0; s < 4; ++s) p.loadouts[static_cast<size_t>(c)].weapons[static_cast<size_t>(s)] = rules::DefaultWeapon(c, s);
-  return p;
-}
+using testsupport::Human;
 
 // Walks SLOT to P in steps a runner could make, round the crates and walls; looking along
 // FACING degrees, if given, with the match ticking at every step.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/support/DevserverHuman.h"
 #include "tools/devserver/Match.h"
 #include "tools/devserver/Rules.h"
 #include "tools/devserver/Wire.h"
@@ -39,14 +40,7 @@ struct Host : Match::Host {
 
 Bytes Report(const glm::vec3& p) { return wire::Encode(gm::SendPos{p.x, p.y, p.z, 0.0f, 0.0f, 4}); }
 
-Profile Human(int32_t gid) {
-  Profile p;
-  p.gid = gid;
-  p.name = "P" + std::to_string(gid);
-  for (int c = 0; c < 4; ++c)
-    for (int s = 0; s < 4; ++s) p.loadouts[static_cast<size_t>(c)].weapons[static_cast<size_t>(s)] = rules::DefaultWeapon(c, s);
-  return p;
-}
+using testsupport::Human;
 
 // Two humans on MAP, both spawned in class 0 and the round live: the first one moves, the
 // second one hears what of it the server relays.
