@@ -1,6 +1,6 @@
 // What the web build's standard library (emscripten's libc++ 13) lacks of C++20 and the code
 // uses: <coroutine> (it has only the Coroutines TS's <experimental/coroutine>, which clang 14
-// accepts), std::bit_cast and std::from_chars for floating point. Force-included into every
+// accepts), std::bit_cast, std::make_unique_for_overwrite and std::from_chars for floating point. Force-included into every
 // translation unit of the web build (cmake/web/Dependencies.cmake); the desktop never sees it.
 #pragma once
 #ifdef __cplusplus
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <experimental/coroutine>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -26,6 +27,17 @@ template <class To, class From>
   requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> && is_trivially_copyable_v<From>)
 constexpr To bit_cast(const From& from) noexcept {
   return __builtin_bit_cast(To, from);
+}
+
+template <class T>
+  requires(!is_array_v<T>)
+unique_ptr<T> make_unique_for_overwrite() {
+  return unique_ptr<T>(new T);
+}
+template <class T>
+  requires is_unbounded_array_v<T>
+unique_ptr<T> make_unique_for_overwrite(size_t n) {
+  return unique_ptr<T>(new remove_extent_t<T>[n]);
 }
 
 namespace web_compat {
