@@ -281,6 +281,14 @@ void CmdRb(Args) {
     }
 }
 
+// Demos: what the playback and the recorder answer goes to the console.
+void Say(const std::string& line) {
+  if (!line.empty()) Console::Log(line);
+}
+void CmdRecord(Args w) { Say(DemoPlayer::Record(w[1])); }
+void CmdStopRecord(Args) { Say(DemoPlayer::StopRecord()); }
+void CmdDemo(Args w) { Say(DemoPlayer::Play(w[1])); }
+
 // "module" is accepted and does nothing.
 void CmdNothing(Args) {}
 
@@ -322,13 +330,13 @@ constexpr Console::CommandDef kCommands[] = {
     {"map", {2, 3}, CmdMap},
     {"tp", W::Exactly(3), CmdTp},
     {"input", W::Exactly(2), CmdInput},
-    {"record", W::Exactly(2), DemoPlayer::CmdRecord},
-    {"stoprecord", W::Exactly(1), DemoPlayer::CmdStopRecord},
-    {"demo", W::Exactly(2), DemoPlayer::CmdDemo},
-    {"demo_pause", W::Exactly(1), DemoPlayer::CmdPause},
-    {"demo_speed", W::Exactly(2), DemoPlayer::CmdSpeed},
-    {"demo_skip", W::Exactly(2), DemoPlayer::CmdSkip},
-    {"demo_view", {2, 3}, DemoPlayer::CmdView},
+    {"record", W::Exactly(2), CmdRecord},
+    {"stoprecord", W::Exactly(1), CmdStopRecord},
+    {"demo", W::Exactly(2), CmdDemo},
+    {"demo_pause", W::Exactly(1), [](Args) { DemoPlayer::Pause(); }},
+    {"demo_speed", W::Exactly(2), [](Args w) { DemoPlayer::Speed(w[1]); }},
+    {"demo_skip", W::Exactly(2), [](Args w) { DemoPlayer::Skip(w[1]); }},
+    {"demo_view", {2, 3}, [](Args w) { DemoPlayer::SetView(w[1], w.size() > 2 ? w[2] : ""); }},
     {"help", W::Any(), CmdHelp},
 };
 

@@ -11,9 +11,10 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/motor/CharacterMotor.h"
+#include "engine/physics/Layers.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/GameObject.h"
 #include "game/content/Map.h"
-#include "game/core/Console.h"
 #include "game/hud/HUDLoader.h"
 #include "game/menus/GUIMain.h"
 #include "game/menus/Screens.h"
@@ -130,10 +131,15 @@ void DemoPlayback::ApplyView() {
   if (view == View::FirstPerson) return;
   if (!Spectator::isActive()) {
     if (Map::loading) return;
+    // Rebuilt (a spawn of the recorded player takes it away): where the view last was.
     Spectator::Create();
     Spectator::freeze = view != View::Free;
+    if (engine::GameObject* root = Spectator::goControll()) root->transform.localPosition = Spectator::pos;
   }
-  if (view != View::Follow) return;
+  if (view == View::Free) {
+    if (engine::GameObject* root = Spectator::goControll()) Spectator::pos = root->transform.localPosition;
+    return;
+  }
   Spectator::freeze = true;
   const Player* p = PLC::GetPlayer(follow);
   if (!p || !p->po) {
@@ -141,26 +147,28 @@ void DemoPlayback::ApplyView() {
     p = PLC::GetPlayer(follow);
   }
   if (!p || !p->po) return;
-  // Behind the player's back and over its head, looking down at it.
+  // Behind the player's back and over its head, looking down at it; nearer where the map is in
+  // the way.
   const float yaw = glm::radians(p->currRot[1]);
-  const glm::vec3 back{-std::sin(yaw), 0.0f, -std::cos(yaw)};
-  Spectator::pos = p->currPos + back * 3.5f + glm::vec3(0.0f, 2.6f, 0.0f);
+  const glm::vec3 head = p->currPos + glm::vec3(0.0f, 1.6f, 0.0f);
+  const glm::vec3 away = glm::normalize(glm::vec3(-std::sin(yaw), 0.35f, -std::cos(yaw)));
+  float distance = 3.5f;
+  engine::QueryFilter world;
+  world.ignore = p->po->go.get();
+  if (engine::RaycastHit hit; engine::PhysicsWorld::Current().SphereCast(head, 0.3f, away, distance, &hit, world))
+    distance = std::max(0.3f, hit.distance);
+  Spectator::pos = head + away * distance;
   Spectator::rot = {20.0f, p->currRot[1], 0.0f};
-  if (engine::GameObject* root = Spectator::goControll())
-    root->transform.localRotation = glm::quat(glm::radians(Spectator::rot));
 }
 
 // ---------------------------------------------------------------- the component
 
-bool DemoPlayer::Play(const std::string& path) {
+std::string DemoPlayer::Play(const std::string& path) {
   demo::File file;
-  if (std::string why = demo::Load(path, file); !why.empty()) {
-    Console::Log("demo " + path + " refused: " + why);
-    return false;
-  }
+  if (std::string why = demo::Load(path, file); !why.empty()) return "demo " + path + " refused: " + why;
+  std::string say;
   if (!file.cut.empty())
-    Console::Log("demo " + path + ": " + file.cut + "; played up to its last whole record (" +
-                 std::to_string(file.records.size()) + ")");
+    say = "demo " + path + ": " + file.cut + "; played up to its last whole record (" + std::to_string(file.records.size()) + ")";
   // Whatever runs goes first: a match, its link, another playback.
   if (Match::Current()) Controll::DropMenu();
   DemoPlayback::End();
@@ -174,7 +182,7 @@ bool DemoPlayer::Play(const std::string& path) {
   p.file = std::move(file);
   engine::Log("Demo - playing {}: {} on {}, player {}, {} records, made by {}", path, p.file.header.map,
               p.file.header.mode, p.file.header.localID, p.file.records.size(), p.file.header.clientVersion);
-  return true;
+  return say;
 }
 
 void DemoPlayer::EarlyUpdate() {
@@ -186,7 +194,8 @@ void DemoPlayer::EarlyUpdate() {
     DemoPlayback::End();
     return;
   }
-  if (!Console::show) {
+  // Not while a text field (the console, the chat line) takes the keys.
+  if (!engine::TouchScreenKeyboard::wanted) {
     if (Input::GetKeyDown(KeyCode::P)) p->paused = !p->paused;
     if (Input::GetKeyDown(KeyCode::LeftBracket)) p->SetSpeed(p->speed * 0.5f);
     if (Input::GetKeyDown(KeyCode::RightBracket)) p->SetSpeed(p->speed * 2.0f);
@@ -205,46 +214,42 @@ void DemoPlayer::LateUpdate() {
 
 // ---------------------------------------------------------------- console commands
 
-void DemoPlayer::CmdRecord(const std::vector<std::string>& w) {
+std::string DemoPlayer::Record(const std::string& path) {
   demo::Recorder::Stop("a new recording");
-  demo::Recorder::Arm(w[1]);
-  Console::Log("record: the next match goes into " + w[1]);
+  demo::Recorder::Arm(path);
+  return "record: the next match goes into " + path;
 }
 
-void DemoPlayer::CmdStopRecord(const std::vector<std::string>&) {
+std::string DemoPlayer::StopRecord() {
   const bool was = demo::Recorder::Recording() || demo::Recorder::Armed();
   demo::Recorder::Arm("");
   demo::Recorder::Stop("stoprecord");
-  Console::Log(was ? "record: stopped" : "record: nothing is being recorded");
+  return was ? "record: stopped" : "record: nothing is being recorded";
 }
 
-void DemoPlayer::CmdDemo(const std::vector<std::string>& w) { Play(w[1]); }
-
-void DemoPlayer::CmdPause(const std::vector<std::string>&) {
+void DemoPlayer::Pause() {
   if (DemoPlayback* p = DemoPlayback::Current()) p->paused = !p->paused;
 }
 
-void DemoPlayer::CmdSpeed(const std::vector<std::string>& w) {
+void DemoPlayer::Speed(const std::string& factor) {
   DemoPlayback* p = DemoPlayback::Current();
-  const std::optional<float> s = Number(w[1]);
+  const std::optional<float> s = Number(factor);
   if (p && s) p->SetSpeed(*s);
 }
 
-void DemoPlayer::CmdSkip(const std::vector<std::string>& w) {
+void DemoPlayer::Skip(const std::string& seconds) {
   DemoPlayback* p = DemoPlayback::Current();
-  const std::optional<float> s = Number(w[1]);
+  const std::optional<float> s = Number(seconds);
   if (p && s) p->Skip(*s * 1000.0);
 }
 
-void DemoPlayer::CmdView(const std::vector<std::string>& w) {
+void DemoPlayer::SetView(const std::string& view, const std::string& id) {
   DemoPlayback* p = DemoPlayback::Current();
   if (!p) return;
-  if (w.size() > 1 && w[1] == "follow" && w.size() > 2) {
-    if (const std::optional<float> id = Number(w[2])) p->follow = static_cast<int>(*id);
-  }
-  const DemoPlayback::View want = w.size() < 2          ? DemoPlayback::View::FirstPerson
-                                  : w[1] == "follow"   ? DemoPlayback::View::Follow
-                                  : w[1] == "free"     ? DemoPlayback::View::Free
-                                                       : DemoPlayback::View::FirstPerson;
+  const DemoPlayback::View want = view == "follow" ? DemoPlayback::View::Follow
+                                  : view == "free" ? DemoPlayback::View::Free
+                                                   : DemoPlayback::View::FirstPerson;
+  if (want == DemoPlayback::View::Follow)
+    if (const std::optional<float> n = Number(id)) p->follow = static_cast<int>(*n);
   while (p->view != want) p->NextView();
 }

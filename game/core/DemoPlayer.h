@@ -50,15 +50,14 @@ class DemoPlayer : public engine::Component {
   void EarlyUpdate() override;
   void LateUpdate() override;
 
-  /// Reads PATH and starts its playback (leaving any match); a refused file says why in one line.
-  static bool Play(const std::string& path);
-
-  // Console commands.
-  static void CmdRecord(const std::vector<std::string>& w);
-  static void CmdStopRecord(const std::vector<std::string>& w);
-  static void CmdDemo(const std::vector<std::string>& w);
-  static void CmdPause(const std::vector<std::string>& w);
-  static void CmdSpeed(const std::vector<std::string>& w);
-  static void CmdSkip(const std::vector<std::string>& w);
-  static void CmdView(const std::vector<std::string>& w);
+  // What the console's commands do; each answers the line the console says (empty for none).
+  /// Reads PATH and starts its playback (leaving any match), or says why the file is refused.
+  static std::string Play(const std::string& path);
+  static std::string Record(const std::string& path);
+  static std::string StopRecord();
+  static void Pause();
+  static void Speed(const std::string& factor);
+  static void Skip(const std::string& seconds);
+  /// VIEW is first, follow (with the player's id, or the first one present) or free.
+  static void SetView(const std::string& view, const std::string& id);
 };

@@ -65,6 +65,7 @@ std::string ReadFile(const std::string& path) {
 
 TEST_F(CommandLine, BadInputIsRefusedWithOneLineAndStatusTwo) {
   std::ofstream(In("bad.in")) << "0.5 key down W\nwait 2\n";
+  std::ofstream(In("later.vtdemo")) << std::string("VTDEMO\r\n\x07\x00", 10);
   const std::string missing = In("missing");
   struct Case {
     std::string program;
@@ -98,6 +99,10 @@ TEST_F(CommandLine, BadInputIsRefusedWithOneLineAndStatusTwo) {
       {"voltrane", {"--input", missing}, "--input: " + missing + ": cannot be read"},
       {"voltrane", {"--log", missing + "/log"}, "--log: cannot open " + missing + "/log"},
       {"voltrane", {"--size", "640"}, "--size: expected WxH, got 640"},
+      {"voltrane", {"--record", missing + "/a.vtdemo"}, "--record: cannot write " + missing + "/a.vtdemo: no folder"},
+      {"voltrane", {"--demo", missing}, "--demo: " + missing + " refused: cannot open it"},
+      {"voltrane", {"--demo", In("bad.in")}, "--demo: " + In("bad.in") + " refused: not a demo file"},
+      {"voltrane", {"--demo", In("later.vtdemo")}, "--demo: " + In("later.vtdemo") + " refused: made by a later client (format version 7, this client reads up to 1)"},
       // The devserver: ports, timings, folders.
       {"voltrane-devserver", {"--bogus"}, "The following argument was not expected: --bogus"},
       {"voltrane-devserver", {"--master-port", "70000"}, "--master-port: Value 70000 not in range 0 to 65535"},

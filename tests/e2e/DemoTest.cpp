@@ -138,14 +138,26 @@ TEST_F(Demos, AMatchRecordedWithBotsPlaysBackAsItWasPlayed) {
     }
 }
 
-// One frame of a playback drawn for real: the recorded player's first-person view of the map,
-// its weapon and HUD, the enemy in front of it.
-TEST_F(Demos, AFrameOfThePlaybackLooksAsItShould) {
-  const fs::path file = dir / "still.vtdemo", shot = dir / "shot.png";
+// Frames of a playback drawn for real: the recorded player's first-person view of the map, its
+// weapon and HUD, the enemy in front of it; then, switched from the console, the view following
+// that enemy from behind its back.
+TEST_F(Demos, FramesOfThePlaybackLookAsTheyShould) {
+  const fs::path file = dir / "still.vtdemo", first = dir / "first.png", follow = dir / "follow.png";
   WriteStillDemo(file);
+  std::ofstream(dir / "view.txt") << "0 wait frames 420\n"
+                                     "0 key down F10\n"
+                                     "0.1 key up F10\n"
+                                     "0.2 text demo_view follow 1\n"
+                                     "0.3 key down Return\n"
+                                     "0.4 key up Return\n"
+                                     "0.5 key down F10\n"
+                                     "0.6 key up F10\n";
   const std::string log = e2e::RunWindowed(dir, dir / "client.log",
-                                           "--set lang=en --set seed=7 --frames 420 --screenshot 400:" + shot.string() +
-                                               " --demo " + file.string());
+                                           "--set lang=en --set seed=7 --frames 720 --screenshot 400:" + first.string() +
+                                               " --screenshot 700:" + follow.string() + " --input " +
+                                               (dir / "view.txt").string() + " --demo " + file.string());
   ASSERT_NE(log.find("Controll - spawn at 3.00 0.10 -18.00"), std::string::npos) << log;
-  golden::Expect("demo_first_person", engine::ReadPngFile(shot.string()));
+  ASSERT_NE(log.find("Demo - view following"), std::string::npos) << log;
+  golden::Expect("demo_first_person", engine::ReadPngFile(first.string()));
+  golden::Expect("demo_follow", engine::ReadPngFile(follow.string()));
 }

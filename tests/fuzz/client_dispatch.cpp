@@ -6,11 +6,11 @@
 #include "tests/fuzz/GameRound.h"
 
 namespace {
-fuzz::GameRound round;
+fuzz::GameRound harness;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  round.Build();
+  harness.Build();
   return 0;
 }
 
@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FeedStream(data, size, [](std::span<const uint8_t> msg) {
     Client::ProcessData(msg);
   });
-  round.Reset();
+  harness.Reset();
   return 0;
 }

@@ -7,11 +7,11 @@
 #include "tests/fuzz/GameRound.h"
 
 namespace {
-fuzz::GameRound round;
+fuzz::GameRound harness;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  round.Build();
+  harness.Build();
   return 0;
 }
 
@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (demo::Parse(file).empty())
     for (const demo::Record& r : file.records)
       if (r.source == demo::Source::Server) Client::ProcessData(r.message);
-  round.Reset();
+  harness.Reset();
   return 0;
 }
