@@ -119,6 +119,12 @@ bool BlocksSight(const engine::Collider* c) {
   return p && !PLC::IsLocal(p->index);
 }
 
+/// The rounds of the current match to write into; null outside a match.
+RoundState* MatchRound() {
+  Match* match = Match::Current();
+  return match ? &match->round : nullptr;
+}
+
 }  // namespace
 
 void HUD::Awake() {
@@ -179,10 +185,11 @@ std::string HUD::ClockText(int seconds) { return fmt::format("{:02}:{:02}", seco
 void HUD::Update() {
   if (Time::time >= tThink) {
     tThink = Time::time + 0.5f;
-    if (TimerPrepare == 0 && TimerRound != 0) {
+    RoundState* round = MatchRound();
+    if (round && round->TimerPrepare == 0 && TimerRound != 0) {
       // In floats, clamped before the conversion: a server's round time may be any integer.
       float left = tTimerRound - Time::time + static_cast<float>(TimerRound);
-      sRoundTime = left < 0 ? "00:00" : ClockText(static_cast<int>(std::min(left, 2.0e9f)));
+      round->sRoundTime = left < 0 ? "00:00" : ClockText(static_cast<int>(std::min(left, 2.0e9f)));
     }
   }
   UpdateKeys();
@@ -289,8 +296,7 @@ void HUD::SetActive(bool v) {
   tThink = 0.0f;
   if (v) {
     spliteffect = false;
-    sRoundTime = "00:00";
-    sPrepareTime = "ОЖИДАНИЕ СТАРТА";
+    if (RoundState* round = MatchRound()) round->sRoundTime = "00:00";
     tDevDropMenu = 0.0f;
     Controll::timeultimate = 0;
     Controll::sTimeultimate = "0%";
@@ -312,15 +318,8 @@ void HUD::SetActive(bool v) {
     cs->drawkillname = false;
   }
   HUDScore::show = false;
-  UpdateScore(0, 0, 0);
-  // The next match may be on a server with another respawn time.
-  respawnSeconds = kDefaultRespawnSeconds;
-  diedAt_.fill(-1.0f);
-  seen_.fill(0.0f);
   showshield = false;
   timeskill = 0.0f;
-  lead = 2;
-  TimerPrepare = 0;
   trEnt.reset();
   drawenttime = 0.0f;
 }
@@ -392,20 +391,22 @@ void HUD::PlayOnCamera(const engine::AudioClipPtr& clip) {
 }
 
 void HUD::SetPrepare(int timeleft) {
-  TimerPrepare = timeleft;
+  if (RoundState* round = MatchRound()) round->TimerPrepare = timeleft;
   if (cs) PlayOnCamera(cs->sStartRound);
 }
 
 void HUD::NoteDeath(int id) {
-  if (id < 0 || id >= static_cast<int>(diedAt_.size())) return;
+  RoundState* round = MatchRound();
+  if (!round || id < 0 || id >= static_cast<int>(round->diedAt.size())) return;
   // Real time, as the server counts it: the game clock falls behind over a stalled frame.
-  diedAt_[static_cast<size_t>(id)] = Time::realtimeSinceStartup;
-  if (PLC::IsLocal(id)) engine::Log("HUD - respawn in {:.1f} s", respawnSeconds);
+  round->diedAt[static_cast<size_t>(id)] = Time::realtimeSinceStartup;
+  if (PLC::IsLocal(id)) engine::Log("HUD - respawn in {:.1f} s", round->respawnSeconds);
 }
 
 void HUD::NoteSpawn(int id) {
-  if (id < 0 || id >= static_cast<int>(diedAt_.size())) return;
-  float& at = diedAt_[static_cast<size_t>(id)];
+  RoundState* round = MatchRound();
+  if (!round || id < 0 || id >= static_cast<int>(round->diedAt.size())) return;
+  float& at = round->diedAt[static_cast<size_t>(id)];
   if (at < 0.0f) return;
   // Seen to a tenth of a second; a pause of a minute or more is no respawn delay but a player
   // kept out of the round.
@@ -415,10 +416,10 @@ void HUD::NoteSpawn(int id) {
   // Each message waits up to a frame before it is read, which mostly shortens what is seen: the
   // longest of the last few is the closest to the server's time, and a count that runs out a
   // little late does no harm (the respawn ends the death screen).
-  seen_[seenNext_++ % seen_.size()] = d;
-  float longest = *std::max_element(seen_.begin(), seen_.end());
-  if (longest == respawnSeconds) return;
-  respawnSeconds = longest;
+  round->seen[round->seenNext++ % round->seen.size()] = d;
+  float longest = *std::max_element(round->seen.begin(), round->seen.end());
+  if (longest == round->respawnSeconds) return;
+  round->respawnSeconds = longest;
   engine::Log("HUD - respawn time {:.1f} s", longest);
 }
 
@@ -426,7 +427,7 @@ void HUD::SetTimer(int timeleft, int timeleftVisual) {
   if (!cs) return;
   cs->tTimerRound = Time::time;
   cs->TimerRound = timeleft;
-  sRoundTime = ClockText(std::max(timeleftVisual, 0));
+  if (RoundState* round = MatchRound()) round->sRoundTime = ClockText(std::max(timeleftVisual, 0));
 }
 
 void HUD::SetSplit(bool) {
@@ -438,14 +439,19 @@ void HUD::UpdatePoints(int p0, int p1) {
   if (!cs) return;
   cs->points = {p0, p1};
   cs->sPointsProc = {std::to_string(p0) + "%", std::to_string(p1) + "%"};
-  lead = 2;
+  RoundState* round = MatchRound();
+  if (!round) return;
+  round->lead = 2;
   const Player* local = PLC::GetLocalPlayer();
   if (!local || p0 == p1) return;
-  if (local->team == 0) lead = p0 > p1 ? 0 : 1;
-  if (local->team == 1) lead = p1 > p0 ? 0 : 1;
+  if (local->team == 0) round->lead = p0 > p1 ? 0 : 1;
+  if (local->team == 1) round->lead = p1 > p0 ? 0 : 1;
 }
 
 void HUD::UpdateScore(int s0, int s1, int steam) {
+  RoundState* round = MatchRound();
+  if (!round) return;
+  std::array<BaseColor, 4>& cScore = round->cScore;
   cScore.fill(BaseColor::White);
   if (s0 > 0) cScore[0] = BaseColor::Red;
   if (s1 > 0) cScore[1] = BaseColor::Blue;
@@ -497,11 +503,12 @@ void HUD::recv_score(const RecvScore& m) {
 
 void HUD::recv_startround(const RecvStartRound& m) {
   // Everybody is put back at a round's start, however long ago they fell: not a respawn delay.
-  diedAt_.fill(-1.0f);
+  RoundState* round = MatchRound();
+  if (round) round->diedAt.fill(-1.0f);
   if (m.timeleft > 0)
     SetPrepare(m.timeleft);
-  else
-    TimerPrepare = 0;
+  else if (round)
+    round->TimerPrepare = 0;
   // Both times come from the server: their difference is taken in 64 bits, never overflowing.
   int64_t visual = static_cast<int64_t>(m.timeleft2) - m.timeleft;
   SetTimer(m.timeleft2, static_cast<int>(std::clamp<int64_t>(visual, 0, std::numeric_limits<int>::max())));
@@ -546,16 +553,11 @@ void HUD::ResetStatics() {
   spliteffect = false;
   cooldown = 30.0f;
   timeskill = 0.0f;
-  TimerPrepare = 0;
-  sRoundTime = "00:00";
-  sPrepareTime = "ОЖИДАНИЕ СТАРТА";
   trEnt.reset();
   drawenttime = 0.0f;
   enthp = 0.0f;
   entmaxhp = 1.0f;
   tDevDropMenu = 0.0f;
-  lead = 2;
-  cScore.fill(BaseColor::White);
   tThink = 0.0f;
   showmenu = false;
   showshield = false;
@@ -565,9 +567,6 @@ void HUD::ResetStatics() {
   sHintMsg.clear();
   inFade = false;
   fadetime = fadesec = transparent = 0.0f;
-  respawnSeconds = kDefaultRespawnSeconds;
-  diedAt_.fill(-1.0f);
-  seen_.fill(0.0f);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -790,8 +789,9 @@ void HUD::DrawSkill(const Player* local) {
 void HUD::DrawTopBar() {
   const HUDLayout& l = layout;
   for (const Rect& r : l.rProgressBar) Tinted(r, tex.progress, kC50);
-  GUIM::DrawText(l.rTimer, sRoundTime, 5, BaseColor::Yellow, 0, 20, false);
-  GUIM::DrawText(l.rTimerInfo, sLead[static_cast<size_t>(std::clamp(lead, 0, 2))], 4, BaseColor::White, 0, 16, false);
+  const RoundState& round = Match::CurrentRound();
+  GUIM::DrawText(l.rTimer, round.sRoundTime, 5, BaseColor::Yellow, 0, 20, false);
+  GUIM::DrawText(l.rTimerInfo, sLead[static_cast<size_t>(std::clamp(round.lead, 0, 2))], 4, BaseColor::White, 0, 16, false);
   for (int k = 0; k < 2; ++k) {
     const Rect& bar = l.rProgressBar[static_cast<size_t>(k)];
     float f = HUDLayout::ProgressFraction(points[static_cast<size_t>(k)]);
@@ -805,7 +805,7 @@ void HUD::DrawTopBar() {
 void HUD::DrawTimed() {
   const HUDLayout& l = layout;
   const float now = Time::time;
-  if (TimerPrepare != 0) GUIM::DrawText({0, l.Y(230), l.W, l.Y(40)}, sPrepareTime, 4, BaseColor::White, 0, 36, true);
+  if (Match::CurrentRound().TimerPrepare != 0) GUIM::DrawText({0, l.Y(230), l.W, l.Y(40)}, sPrepareTime, 4, BaseColor::White, 0, 36, true);
   if (spliteffect) {
     GUI::DrawTexture({0, 0, l.W, l.Y(200)}, TEX::tBlack);
     GUI::DrawTexture({0, l.H - l.Y(200), l.W, l.Y(200)}, TEX::tBlack);

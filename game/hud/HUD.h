@@ -11,6 +11,7 @@
 #include "engine/scene/Component.h"
 #include "engine/assets/Assets.h"
 #include "game/state/BaseColor.h"
+#include "game/state/Match.h"
 #include "game/hud/HUDLayout.h"
 #include "game/net/GameProtocol.h"
 #include "game/world/Player.h"
@@ -22,8 +23,9 @@ struct HUDDamage {
   float time = 0.0f;  // when it disappears
 };
 
-/// The HUD component (on "GUI", for the whole process). Its match state is reset by
-/// SetActive(false) when the match is left; the drawing comes with the HUD's GUI pass.
+/// The HUD component (on "GUI", for the whole process). It draws the rounds of the current match
+/// (Match::round, gone with the match); the rest of its match state is reset by SetActive(false)
+/// when the match is left. The drawing comes with the HUD's GUI pass.
 class HUD : public engine::Component {
  public:
   static inline HUD* cs = nullptr;
@@ -34,10 +36,6 @@ class HUD : public engine::Component {
   /// Cooldown of the class skill in seconds, and the game time at which it is ready again.
   static inline float cooldown = 30.0f;
   static inline float timeskill = 0.0f;
-  /// Seconds of preparation left before the round starts; 0 for none.
-  static inline int TimerPrepare = 0;
-  static inline std::string sRoundTime = "00:00";
-  static inline std::string sPrepareTime = "ОЖИДАНИЕ СТАРТА";
   /// The placed shield whose health bar is shown (by its pool id), until drawenttime.
   static inline std::optional<int32_t> trEnt;
   static inline float drawenttime = 0.0f;
@@ -45,10 +43,6 @@ class HUD : public engine::Component {
   static inline float entmaxhp = 1.0f;
   /// Game time at which to leave the finished match; 0 = none pending.
   static inline float tDevDropMenu = 0.0f;
-  /// Index of the lead text: 0 winning, 1 losing, 2 draw.
-  static inline int lead = 2;
-  /// Round-win markers.
-  static inline std::array<BaseColor, 4> cScore{BaseColor::White, BaseColor::White, BaseColor::White, BaseColor::White};
   static inline float tThink = 0.0f;
   /// The in-match menu is open.
   static inline bool showmenu = false;
@@ -64,11 +58,6 @@ class HUD : public engine::Component {
   static inline glm::vec4 fadecolor{0.0f, 0.0f, 0.0f, 1.0f};
   static inline float fadetime = 0.0f, fadesec = 0.0f, transparent = 0.0f;
   static inline std::array<std::string, 3> sLead{"ВЫ ВЫИГРЫВАЕТЕ", "ВЫ ПРОИГРЫВАЕТЕ", "НИЧЬЯ"};
-  /// Seconds from a death to the respawn on this match's server. The protocol does not say it,
-  /// so it is taken from the last few deaths and respawns of any player seen within a round; 5
-  /// until one is seen (and again in every new match).
-  static constexpr float kDefaultRespawnSeconds = 5.0f;
-  static inline float respawnSeconds = kDefaultRespawnSeconds;
 
   /// The team that holds the capture point; 2 for nobody.
   int pointsteam = 2;
@@ -86,10 +75,11 @@ class HUD : public engine::Component {
   std::array<std::string, 2> sPointsProc{"0%", "0%"};
   /// Capture progress of teams 0 and 1 in percent, as last received.
   std::array<int, 2> points{0, 0};
-  /// Game time of the local player's death (the respawn countdown runs respawnSeconds from it).
+  /// Game time of the local player's death (the respawn countdown runs the match's respawn time from it).
   float deathtime = 0.0f;
   /// The round-start and match-end sounds (none until loaded).
   engine::AudioClipPtr sStartRound, sEndGame;
+  std::string sPrepareTime = "ОЖИДАНИЕ СТАРТА";
   std::string sWin = "ПОБЕДА", sDefeat = "ПОРАЖЕНИЕ", sDraw = "НИЧЬЯ";
   std::string sEliminated = "УНИЧТОЖЕН", sRespawnWaiting = "ВОЗРОЖДЕНИЕ ЧЕРЕЗ", sProtection = "ЗАЩИТА";
   /// Crosshair spread step 0..6 and the time of its next shrink step.
@@ -141,7 +131,7 @@ class HUD : public engine::Component {
   static void NoteDeath(int id);
   static void NoteSpawn(int id);
   /// Seconds of the respawn countdown left at game time NOW for a death at DIEDAT (below 0: over).
-  static float RespawnLeft(float diedAt, float now) { return diedAt - now + respawnSeconds; }
+  static float RespawnLeft(float diedAt, float now) { return diedAt - now + Match::CurrentRound().respawnSeconds; }
 
   // Handlers of the game link (main thread, from its dispatch).
   static void recv_damageinfo(const gamemsg::RecvDamageInfo& m);
@@ -190,9 +180,4 @@ class HUD : public engine::Component {
   void UpdateKeys();
   /// CLIP once on the camera's sound source; nothing before the first spawn (no camera yet).
   static void PlayOnCamera(const engine::AudioClipPtr& clip);
-  /// When each player died in this round, or below 0 (the respawn time is measured from it).
-  static inline std::array<float, 10> diedAt_{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  /// The last few death-to-respawn times seen (0: none yet), and where the next one goes.
-  static inline std::array<float, 5> seen_{};
-  static inline size_t seenNext_ = 0;
 };

@@ -183,7 +183,7 @@ std::vector<Shot> AllShots() {
       {"hud_end",
        [] {
          InMatch(55);
-         HUD::TimerPrepare = 0;
+         Match::Current()->round.TimerPrepare = 0;
          HUD::SetScoreName(HUD::cs->sWin, 999.0f);
          HUD::SetSplit(true);
        }},

@@ -52,21 +52,21 @@ TEST_F(HudFixture, ScoreBannerByTeamAndDecision) {
     EXPECT_EQ(hud->scorenamemsg, c.banner) << c.s0 << ":" << c.s1 << " team " << c.team;
     EXPECT_EQ(HUD::spliteffect, c.split) << c.s0 << ":" << c.s1;
   }
-  EXPECT_EQ(HUD::cScore[0], BaseColor::Red);
-  EXPECT_EQ(HUD::cScore[2], BaseColor::Red) << "s0 > 1 wins the third marker";
-  EXPECT_EQ(HUD::cScore[3], BaseColor::Blue);
+  EXPECT_EQ(Match::Current()->round.cScore[0], BaseColor::Red);
+  EXPECT_EQ(Match::Current()->round.cScore[2], BaseColor::Red) << "s0 > 1 wins the third marker";
+  EXPECT_EQ(Match::Current()->round.cScore[3], BaseColor::Blue);
 }
 
 TEST_F(HudFixture, CaptureProgressGivesTheLeadOfTheLocalTeam) {
   LocalOnTeam(1);
   Dispatch(RecvCapture{0, 100, 1});
-  EXPECT_EQ(HUD::lead, 0);
+  EXPECT_EQ(Match::Current()->round.lead, 0);
   EXPECT_EQ(hud->sPointsProc[1], "100%");
   EXPECT_EQ(hud->pointsteam, 1);
   Dispatch(RecvCapture{50, 50, 2});
-  EXPECT_EQ(HUD::lead, 2) << "a draw";
+  EXPECT_EQ(Match::Current()->round.lead, 2) << "a draw";
   Dispatch(RecvCapture{60, 10, 0});
-  EXPECT_EQ(HUD::lead, 1);
+  EXPECT_EQ(Match::Current()->round.lead, 1);
 }
 
 TEST_F(HudFixture, DamageNumbersReuseTheOldestOfFiveSlots) {
@@ -81,13 +81,13 @@ TEST_F(HudFixture, DamageNumbersReuseTheOldestOfFiveSlots) {
 
 TEST_F(HudFixture, TheRoundClockCountsDownFromTheLastSetting) {
   HUD::SetTimer(60, 125);
-  EXPECT_EQ(HUD::sRoundTime, "02:05") << "shown at once";
+  EXPECT_EQ(Match::Current()->round.sRoundTime, "02:05") << "shown at once";
   engine::Time::time = 10.2f;
   hud->Update();
-  EXPECT_EQ(HUD::sRoundTime, "00:49");
+  EXPECT_EQ(Match::Current()->round.sRoundTime, "00:49");
   engine::Time::time = 70.0f;
   hud->Update();
-  EXPECT_EQ(HUD::sRoundTime, "00:00");
+  EXPECT_EQ(Match::Current()->round.sRoundTime, "00:00");
 }
 
 TEST_F(HudFixture, GameEndShowsTheResultByTeam) {
@@ -126,13 +126,16 @@ TEST_F(HudFixture, TheLocalSpawnShowsTheHudAndLeavingResetsTheMatchState) {
   EXPECT_FALSE(HUD::show);
   PLC::Spawn(0, {1, 2, 3}, 90.0f);
   EXPECT_TRUE(HUD::show);
-  HUD::lead = 0;
+  Match::Current()->round.lead = 0;
   HUD::timeskill = 99.0f;
   HUD::showshield = true;
   HUD::SetEscapeMenu(true);
   EXPECT_FALSE(Controll::lockcursor) << "the menu frees the cursor";
+  // Leaving ends the match and hides the HUD; the next match starts with none of it.
+  Match::End();
   HUD::SetActive(false);
-  EXPECT_EQ(HUD::lead, 2);
+  Match::Begin();
+  EXPECT_EQ(Match::Current()->round.lead, 2);
   EXPECT_EQ(HUD::timeskill, 0.0f);
   EXPECT_FALSE(HUD::showshield);
   EXPECT_FALSE(HUD::showmenu);
@@ -190,8 +193,8 @@ TEST_F(HudFixture, HostileRecordsDrawNoNaN) {
 
 TEST_F(HudFixture, ThePreparationMayStartBeforeAnySpawn) {
   Dispatch(RecvStartRound{5, 65});
-  EXPECT_EQ(HUD::TimerPrepare, 5);
-  EXPECT_EQ(HUD::sRoundTime, "01:00");
+  EXPECT_EQ(Match::Current()->round.TimerPrepare, 5);
+  EXPECT_EQ(Match::Current()->round.sRoundTime, "01:00");
   Pass(hud);  // not shown yet: nothing to draw, nothing fails
   EXPECT_TRUE(engine::GUI::commands().empty());
 }
@@ -228,6 +231,7 @@ TEST_F(HudFixture, TheRespawnTimeIsTheLastDeathToSpawnSeenInARound) {
   {
     HUD::ResetStatics();
     hud = engine::GameObject::Create("HUD")->AddComponent<HUD>();
+    Match::Begin();
     PLC::Create(3, "P3", 1);
     engine::Time::time = 10.0f;
     engine::Time::realtimeSinceStartup = 10.0f;
@@ -235,12 +239,13 @@ TEST_F(HudFixture, TheRespawnTimeIsTheLastDeathToSpawnSeenInARound) {
     engine::Time::time = 12.5f;
     engine::Time::realtimeSinceStartup = 13.0f;
     Dispatch(RecvSpawn{3, 1, 0, 1, 0, 100});
-    EXPECT_FLOAT_EQ(HUD::respawnSeconds, 3.0f);
+    EXPECT_FLOAT_EQ(Match::Current()->round.respawnSeconds, 3.0f);
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HUD::ResetStatics();
     hud = engine::GameObject::Create("HUD")->AddComponent<HUD>();
+    Match::Begin();
     for (int i = 0; i < 5; ++i) {
       PLC::Create(i, "P" + std::to_string(i), 1);
       PLC::UpdatePlayer(i, i % 2, 0, 100, 100, {}, {});
@@ -251,9 +256,13 @@ TEST_F(HudFixture, TheRespawnTimeIsTheLastDeathToSpawnSeenInARound) {
         case Step::Kill: Dispatch(RecvKill{0, st.id, 0, 0}); break;
         case Step::Spawn: Dispatch(RecvSpawn{st.id, 1, 0, 1, 0, 100}); break;
         case Step::Round: Dispatch(RecvStartRound{0, 100}); break;
-        case Step::Leave: HUD::SetActive(false); break;
+        case Step::Leave:
+          Match::End();
+          HUD::SetActive(false);
+          Match::Begin();
+          break;
       }
-      EXPECT_FLOAT_EQ(HUD::respawnSeconds, st.expected) << "at " << st.at;
+      EXPECT_FLOAT_EQ(Match::Current()->round.respawnSeconds, st.expected) << "at " << st.at;
     }
   }
 }
@@ -261,7 +270,7 @@ TEST_F(HudFixture, TheRespawnTimeIsTheLastDeathToSpawnSeenInARound) {
 TEST_F(HudFixture, TheDeathScreenCountsDownTheServersRespawnTime) {
   LocalOnTeam(0);
   HUD::SetActive(true);
-  HUD::respawnSeconds = 2.0f;
+  Match::Current()->round.respawnSeconds = 2.0f;
   engine::Time::time = 20.0f;
   HUD::SetHealth(0, 0);
   auto countdown = [&]() -> std::string {
@@ -283,7 +292,7 @@ TEST_F(HudFixture, RoundStartAndMatchEndSoundOnTheCamera) {
   ASSERT_TRUE(hud->sStartRound);
   ASSERT_TRUE(hud->sEndGame);
   Dispatch(RecvStartRound{5, 65});
-  EXPECT_EQ(HUD::TimerPrepare, 5);
+  EXPECT_EQ(Match::Current()->round.TimerPrepare, 5);
   Controll::CreateControllNew();
   engine::AudioSource* src = Controll::goCamera()->GetComponent<engine::AudioSource>();
   ASSERT_TRUE(src);

@@ -53,14 +53,14 @@ TEST_F(GameHandlers, CaptureRoundStartAndUltimate) {
   Dispatch(gamemsg::RecvCapture{1, 0, 1});
   EXPECT_EQ(hud->pointsteam, 1);
   Dispatch(gamemsg::RecvStartRound{5, 120});
-  EXPECT_EQ(HUD::TimerPrepare, 5);
-  EXPECT_EQ(HUD::sRoundTime, "01:55") << "the clock shows the round's time after the preparation";
+  EXPECT_EQ(Match::Current()->round.TimerPrepare, 5);
+  EXPECT_EQ(Match::Current()->round.sRoundTime, "01:55") << "the clock shows the round's time after the preparation";
   EXPECT_EQ(hud->TimerRound, 120);
   Dispatch(gamemsg::RecvStartRound{0, 120});
-  EXPECT_EQ(HUD::TimerPrepare, 0);
+  EXPECT_EQ(Match::Current()->round.TimerPrepare, 0);
   // Hostile times: the shown time is their true difference, not a wrapped-around one.
   Dispatch(gamemsg::RecvStartRound{-2, std::numeric_limits<int32_t>::max()});
-  EXPECT_EQ(HUD::sRoundTime, HUD::ClockText(std::numeric_limits<int32_t>::max()));
+  EXPECT_EQ(Match::Current()->round.sRoundTime, HUD::ClockText(std::numeric_limits<int32_t>::max()));
   Dispatch(gamemsg::RecvUltimate{73});
   EXPECT_EQ(Controll::timeultimate, 73);
   EXPECT_EQ(Controll::sTimeultimate, "73%");

@@ -92,7 +92,7 @@ TEST_F(Roster, HealthKillSpawnScoreAndSpeed) {
   const Player* p = PLC::GetPlayer(2);
   EXPECT_EQ(p->currPos, glm::vec3(20, 0, -5)) << "a remote spawn snaps";
   EXPECT_EQ(p->currRot[1], 180.0f);
-  EXPECT_EQ(HUD::sRoundTime, "01:30");
+  EXPECT_EQ(Match::Current()->round.sRoundTime, "01:30");
 
   Dispatch(RecvPlayerScore{3, 1200, 9, 4, 870});
   EXPECT_EQ(PLC::GetPlayer(3)->sScore, "1200");
