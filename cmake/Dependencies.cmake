@@ -21,7 +21,8 @@ endif()
 find_package(Threads REQUIRED)
 # Packages with a CMake configuration: NAME;DEBIAN PACKAGE.
 foreach(pkg "fmt;libfmt-dev" "CLI11;libcli11-dev" "glm;libglm-dev" "CURL;libcurl4-openssl-dev" "OpenSSL;libssl-dev"
-            "SQLite3;libsqlite3-dev" "websocketpp;libwebsocketpp-dev" "nlohmann_json;nlohmann-json3-dev")
+            "SQLite3;libsqlite3-dev" "websocketpp;libwebsocketpp-dev" "nlohmann_json;nlohmann-json3-dev"
+            "ZLIB;zlib1g-dev")
   list(GET pkg 0 name)
   list(GET pkg 1 package)
   find_package(${name} QUIET)

@@ -1,8 +1,10 @@
 #include "tools/devserver/ContentHost.h"
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -30,6 +32,38 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kTypes{{
     {".ico", "image/x-icon"},
     {".webmanifest", "application/manifest+json"},
 }};
+
+// Whether an Accept-Encoding header takes gzip: the token among its comma-separated codings,
+// unless its weight is zero ("gzip;q=0").
+bool AcceptsGzip(std::string_view accept) {
+  size_t at = 0;
+  while (at <= accept.size()) {
+    size_t end = std::min(accept.find(',', at), accept.size());
+    std::string_view item = accept.substr(at, end - at);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    if (item.rfind("gzip", 0) == 0 && (item.size() == 4 || item[4] == ';' || item[4] == ' ')) {
+      size_t q = item.find("q=");
+      return q == std::string_view::npos || std::strtod(std::string(item.substr(q + 2)).c_str(), nullptr) > 0;
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
+// BYTES in gzip's format (zlib's deflate at its default level).
+std::string Gzip(std::string_view bytes) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int done = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return done == Z_STREAM_END ? out : std::string();
+}
 
 std::string TypeOf(const std::filesystem::path& file) {
   const std::string ext = file.extension().string();
@@ -81,14 +115,17 @@ HttpResponse ContentHost::Answer(const HttpRequest& req) {
   if (req.method != "GET") return Refusal(405);
   if (auto file = content::Resolve(contentDir_, req.target)) return File(req, *file, "application/octet-stream");
   if (auto page = content::ResolveWeb(webDir_, req.target)) {
-    HttpResponse r = File(req, *page, TypeOf(*page));
-    r.note = "web build";
+    // The page's script, wasm and data shrink to about half compressed; pictures do not.
+    const std::string type = TypeOf(*page);
+    HttpResponse r = File(req, *page, type, type.rfind("image/", 0) != 0);
+    r.note = r.gzip ? "web build, gzip" : "web build";
     return r;
   }
   return Refusal(404);
 }
 
-HttpResponse ContentHost::File(const HttpRequest& req, const std::filesystem::path& file, std::string type) {
+HttpResponse ContentHost::File(const HttpRequest& req, const std::filesystem::path& file, std::string type,
+                               bool compress) {
   std::ifstream f(file, std::ios::binary);
   std::ostringstream ss;
   ss << f.rdbuf();
@@ -98,9 +135,20 @@ HttpResponse ContentHost::File(const HttpRequest& req, const std::filesystem::pa
   HttpResponse r;
   r.type = std::move(type);
   r.body = ss.str();
-  // Validators with every file, so that the client's next request can be conditional.
-  const content::Validators v = content::ValidatorsOf(r.body, time);
+  // Validators with every file, so that the client's next request can be conditional. The
+  // compressed file is another representation, with a tag of its own.
+  content::Validators v = content::ValidatorsOf(r.body, time);
+  r.gzip = compress && AcceptsGzip(req.Header("accept-encoding"));
+  if (r.gzip) {
+    std::lock_guard lk(gzipLock_);
+    auto [it, fresh] = gzipped_.try_emplace(v.etag);
+    if (fresh) it->second = Gzip(r.body);
+    r.body = it->second;
+    v.etag.insert(v.etag.size() - 1, "-gz");  // inside the quotes
+  }
   r.validators = "ETag: " + v.etag + "\r\nLast-Modified: " + v.lastModified + "\r\n";
+  if (r.gzip) r.validators += "Content-Encoding: gzip\r\n";
+  if (compress) r.validators += "Vary: Accept-Encoding\r\n";
   if (content::NotModified(v, req.Header("if-none-match"), req.Header("if-modified-since"))) {
     r.status = 304;
     r.body.clear();

@@ -5,6 +5,7 @@
 #pragma once
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace devserver {
@@ -25,6 +26,7 @@ struct HttpResponse {
   std::string type = "application/octet-stream";
   std::string body;
   std::string validators;  // the ETag and Last-Modified header lines of a file
+  bool gzip = false;       // the body is the file compressed with gzip (Content-Encoding)
   bool store = true;  // false: the answer must not be kept by any cache (it holds a secret)
   std::string note;   // what the log line says of it, beside status and size (never a secret)
 };
@@ -49,8 +51,9 @@ class ContentHost {
   static std::string Head(const HttpResponse& resp);
 
  private:
-  // FILE with its validators, or "304 Not Modified" for a conditional request it matches.
-  HttpResponse File(const HttpRequest& req, const std::filesystem::path& file, std::string type);
+  // FILE with its validators, or "304 Not Modified" for a conditional request it matches. With
+  // COMPRESS, a request that accepts gzip gets the file compressed (under an ETag of its own).
+  HttpResponse File(const HttpRequest& req, const std::filesystem::path& file, std::string type, bool compress = false);
   // The guest sign-in: a JSON body {"id": ..., "key": ...} of an account this host made before
   // is answered with that same account; anything else (an empty object, a wrong key) gets a new
   // guest account. The answer is {"id": ..., "key": ..., "gid": ...}.
@@ -58,6 +61,9 @@ class ContentHost {
 
   std::filesystem::path contentDir_, webDir_;
   Accounts& accounts_;
+  // The compressed web build files by the ETag of their bytes, so each is compressed once.
+  std::mutex gzipLock_;
+  std::map<std::string, std::string> gzipped_;
 };
 
 }  // namespace devserver

@@ -2,6 +2,7 @@
 // with the isolation headers and its files' types, nothing outside its folder, and the guest
 // sign-in of the page, whose account key never reaches the log.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <unistd.h>
 
@@ -94,6 +95,56 @@ TEST_F(ContentHost, ServesTheWebBuildIsolatedWithTheRightTypes) {
   }
   EXPECT_EQ(Http(server.http, "POST", "/index.html", "", "x").status, 405);
   EXPECT_EQ(Http(server.http, "DELETE", "/").status, 405);
+}
+
+// A browser that takes gzip gets the page, script, wasm and data compressed, under a tag of its
+// own, so a cached plain copy is never taken for the compressed one; a request that does not take
+// it (or refuses it by weight) gets the bytes as they are.
+TEST_F(ContentHost, CompressesTheWebBuildForABrowserThatTakesIt) {
+  const std::string data(200000, 'v');
+  Write(web / "voltrane.data", data);
+  auto gunzip = [](const std::string& gz) {
+    z_stream z{};
+    inflateInit2(&z, 15 + 16);
+    std::string out(1u << 20, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+    z.avail_in = static_cast<uInt>(gz.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int done = inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return done == Z_STREAM_END ? out : std::string("not gzip");
+  };
+  const HttpReply plain = Http(server.http, "GET", "/voltrane.data");
+  EXPECT_EQ(plain.body, data);
+  EXPECT_EQ(plain.Header("Content-Encoding"), "");
+  EXPECT_EQ(plain.Header("Vary"), "Accept-Encoding");
+  const struct {
+    const char* accept;
+    bool gzip;
+  } cases[] = {{"gzip, deflate, br", true}, {"br;q=1.0, gzip;q=0.8", true}, {"gzip;q=0", false},
+               {"deflate", false}, {"xgzip", false}};
+  for (const auto& c : cases) {
+    const HttpReply r = Http(server.http, "GET", "/voltrane.data", std::string("Accept-Encoding: ") + c.accept + "\r\n");
+    EXPECT_EQ(r.status, 200) << c.accept;
+    EXPECT_EQ(r.Header("Content-Encoding"), c.gzip ? "gzip" : "") << c.accept;
+    EXPECT_EQ(c.gzip ? gunzip(r.body) : r.body, data) << c.accept;
+    if (c.gzip) {
+      EXPECT_LT(r.body.size(), data.size() / 10) << c.accept;
+      EXPECT_NE(r.Header("ETag"), plain.Header("ETag")) << "one tag per representation";
+      // The compressed copy's own tag is what makes a conditional request match.
+      const HttpReply again = Http(server.http, "GET", "/voltrane.data",
+                                   "Accept-Encoding: gzip\r\nIf-None-Match: " + r.Header("ETag") + "\r\n");
+      EXPECT_EQ(again.status, 304);
+      const HttpReply stale = Http(server.http, "GET", "/voltrane.data",
+                                   "Accept-Encoding: gzip\r\nIf-None-Match: " + plain.Header("ETag") + "\r\n");
+      EXPECT_EQ(stale.status, 200) << "the plain copy's tag does not stand for the compressed one";
+    }
+  }
+  // The content packs are never compressed: the client opens their bytes as they are.
+  const HttpReply pack = Http(server.http, "GET", "/data/weapon_ak47_0.webp", "Accept-Encoding: gzip\r\n");
+  EXPECT_EQ(pack.Header("Content-Encoding"), "");
 }
 
 // A new browser gets a guest account of its own; coming back with what it kept finds the same
