@@ -486,10 +486,11 @@ std::string GUI::TextField(const Rect& r, const std::string& textIn, const TextS
   std::string name = std::move(s.nextName);
   s.nextName.clear();
   if (!name.empty() && name == s.pendingFocus) {
+    // A request for the field that already has the focus leaves its caret where it is.
+    if (s.focused != id) s.caretToEnd = true;
     s.focused = id;
     s.focusedName = name;
     s.pendingFocus.clear();
-    s.caretToEnd = true;
   }
   Rect sr = ToScreen(r);
   bool hit = Register(id, sr);
@@ -582,7 +583,12 @@ void GUI::FocusControl(std::string name) {
     s.pendingFocus.clear();
     return;
   }
-  if (name == s.focusedName && s.focused != 0) return;
+  // Several fields may share a name (one per screen, never drawn together): the focus only
+  // stays where it is when the focused control is drawn in this pass. One that is no longer
+  // drawn (a closed console, a left screen) hands the name on to the next field drawn with it.
+  if (name == s.focusedName && s.focused != 0 &&
+      std::any_of(s.controls.begin(), s.controls.end(), [&](const Control& c) { return c.id == s.focused; }))
+    return;
   s.pendingFocus = std::move(name);
 }
 
@@ -694,6 +700,12 @@ void GUI::BeginFrame() {
   s.nextName.clear();
   s.used.fill(false);
   s.typed = Input::inputString();
+  // A focus whose control was not drawn in the last pass went with its screen.
+  if (s.focused != 0 && std::none_of(s.prevControls.begin(), s.prevControls.end(),
+                                     [&](const Control& c) { return c.id == s.focused; })) {
+    s.focused = 0;
+    s.focusedName.clear();
+  }
   depth = 0;
   color = glm::vec4(1.0f);
   matrix = glm::mat3(1.0f);

@@ -403,7 +403,7 @@ const Console::CommandDef* Console::Find(const std::vector<std::string>& words) 
 
 bool Console::AcceptsChar(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
-         c == '.' || c == '_';
+         c == '.' || c == '_' || c == '/';
 }
 
 // A frame of no measurable length (the first frame, a frozen clock) says nothing about the rate

@@ -79,8 +79,8 @@ class Console : public engine::Component {
   static void ToggleActive() { show = !show; }
   static bool isActive() { return show; }
 
-  /// True for the characters the input line accepts: ASCII letters and digits, space, "-", "."
-  /// and "_".
+  /// True for the characters the input line accepts: ASCII letters and digits, space, "-", ".",
+  /// "_" and "/" (file paths of commands such as input).
   static bool AcceptsChar(char32_t c);
 
   /// One frame of the FPS readout with a frame of DT real seconds.

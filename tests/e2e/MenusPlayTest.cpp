@@ -325,3 +325,38 @@ TEST_F(MenusPlay, UpgradeStepsBoughtInTheShopShowAtTheNextSpawn) {
   // Without the steps the rifle comes with its catalogue figures, which differ.
   EXPECT_EQ(log.find("Shooter ~ spawn weapon 0 clip 30/30 reserve 90"), std::string::npos);
 }
+
+// Every text field takes typing whenever it has the focus, in any order in one run: the console
+// on the home screen, the match's chat line, the name screen, and the console again, which keeps
+// the "/" of a file path (the script it starts logs its end).
+TEST_F(MenusPlay, TheConsoleTheMatchChatAndTheNameFieldEachTakeTypingInTurn) {
+  StartServer({"--queue-wait", "1", "--maps", "map2", "--prep-seconds", "1"});
+  ASSERT_FALSE(HasFatalFailure());
+  const fs::path next = dir / "typed" / "next.txt";
+  fs::create_directories(next.parent_path());
+  std::ofstream(next) << "0 wait frames 1\n";
+  Script s;
+  s.WaitLog("MasterClient < recv_stats").WaitFrames(5);
+  s.Key("F10").Type("vsync 0").At(0.08, "key down Return").WaitLog("set vsync = 0").At(0.05, "key up Return");
+  s.Key("F10").WaitFrames(5);
+  // Quick match, the first class card, then a chat line opened and sent with Return.
+  s.Click(640, 142).WaitLog("MasterClient < recv_list");
+  s.Click(1085, 178);
+  s.Click(485, 400).WaitLog("Map - map2 set up");
+  s.Key("1").WaitLog("HUD - shown").WaitFrames(10);
+  s.Key("Return").Type("typed in the match").At(0.08, "key down Return").WaitLog("Client > send_chat ");
+  s.At(0.05, "key up Return").WaitFrames(5);
+  // Home from the escape menu's top bar, the name screen from its name box.
+  s.Key("Escape").WaitLog("HUD - escape menu open").Click(33, 33).WaitLog("HUD - hidden").WaitFrames(10);
+  s.Click(1023, 33).Rename("Typist").WaitFrames(5);
+  s.Key("F10").Type("input " + next.string()).At(0.08, "key down Return").At(0.05, "key up Return");
+  StartClient("e2e-menus-typing-0123456789", s.text(), {"--set", "lobby.seconds=2", "--set", "game.port=1"});
+  const bool done = WaitFor("Input - script " + next.string() + " done", 55);
+  StopClient();
+  const std::string log = Log();
+  ASSERT_TRUE(done) << log << server.Log();
+  ExpectInOrder(log, {"set vsync = 0", "HUD - shown", "Client > send_chat teamchat=0 msg=\"typed in the match\"",
+                      "HUD - hidden", "MasterClient > send_name newname=\"Typist\"",
+                      "MasterClient < recv_name name=\"Typist\" error=0", "\ninput " + next.string() + "\n",
+                      "Input - script " + next.string() + " done"});
+}

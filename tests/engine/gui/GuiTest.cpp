@@ -1,6 +1,8 @@
 // The engine GUI's markup, batching and input ownership, read from its commands and mesh.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/Platform.h"
 #include "engine/gui/GUI.h"
 #include "engine/gui/GuiMesh.h"
@@ -158,6 +160,43 @@ TEST_F(GuiFixture, TextFieldScrollsLongTextToKeepTheCaretVisible) {
   Pass(draw);
   Pass(draw);
   EXPECT_EQ(GUI::commands()[0].textOffset.x, 0);
+}
+
+// Fields of different screens share one name and ask for the focus by it every pass; whichever
+// opens first, the other takes typing once it is drawn alone, and so on back and forth.
+TEST_F(GuiFixture, EveryFieldSharingANameTakesTypingWhenItIsTheOneDrawn) {
+  std::string first, second;
+  auto field = [&](std::string& text, ControlKey key) {
+    GUI::SetNextControlName("edit");
+    text = GUI::TextField({10, 10, 200, 30}, text, style, key);
+    GUI::FocusControl("edit");
+  };
+  auto one = [&] { field(first, ControlKey::Of("one")); };
+  auto two = [&] { field(second, ControlKey::Of("two")); };
+  const struct {
+    std::function<void()> draw;
+    const char* typed;
+  } steps[] = {{one, "a"}, {two, "b"}, {one, "c"}, {two, "d/e"}};
+  for (const auto& step : steps) {
+    Pass(step.draw);  // opened: asks for the focus
+    Pass(step.draw);  // holds it
+    Input::QueueText(step.typed);
+    Pass(step.draw);
+    EXPECT_EQ(GUI::GetNameOfFocusedControl(), "edit");
+  }
+  EXPECT_EQ(first, "ac");
+  EXPECT_EQ(second, "bd/e");
+  // The caret stays where the arrows put it while the field keeps asking for the focus.
+  Input::QueueKey(KeyCode::Home, true);
+  Pass(two);
+  Input::QueueKey(KeyCode::Home, false);
+  Input::QueueText("x");
+  Pass(two);
+  EXPECT_EQ(second, "xbd/e");
+  // A field no longer drawn gives the focus up.
+  Pass([] {});
+  Pass([] {});
+  EXPECT_EQ(GUI::GetNameOfFocusedControl(), "");
 }
 
 // A button keeps its press while its rectangle changes under a held pointer (a menu that slides

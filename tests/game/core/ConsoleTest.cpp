@@ -212,9 +212,9 @@ TEST_F(ConsoleFixture, MinusAndEqualsToggleFullScreenOnPress) {
   EXPECT_EQ(engine::Screen::fullScreen, before);
 }
 
-TEST(ConsoleInput, OnlyLettersDigitsSpaceDashDotAndUnderscorePass) {
-  for (char32_t c : std::u32string(U"azAZ09 -._")) EXPECT_TRUE(Console::AcceptsChar(c)) << static_cast<int>(c);
-  for (char32_t c : std::u32string(U"\n\t|/\\+=,;:'\"`~!@#$%^&*()[]{}<>?ёЖé\u00a0\x7f"))
+TEST(ConsoleInput, OnlyLettersDigitsSpaceDashDotUnderscoreAndSlashPass) {
+  for (char32_t c : std::u32string(U"azAZ09 -._/")) EXPECT_TRUE(Console::AcceptsChar(c)) << static_cast<int>(c);
+  for (char32_t c : std::u32string(U"\n\t|\\+=,;:'\"`~!@#$%^&*()[]{}<>?ёЖé\u00a0\x7f"))
     EXPECT_FALSE(Console::AcceptsChar(c)) << static_cast<int>(c);
   EXPECT_FALSE(Console::AcceptsChar(0));
 }
