@@ -141,9 +141,9 @@ HttpResponse ContentHost::File(const HttpRequest& req, const std::filesystem::pa
   r.gzip = compress && AcceptsGzip(req.Header("accept-encoding"));
   if (r.gzip) {
     std::lock_guard lk(gzipLock_);
-    auto [it, fresh] = gzipped_.try_emplace(v.etag);
-    if (fresh) it->second = Gzip(r.body);
-    r.body = it->second;
+    Gzipped& z = gzipped_[file];
+    if (z.etag != v.etag) z = {v.etag, Gzip(r.body)};
+    r.body = z.bytes;
     v.etag.insert(v.etag.size() - 1, "-gz");  // inside the quotes
   }
   r.validators = "ETag: " + v.etag + "\r\nLast-Modified: " + v.lastModified + "\r\n";

@@ -61,9 +61,13 @@ class ContentHost {
 
   std::filesystem::path contentDir_, webDir_;
   Accounts& accounts_;
-  // The compressed web build files by the ETag of their bytes, so each is compressed once.
+  // Each web build file compressed, with the ETag of the bytes it was made from: compressed once,
+  // and again only when a rebuild changed the file (the old copy is dropped then).
+  struct Gzipped {
+    std::string etag, bytes;
+  };
   std::mutex gzipLock_;
-  std::map<std::string, std::string> gzipped_;
+  std::map<std::filesystem::path, Gzipped> gzipped_;
 };
 
 }  // namespace devserver

@@ -142,6 +142,10 @@ TEST_F(ContentHost, CompressesTheWebBuildForABrowserThatTakesIt) {
       EXPECT_EQ(stale.status, 200) << "the plain copy's tag does not stand for the compressed one";
     }
   }
+  // A rebuilt file is compressed anew, not served from the copy of the old one.
+  const std::string rebuilt(150000, 'w');
+  Write(web / "voltrane.data", rebuilt);
+  EXPECT_EQ(gunzip(Http(server.http, "GET", "/voltrane.data", "Accept-Encoding: gzip\r\n").body), rebuilt);
   // The content packs are never compressed: the client opens their bytes as they are.
   const HttpReply pack = Http(server.http, "GET", "/data/weapon_ak47_0.webp", "Accept-Encoding: gzip\r\n");
   EXPECT_EQ(pack.Header("Content-Encoding"), "");
